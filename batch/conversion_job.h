@@ -1,0 +1,29 @@
+// The one record that start-up, the window, the worker, the walker and the
+// converter share: the roots, the fitting mode, progress and control flags.
+// A plain value with no operations; its address is passed, never a copy.
+// Header only, so that the converter can read it without linking the walk.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/paths.h"
+#include "platform/status.h"
+
+struct ConversionJob {
+    void* instance = nullptr;   // the program's module (HINSTANCE), window build only
+    void* font = nullptr;       // the message font (HFONT), owned by start-up
+    void* statusBar = nullptr;  // the main window's status bar (HWND); its parent gets WM_APP_STATUS
+    int32_t recurse = 0;        // non-zero: the walk descends into subfolders
+    char inputRoot[kMaxPath] = {};
+    char outputRoot[kMaxPath] = {};
+    int32_t processed = 0;  // files begun in this run; written by the converting thread only
+    uint8_t crop = 0;       // 1: Crop fitting, 0: Shrink
+    std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
+    std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
+
+    // Failure records, beside the fields above: written by the converting
+    // thread, read after the run (the window's count, the CLI's exit code).
+    int32_t failed = 0;
+    StatusSink statusSink;  // tests and the CLI: where texts go instead of the status bar
+};

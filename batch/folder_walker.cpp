@@ -1,0 +1,101 @@
+#include "batch/folder_walker.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "convert/converter.h"
+#include "convert/texts.h"
+
+namespace {
+
+// The folders between the root and the one being walked, innermost first.
+struct Ancestor {
+    FolderIdentity identity;
+    const Ancestor* parent = nullptr;
+};
+
+bool IsAncestor(const Ancestor* ancestors, const FolderIdentity& identity) {
+    for (const Ancestor* at = ancestors; at; at = at->parent) {
+        if (at->identity.volume == identity.volume && at->identity.index == identity.index) return true;
+    }
+    return false;
+}
+
+bool IsDotEntry(const char* name) {
+    return strcmp(name, "..") == 0 || strcmp(name, ".") == 0;
+}
+
+void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name) {
+    std::string whole = folder;
+    whole += kPathSeparator;
+    whole += name;
+    RecordFailure(job, whole.c_str(), kReasonPathTooLong);
+}
+
+// Lists folder with pattern and hands each entry to handle; cancel is seen
+// before every entry. handle returns nothing: every entry is looked at.
+template <typename HandleEntry>
+void ListFolder(const char* folder, const char* pattern, ConversionJob* job, HandleEntry handle) {
+    char search[kMaxPath];
+    if (!JoinPath(search, folder, pattern)) return;  // folder itself was checked to fit
+    FolderEntry entry;
+    FolderListing listing = OpenFolderListing(search, &entry);
+    for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
+        if (job->cancel.load()) break;
+        handle(entry);
+    }
+    CloseFolderListing(&listing);
+}
+
+void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context,
+               const Ancestor* ancestors) {
+    char folder[kMaxPath];
+    if (!JoinPath(folder, job->inputRoot, relativeFolder)) {
+        RecordFailure(job, relativeFolder, kReasonPathTooLong);
+        return;
+    }
+    Ancestor self;
+    self.parent = ancestors;
+    // A link back to a folder on the way down would repeat the walk forever.
+    if (ReadFolderIdentity(folder, &self.identity) && IsAncestor(ancestors, self.identity)) return;
+
+    ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
+        if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
+        char subfolder[kMaxPath];
+        if (!JoinPath(subfolder, relativeFolder, entry.name)) {
+            RecordPathTooLong(job, folder, entry.name);
+            return;
+        }
+        WalkLevel(subfolder, job, visit, context, &self);
+    });
+    ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
+        // A listing may also match a short alias (x~1.jpg for x.jpeg); only
+        // the name itself counts.
+        if (entry.attributes & kAttributeFolder || !HasJpegExtension(entry.name)) return;
+        visit(context, relativeFolder, entry.name);
+    });
+}
+
+void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName) {
+    ConvertImageToIcon(relativeFolder, fileName, static_cast<ConversionJob*>(context));
+}
+
+}  // namespace
+
+bool HasJpegExtension(const char* name) {
+    const size_t length = strlen(name);
+    if (length < 4) return false;
+    const char* extension = name + length - 4;
+    return extension[0] == '.' && tolower(static_cast<unsigned char>(extension[1])) == 'j' &&
+           tolower(static_cast<unsigned char>(extension[2])) == 'p' &&
+           tolower(static_cast<unsigned char>(extension[3])) == 'g';
+}
+
+void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context) {
+    WalkLevel(relativeFolder, job, visit, context, nullptr);
+}
+
+void ConvertFolder(const char* relativeFolder, ConversionJob* job) {
+    WalkFolder(relativeFolder, job, ConvertVisitedFile, job);
+}

@@ -1,0 +1,25 @@
+// The walk of the input tree: every folder's subfolders first, depth-first,
+// then the folder's own *.jpg files, each handed to a visitor. ConvertFolder
+// is the walk whose visitor converts; the command line visits to count and
+// queue files first. Nothing here decodes or writes.
+#pragma once
+
+#include "batch/conversion_job.h"
+
+// Called for each JPEG file with its folder relative to inputRoot (empty for
+// the root itself, else "a" or "a/b" on the platform separator) and its bare
+// name as the listing gives it.
+using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName);
+
+// Walks relativeFolder and, while job->recurse is non-zero, everything below
+// it. job->cancel is seen before every directory entry. A folder that cannot
+// be listed is passed over; a folder reached again through a link to one of
+// its own ancestors is not entered, so a looping link cannot recurse forever;
+// an entry whose path does not fit in kMaxPath bytes is recorded as failed.
+void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context);
+
+// The walk with ConvertImageToIcon as the visitor.
+void ConvertFolder(const char* relativeFolder, ConversionJob* job);
+
+// True when name ends in ".jpg", letter case ignored (".jpeg" does not).
+bool HasJpegExtension(const char* name);

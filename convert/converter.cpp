@@ -1,0 +1,117 @@
+#include "convert/converter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "convert/fit.h"
+#include "convert/icon_encoder.h"
+#include "convert/texts.h"
+#include "platform/imaging.h"
+
+namespace {
+
+constexpr size_t kStatusTextBytes = 2 * kMaxPath;  // two full paths and the count
+
+// Renders one side onto a fresh canvas and encodes its slots. False when the
+// canvas could not be turned into a bitmap of that side.
+bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t side, int crop,
+                const DrawingContexts& contexts, IconImageSet* set) {
+    const PictureFit fit = FitPictureToSide(width, height, side, crop);
+    Canvas canvas = MakeCanvas(side);
+    DrawPicture(canvas, picture, fit.source, fit.drawn);
+    RenderedBitmap bitmap = MakeRenderedBitmap(canvas);
+    RenderedSide rendered;
+    rendered.side = side;
+    rendered.bitmap = bitmap;
+    rendered.drawn = fit.drawn;
+    rendered.crop = crop;
+    DescribeBitmap(bitmap, &rendered.width, &rendered.height);
+    EncodeSlotsForSide(rendered, contexts, set);
+    ReleaseRenderedBitmap(&bitmap);
+    ReleaseCanvas(&canvas);
+    return rendered.width == side && rendered.height == side;
+}
+
+// Made for every file, also when the folder exists: the walk may have been
+// handed a folder that was removed since.
+void MakeOutputFolder(const char* outputFolder) {
+    char folder[kMaxPath];
+    snprintf(folder, sizeof folder, "%s", outputFolder);
+    if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
+}
+
+const char* DecodeFailureReason(DecodeFailure failure) {
+    return failure == DecodeFailure::kTooLarge ? kReasonTooLarge : kReasonCannotDecode;
+}
+
+}  // namespace
+
+bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths) {
+    bool ok = JoinPath(paths->outputFolder, job->outputRoot, relativeFolder);
+    ok = ok && JoinPath(paths->outputPath, paths->outputFolder, "");
+    ok = ok && AppendPath(paths->outputPath, fileName) && RenameExtension(paths->outputPath, ".ico");
+    ok = ok && JoinPath(paths->inputPath, job->inputRoot, relativeFolder) && AppendPath(paths->inputPath, fileName);
+    // The folder must also take the separator that its creation needs.
+    return ok && strlen(paths->outputFolder) + 1 < kMaxPath;
+}
+
+void RecordFailure(ConversionJob* job, const char* path, const char* reason) {
+    ++job->failed;
+    std::string text = path;
+    text += ": ";
+    text += reason;
+    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, text.c_str());
+}
+
+void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
+    MakeOutputFolder(paths.outputFolder);
+
+    char status[kStatusTextBytes];
+    // A text longer than the buffer is cut at its last byte.
+    snprintf(status, sizeof status, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath);
+    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
+
+    Picture picture = DecodePicture(paths.inputPath);
+    int32_t width = 0;
+    int32_t height = 0;
+    MeasurePicture(picture, &width, &height);
+    if (!picture.handle || width <= 0 || height <= 0) {
+        // No blank icon for a file that gave no picture: an earlier icon stays.
+        RecordFailure(job, paths.inputPath, DecodeFailureReason(picture.failure));
+        ReleasePicture(&picture);
+        return;
+    }
+
+    IconImageSet set;
+    DrawingContexts contexts = OpenDrawingContexts();
+    bool rendered = true;
+    for (const int32_t side : kIconSizes) {
+        rendered = RenderSide(picture, width, height, side, job->crop, contexts, &set) && rendered;
+    }
+    CloseDrawingContexts(&contexts);
+
+    if (!rendered) {
+        RecordFailure(job, paths.inputPath, kReasonCannotRender);
+    } else if (!WriteIconFile(paths.outputPath, &set)) {
+        RecordFailure(job, paths.outputPath, kReasonCannotWrite);
+    }
+    ReleasePicture(&picture);
+}
+
+void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job) {
+    ++job->processed;
+    IconPaths paths;
+    if (!BuildIconPaths(job, relativeFolder, fileName, &paths)) {
+        // Named in full, as it could not be held in a path buffer.
+        std::string whole = job->inputRoot;
+        for (const char* part : {relativeFolder, fileName}) {
+            if (*part == '\0') continue;
+            whole += kPathSeparator;
+            whole += part;
+        }
+        RecordFailure(job, whole.c_str(), kReasonPathTooLong);
+        return;
+    }
+    ConvertPictureFile(paths, job);
+}

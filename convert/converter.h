@@ -1,0 +1,35 @@
+// One JPEG file of the input tree to one icon at the same relative place in
+// the output tree: paths, status text, decoding, fitting, rendering of the six
+// sides, and the hand-over to the encoder and the writer. The walk that finds
+// the files is the batch module's.
+#pragma once
+
+#include <cstddef>
+
+#include "batch/conversion_job.h"
+#include "platform/paths.h"
+
+// The two paths of one file. relativeFolder is empty for the input root.
+struct IconPaths {
+    char outputFolder[kMaxPath] = {};  // outputRoot joined with relativeFolder
+    char outputPath[kMaxPath] = {};    // ... with fileName, its extension made ".ico"
+    char inputPath[kMaxPath] = {};     // inputRoot, relativeFolder and fileName
+};
+
+// False when a path does not fit in kMaxPath bytes: such a file is passed over
+// rather than converted under a cut-off name.
+bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths);
+
+// Converts one file: counts it in processed, creates the output folder, shows
+// "変換=%d out=%s in=%s", decodes, renders and encodes the six sides, writes
+// the icon. A file that cannot be converted is counted in failed and reported
+// through the status sink; no icon is written for it and an existing icon at
+// its output path is left untouched.
+void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job);
+
+// Counts a failure of path in the job and reports "path: reason".
+void RecordFailure(ConversionJob* job, const char* path, const char* reason);
+
+// Everything ConvertImageToIcon does after counting the file and building its
+// paths; the command line calls it for one file with an output name of its own.
+void ConvertPictureFile(const IconPaths& paths, ConversionJob* job);

@@ -1,0 +1,60 @@
+// The icon under construction and its encoding: each rendered side becomes
+// the slot images of that side (header, colour table, XOR bits, AND mask),
+// and the finished set is laid out as an ICO file. Decoding and rendering are
+// the converter's; pixel conversion is the imaging seam's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "convert/icon_slots.h"
+#include "platform/imaging.h"
+
+constexpr size_t kIconDirSize = 6;
+constexpr size_t kIconDirEntrySize = 16;
+constexpr size_t kDibHeaderSize = 40;
+constexpr uint32_t kFirstImageOffset = kIconDirSize + kIconDirEntrySize * kIconSlotCount;  // 262
+static_assert(kFirstImageOffset == 262, "directory of sixteen entries");
+
+// Size rules of one image (integer division throughout).
+size_t XorRowBytes(int32_t width, int bitsPerPixel);
+size_t MaskRowBytes(int32_t width);
+size_t ColourTableBytes(int bitsPerPixel);  // 0, 64 or 1024
+
+// The sixteen directory entries and image blocks, indexed by slot; an absent
+// slot has an empty entry and block. Entries are the 16 bytes of ICONDIRENTRY.
+struct IconImageSet {
+    std::vector<uint8_t> entries[kIconSlotCount];
+    std::vector<uint8_t> blocks[kIconSlotCount];
+};
+
+// What one side hands the encoder: the rendered bitmap, its width W and
+// height H as described, the drawn rectangle and the fitting mode.
+struct RenderedSide {
+    int32_t side = 0;
+    RenderedBitmap bitmap;
+    int32_t width = 0;
+    int32_t height = 0;
+    Rect drawn;
+    int crop = 0;
+};
+
+// Encodes every slot whose side is rendered.side, in slot order.
+void EncodeSlotsForSide(const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set);
+// Builds the directory entry and image block of one slot.
+void EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set);
+
+// Fills dwImageOffset of every entry from 262 on, in slot order.
+void FixImageOffsets(IconImageSet* set);
+
+using WriteBytesFn = bool (*)(void* context, const uint8_t* data, size_t size);
+// Hands the ICONDIR, the sixteen entries and the sixteen blocks to write, one
+// call each (33 in all), in file order. False when a write failed.
+bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context);
+
+// Fixes the offsets and writes the icon to a temporary file beside
+// outputPath, which replaces outputPath only when every write and the close
+// succeeded; otherwise the temporary file is removed and any earlier icon at
+// outputPath stays as it was. Releases the set either way. False on failure.
+bool WriteIconFile(const char* outputPath, IconImageSet* set);

@@ -1,0 +1,16 @@
+// The system's own texts, in one place. The source is UTF-8; the window build
+// compiles with -fexec-charset=CP932, so the Japanese words reach the binary
+// in code page 932 there and in UTF-8 (the locale's code page) elsewhere.
+#pragma once
+
+// "変換" is "conversion".
+constexpr char kConvertingFormat[] = "変換=%d out=%s in=%s";  // count, output path, input path
+constexpr char kConvertedFormat[] = "変換=%d";                // files handled by the run
+constexpr char kWorkerFormat[] = "thread=%d";                // running workers
+
+// Failure reasons, shown behind the file's path.
+constexpr char kReasonPathTooLong[] = "path too long";
+constexpr char kReasonCannotDecode[] = "cannot decode";
+constexpr char kReasonTooLarge[] = "picture too large";
+constexpr char kReasonCannotWrite[] = "cannot write";
+constexpr char kReasonCannotRender[] = "cannot render";

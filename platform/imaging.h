@@ -1,0 +1,109 @@
+// The imaging operations of one conversion, in the converter's order: decode
+// and measure a picture, make a transparent square canvas, draw a source
+// rectangle of the picture onto a rectangle of it (high-quality bicubic), make
+// a bitmap of the canvas, and fetch that bitmap's pixels bottom-up at 32, 8 or
+// 4 bits per pixel. Handles are opaque; each is released by the operation that
+// names it, and every operation accepts an empty handle and does nothing.
+// Nothing here knows about icons, files of icons or jobs.
+#pragma once
+
+#include <cstdint>
+
+// A picture larger than this is refused before its pixels are allocated, so
+// that a crafted header cannot make a conversion take gigabytes. 200 million
+// pixels is a 16000 x 12500 photo, far beyond any camera's, and 800 MB as RGBA.
+constexpr int64_t kMaxPicturePixels = 200000000;
+
+// Why a decode gave no picture.
+enum class DecodeFailure {
+    kNone,
+    kUnreadable,  // missing, unreadable, not a picture, or truncated
+    kTooLarge,    // the header asks for more than kMaxPicturePixels
+};
+
+struct Picture {
+    void* handle = nullptr;
+    DecodeFailure failure = DecodeFailure::kNone;
+};
+struct Canvas {
+    void* handle = nullptr;
+};
+struct RenderedBitmap {
+    void* handle = nullptr;
+};
+struct DeviceContext {
+    void* handle = nullptr;
+};
+// The screen DC and a memory DC compatible with it, held for one conversion.
+struct DrawingContexts {
+    DeviceContext screen;
+    DeviceContext memory;
+};
+
+// Left, top, right, bottom; right and bottom exclusive.
+struct Rect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// Starts and stops the imaging services for the process (GDI+ in the window
+// build); conversions may run on any thread in between.
+void StartImaging();
+void StopImaging();
+
+// Decodes the file at path (ANSI text). An empty handle, with the reason in
+// failure, when the file cannot be decoded or is too large.
+Picture DecodePicture(const char* path);
+// Width and height in pixels; both stay as they were without a picture.
+void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height);
+void ReleasePicture(Picture* picture);
+
+// A side x side canvas of 32-bit pixels, every pixel transparent black.
+Canvas MakeCanvas(int32_t side);
+// Resamples the source rectangle of the picture onto the drawn rectangle of
+// the canvas (high-quality bicubic); no pixel outside the drawn rectangle
+// changes. Nothing is drawn without a picture or for an empty rectangle.
+void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn);
+void ReleaseCanvas(Canvas* canvas);
+
+// A bitmap of the canvas (32 bits per pixel, alpha kept), and its width and
+// height; both read 0 when there is no bitmap.
+RenderedBitmap MakeRenderedBitmap(Canvas canvas);
+void DescribeBitmap(RenderedBitmap bitmap, int32_t* width, int32_t* height);
+void ReleaseRenderedBitmap(RenderedBitmap* bitmap);
+
+DrawingContexts OpenDrawingContexts();
+void CloseDrawingContexts(DrawingContexts* contexts);  // memory DC first
+
+// Selects bitmap into the memory DC and returns the object it replaced, to be
+// handed back to RestoreMemoryContext.
+void* SelectIntoMemoryContext(const DrawingContexts& contexts, RenderedBitmap bitmap);
+void RestoreMemoryContext(const DrawingContexts& contexts, void* previous);
+
+// The header fields of a device-independent bitmap (BITMAPINFOHEADER), in
+// file order, and its colour table of up to 256 blue, green, red, 0 entries.
+struct DibInfo {
+    uint32_t size = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t planes = 0;
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t sizeImage = 0;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+    uint32_t clrUsed = 0;
+    uint32_t clrImportant = 0;
+    uint8_t colours[256 * 4] = {};
+};
+
+// Fetches info->height rows of the bitmap into bits, bottom row first, each
+// row padded to 4 bytes, at info->bitCount bits per pixel (32: blue, green,
+// red, alpha unchanged; 8 and 4: one palette index per pixel, left pixel in
+// the high nibble, and all 2^bitCount entries of info->colours filled). May
+// set the header's sizeImage, pels-per-metre and colour counts. dc is the
+// screen DC at 32 bits per pixel and the memory DC, holding the bitmap, at 8
+// and 4. Leaves bits and colours as they were when it cannot convert.
+void FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uint8_t* bits);

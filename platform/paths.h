@@ -1,0 +1,78 @@
+// Paths, folders and folder listings as the converter and the walker use them.
+// Paths are zero-terminated ANSI texts in buffers of kMaxPath bytes; the
+// separator is this platform's (backslash on Windows, '/' elsewhere). Nothing
+// here allocates, and nothing here knows about icons or jobs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kMaxPath = 260;  // 259 bytes of path and the terminating zero
+
+// The platform's separator, for callers that format paths for people.
+extern const char kPathSeparator;
+
+// dest = a and b joined with one separator (none added when a ends in one);
+// an empty a gives b, an empty b gives a. False, with dest emptied, when the
+// result does not fit in kMaxPath bytes. dest may be a or b.
+bool JoinPath(char* dest, const char* a, const char* b);
+
+// name added behind one separator (none added when path ends in one). False,
+// with path unchanged, when the result does not fit.
+bool AppendPath(char* path, const char* name);
+
+// One separator appended unless the path already ends in one. False, with
+// path unchanged, when there is no room for it.
+bool AddTrailingSeparator(char* path);
+
+// One trailing separator removed, except the root's own ("/", "C:\").
+void RemoveTrailingSeparator(char* path);
+
+// The last component's extension (from its last dot) replaced by extension,
+// or extension added when there is none. False, path unchanged, when the
+// result does not fit.
+bool RenameExtension(char* path, const char* extension);
+
+// The last component cut off, with the separator before it (a root keeps its).
+void RemoveFileSpec(char* path);
+
+bool PathExists(const char* path);
+bool IsFolder(const char* path);
+
+// Creates every missing folder of path from the root down; the part behind the
+// last separator is a file name, so a trailing separator creates the last
+// folder too. False when a folder is still missing afterwards.
+bool MakeFolderPath(const char* path);
+
+// One entry of a folder listing. Folders are told by kAttributeFolder.
+constexpr uint32_t kAttributeFolder = 0x10;
+struct FolderEntry {
+    uint32_t attributes = 0;
+    char name[kMaxPath] = {};
+};
+
+// An open listing; the handle is the backend's.
+struct FolderListing {
+    void* handle = nullptr;
+};
+
+// Lists the entries of one folder whose names match the pattern's last
+// component ("*.*" for every entry, "*.jpg"), letter case ignored, "." and
+// ".." included, in the file system's order. Fills first with the first entry.
+// An empty listing (handle null) when the folder cannot be read or nothing
+// matches.
+FolderListing OpenFolderListing(const char* pattern, FolderEntry* first);
+bool NextFolderEntry(FolderListing listing, FolderEntry* entry);
+void CloseFolderListing(FolderListing* listing);  // accepts an empty listing
+
+// What makes a folder the same folder whatever path reached it (device and
+// file number), so that a walk can notice links that lead back up the tree.
+struct FolderIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+};
+bool ReadFolderIdentity(const char* path, FolderIdentity* identity);
+
+// Last modification time of a file in seconds since 1970, 0 when it does not
+// exist; for keeping an output tree up to date.
+int64_t FileModifiedSeconds(const char* path);

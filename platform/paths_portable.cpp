@@ -1,0 +1,187 @@
+// Paths on '/', with the semantics the Windows build gets from SHLWAPI and
+// imagehlp, and the same 259-byte limit, so both builds agree on every case.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/paths.h"
+
+const char kPathSeparator = '/';
+
+namespace {
+
+bool EndsWithSeparator(const char* path) {
+    const size_t length = strlen(path);
+    return length > 0 && path[length - 1] == '/';
+}
+
+// Copies text into dest when it fits in kMaxPath bytes with its zero.
+bool StoreIfFits(char* dest, const std::string& text) {
+    if (text.size() >= kMaxPath) return false;
+    memcpy(dest, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// Windows wildcards, letter case ignored: '*' any run, '?' one character.
+bool MatchesPattern(const char* pattern, const char* name) {
+    if (*pattern == '\0') return *name == '\0';
+    if (*pattern == '*') {
+        for (const char* rest = name;; ++rest) {
+            if (MatchesPattern(pattern + 1, rest)) return true;
+            if (*rest == '\0') return false;
+        }
+    }
+    if (*name == '\0') return false;
+    const bool same = *pattern == '?' || tolower(static_cast<unsigned char>(*pattern)) ==
+                                             tolower(static_cast<unsigned char>(*name));
+    return same && MatchesPattern(pattern + 1, name + 1);
+}
+
+struct ListingState {
+    DIR* folder = nullptr;
+    std::string pattern;  // the last component of the pattern
+};
+
+// Reads entries until one matches; false at the end of the folder.
+bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
+    // "*.*" takes every name, with or without a dot, as on Windows.
+    const bool everything = state->pattern == "*.*" || state->pattern == "*";
+    while (const dirent* found = readdir(state->folder)) {
+        if (!everything && !MatchesPattern(state->pattern.c_str(), found->d_name)) continue;
+        if (strlen(found->d_name) >= kMaxPath) continue;  // cannot be named in a path buffer
+        struct stat info {};
+        // Links are followed: a link to a folder lists as a folder.
+        const bool known = fstatat(dirfd(state->folder), found->d_name, &info, 0) == 0;
+        entry->attributes = known && S_ISDIR(info.st_mode) ? kAttributeFolder : 0;
+        snprintf(entry->name, sizeof entry->name, "%s", found->d_name);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool JoinPath(char* dest, const char* a, const char* b) {
+    std::string joined = a;
+    if (joined.empty()) {
+        joined = b;
+    } else if (*b != '\0') {
+        if (!EndsWithSeparator(a)) joined += '/';
+        joined += b;
+    }
+    if (StoreIfFits(dest, joined)) return true;
+    dest[0] = '\0';
+    return false;
+}
+
+bool AppendPath(char* path, const char* name) {
+    while (*name == '/') ++name;  // the name is always placed below path
+    if (*name == '\0') return true;
+    std::string joined = path;
+    if (!joined.empty() && !EndsWithSeparator(path)) joined += '/';
+    joined += name;
+    return StoreIfFits(path, joined);
+}
+
+bool AddTrailingSeparator(char* path) {
+    const size_t length = strlen(path);
+    if (length == 0 || path[length - 1] == '/') return true;
+    if (length + 1 >= kMaxPath) return false;
+    path[length] = '/';
+    path[length + 1] = '\0';
+    return true;
+}
+
+void RemoveTrailingSeparator(char* path) {
+    const size_t length = strlen(path);
+    if (length > 1 && path[length - 1] == '/') path[length - 1] = '\0';
+}
+
+bool RenameExtension(char* path, const char* extension) {
+    const char* slash = strrchr(path, '/');
+    const char* component = slash ? slash + 1 : path;
+    const char* dot = strrchr(component, '.');
+    std::string renamed(path, dot ? static_cast<size_t>(dot - path) : strlen(path));
+    renamed += extension;
+    return StoreIfFits(path, renamed);
+}
+
+void RemoveFileSpec(char* path) {
+    char* slash = strrchr(path, '/');
+    if (!slash) {
+        path[0] = '\0';
+    } else if (slash == path) {
+        path[1] = '\0';  // the root keeps its separator
+    } else {
+        *slash = '\0';
+    }
+}
+
+bool PathExists(const char* path) {
+    struct stat info {};
+    return *path != '\0' && stat(path, &info) == 0;
+}
+
+bool IsFolder(const char* path) {
+    struct stat info {};
+    return *path != '\0' && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeFolderPath(const char* path) {
+    std::string prefix;
+    for (const char* at = path; *at != '\0'; ++at) {
+        if (*at == '/' && at != path) mkdir(prefix.c_str(), 0777);  // EEXIST is fine
+        prefix += *at;
+    }
+    const size_t lastSlash = prefix.rfind('/');
+    if (lastSlash == std::string::npos) return true;  // a bare file name needs no folder
+    const std::string folder = lastSlash == 0 ? "/" : prefix.substr(0, lastSlash);
+    return IsFolder(folder.c_str());
+}
+
+FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
+    std::string folder = pattern;
+    const size_t slash = folder.rfind('/');
+    auto state = std::make_unique<ListingState>();
+    state->pattern = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
+    state->folder = opendir(folder.c_str());
+    if (!state->folder) return {};
+    if (!ReadMatchingEntry(state.get(), first)) {
+        closedir(state->folder);
+        return {};
+    }
+    return {state.release()};  // owned by the listing until CloseFolderListing
+}
+
+bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
+    if (!listing.handle) return false;
+    return ReadMatchingEntry(static_cast<ListingState*>(listing.handle), entry);
+}
+
+void CloseFolderListing(FolderListing* listing) {
+    if (!listing->handle) return;
+    std::unique_ptr<ListingState> state(static_cast<ListingState*>(listing->handle));
+    closedir(state->folder);
+    listing->handle = nullptr;
+}
+
+bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return false;
+    identity->volume = static_cast<uint64_t>(info.st_dev);
+    identity->index = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+int64_t FileModifiedSeconds(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return 0;
+    return static_cast<int64_t>(info.st_mtime);
+}

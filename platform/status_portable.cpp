@@ -1,0 +1,6 @@
+#include "platform/status.h"
+
+// Without a window the texts have nowhere to go but the caller's callback.
+void ShowStatusText(void* /*statusBar*/, const StatusSink& sink, int part, const char* text) {
+    if (sink.callback) sink.callback(sink.context, part, text);
+}

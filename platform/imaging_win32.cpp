@@ -1,0 +1,304 @@
+// The imaging seam on GDI+ (flat API) and GDI: GDI+ decodes, makes the ARGB
+// canvas, draws with its high-quality bicubic mode and turns the canvas into a
+// GDI bitmap; GDI describes that bitmap and reduces it to 32, 8 or 4 bits per
+// pixel with GetDIBits, whose palettes at 8 and 4 bits are the system's.
+// Handles cross the seam as void*: GpBitmap*, HBITMAP and HDC.
+#include "platform/imaging.h"
+
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace gdip = Gdiplus::DllExports;
+
+namespace {
+
+ULONG_PTR gdiplusToken = 0;  // written by StartImaging and StopImaging on the main thread
+
+// --- Reading a JPEG file's frame size before GDI+ allocates its pixels ---
+
+// What the marker scan found: a frame size, or nothing to judge by.
+struct JpegFrameSize {
+    bool found = false;
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
+int ReadByte(FILE* file) {
+    return fgetc(file);
+}
+
+int ReadU16BE(FILE* file) {
+    const int high = fgetc(file);
+    const int low = fgetc(file);
+    if (high == EOF || low == EOF) return -1;
+    return (high << 8) | low;
+}
+
+// SOF0-SOF15 carry the frame size; C4 (DHT), C8 (JPG) and CC (DAC) share
+// that range but are tables.
+bool IsStartOfFrame(int marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Markers that stand alone, without a length: TEM and RST0-RST7.
+bool IsStandaloneMarker(int marker) {
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+// Walks the segments ahead of the first frame header. Bounded by the segment
+// count; anything unexpected ends the scan without a size, and GDI+ decides.
+JpegFrameSize ScanJpegFrameSize(FILE* file) {
+    constexpr int kMaxSegments = 1024;
+    JpegFrameSize frame;
+    if (ReadByte(file) != 0xFF || ReadByte(file) != 0xD8) return frame;
+    for (int segment = 0; segment < kMaxSegments; ++segment) {
+        if (ReadByte(file) != 0xFF) return frame;
+        int marker = ReadByte(file);
+        while (marker == 0xFF) marker = ReadByte(file);  // fill bytes
+        if (marker == EOF || marker == 0xD9 || marker == 0xDA) return frame;
+        if (IsStandaloneMarker(marker)) continue;
+        const int length = ReadU16BE(file);
+        if (length < 2) return frame;
+        if (IsStartOfFrame(marker)) {
+            const int precision = ReadByte(file);
+            const int height = ReadU16BE(file);
+            const int width = ReadU16BE(file);
+            if (precision == EOF || height < 0 || width < 0) return frame;
+            frame.found = true;
+            frame.height = height;
+            frame.width = width;
+            return frame;
+        }
+        if (fseek(file, length - 2, SEEK_CUR) != 0) return frame;
+    }
+    return frame;
+}
+
+bool ExceedsPixelLimit(int64_t width, int64_t height) {
+    return width * height > kMaxPicturePixels;
+}
+
+// True when the file is a JPEG whose frame header asks for too many pixels.
+// A height of 0 (given later in a DNL segment) is judged after decoding.
+bool JpegHeaderTooLarge(const char* path) {
+    FILE* file = nullptr;
+    if (fopen_s(&file, path, "rb") != 0 || file == nullptr) return false;
+    const JpegFrameSize frame = ScanJpegFrameSize(file);
+    fclose(file);
+    return frame.found && ExceedsPixelLimit(frame.width, frame.height);
+}
+
+// --- Handles ---
+
+Gdiplus::GpBitmap* AsGdipBitmap(void* handle) {
+    return static_cast<Gdiplus::GpBitmap*>(handle);
+}
+HBITMAP AsBitmap(RenderedBitmap bitmap) {
+    return static_cast<HBITMAP>(bitmap.handle);
+}
+HDC AsDc(DeviceContext dc) {
+    return static_cast<HDC>(dc.handle);
+}
+
+void DisposeGdipImage(void** handle) {
+    if (*handle == nullptr) return;
+    gdip::GdipDisposeImage(static_cast<Gdiplus::GpImage*>(*handle));
+    *handle = nullptr;
+}
+
+bool IsEmpty(const Rect& rect) {
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+// --- DibInfo and BITMAPINFO ---
+
+// A BITMAPINFO with room for the largest colour table, 256 entries.
+struct DibHeaderAndColours {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "the header of a DIB");
+static_assert(sizeof(RGBQUAD) == 4, "blue, green, red, 0");
+
+size_t ColourEntries(int bitCount) {
+    return bitCount <= 8 ? (size_t{1} << bitCount) : 0;
+}
+
+DibHeaderAndColours ToBitmapInfo(const DibInfo& info) {
+    DibHeaderAndColours dib = {};
+    dib.header.biSize = info.size;
+    dib.header.biWidth = info.width;
+    dib.header.biHeight = info.height;
+    dib.header.biPlanes = info.planes;
+    dib.header.biBitCount = info.bitCount;
+    dib.header.biCompression = info.compression;
+    dib.header.biSizeImage = info.sizeImage;
+    dib.header.biXPelsPerMeter = info.xPelsPerMeter;
+    dib.header.biYPelsPerMeter = info.yPelsPerMeter;
+    dib.header.biClrUsed = info.clrUsed;
+    dib.header.biClrImportant = info.clrImportant;
+    memcpy(dib.colours, info.colours, sizeof dib.colours);
+    return dib;
+}
+
+// Takes back what GetDIBits may set: the image size, resolution, colour
+// counts and the colour table.
+void FromBitmapInfo(const DibHeaderAndColours& dib, DibInfo* info) {
+    info->sizeImage = dib.header.biSizeImage;
+    info->xPelsPerMeter = dib.header.biXPelsPerMeter;
+    info->yPelsPerMeter = dib.header.biYPelsPerMeter;
+    info->clrUsed = dib.header.biClrUsed;
+    info->clrImportant = dib.header.biClrImportant;
+    memcpy(info->colours, dib.colours, ColourEntries(info->bitCount) * sizeof(RGBQUAD));
+}
+
+size_t DibBitsSize(const DibInfo& info) {
+    const size_t rowBytes = ((static_cast<size_t>(info.width) * info.bitCount + 31) / 32) * 4;
+    return rowBytes * static_cast<size_t>(info.height);
+}
+
+}  // namespace
+
+void StartImaging() {
+    Gdiplus::GdiplusStartupInput input;  // version 1, no debug callback
+    Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
+}
+
+void StopImaging() {
+    if (gdiplusToken == 0) return;
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    gdiplusToken = 0;
+}
+
+Picture DecodePicture(const char* path) {
+    Picture picture;
+    if (JpegHeaderTooLarge(path)) {
+        picture.failure = DecodeFailure::kTooLarge;
+        return picture;
+    }
+    WCHAR widePath[MAX_PATH] = {};
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path, -1, widePath, MAX_PATH) == 0 ||
+        gdip::GdipCreateBitmapFromFile(widePath, &bitmap) != Gdiplus::Ok || bitmap == nullptr) {
+        picture.failure = DecodeFailure::kUnreadable;
+        return picture;
+    }
+    picture.handle = bitmap;
+    // Formats other than JPEG, and JPEG files without a size in their frame
+    // header, are judged once GDI+ has read them, before any canvas work.
+    int32_t width = 0;
+    int32_t height = 0;
+    MeasurePicture(picture, &width, &height);
+    if (ExceedsPixelLimit(width, height)) {
+        ReleasePicture(&picture);
+        picture.failure = DecodeFailure::kTooLarge;
+    }
+    return picture;
+}
+
+void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height) {
+    if (picture.handle == nullptr) return;
+    auto* image = static_cast<Gdiplus::GpImage*>(picture.handle);
+    UINT value = 0;
+    if (gdip::GdipGetImageWidth(image, &value) == Gdiplus::Ok) *width = static_cast<int32_t>(value);
+    value = 0;
+    if (gdip::GdipGetImageHeight(image, &value) == Gdiplus::Ok) *height = static_cast<int32_t>(value);
+}
+
+void ReleasePicture(Picture* picture) {
+    DisposeGdipImage(&picture->handle);
+}
+
+Canvas MakeCanvas(int32_t side) {
+    // Stride 0 and no pixel memory: GDI+ allocates the pixels, all zero,
+    // which in 32-bit ARGB is transparent black.
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (gdip::GdipCreateBitmapFromScan0(side, side, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Gdiplus::Ok) {
+        return Canvas{};
+    }
+    return Canvas{bitmap};
+}
+
+void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
+    if (canvas.handle == nullptr || picture.handle == nullptr || IsEmpty(source) || IsEmpty(drawn)) return;
+    Gdiplus::GpGraphics* graphics = nullptr;
+    if (gdip::GdipGetImageGraphicsContext(AsGdipBitmap(canvas.handle), &graphics) != Gdiplus::Ok) return;
+    gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic);
+    gdip::GdipDrawImageRectRectI(graphics, static_cast<Gdiplus::GpImage*>(picture.handle), drawn.left, drawn.top,
+                                 drawn.right - drawn.left, drawn.bottom - drawn.top, source.left, source.top,
+                                 source.right - source.left, source.bottom - source.top, Gdiplus::UnitPixel, nullptr,
+                                 nullptr, nullptr);
+    gdip::GdipDeleteGraphics(graphics);
+}
+
+void ReleaseCanvas(Canvas* canvas) {
+    DisposeGdipImage(&canvas->handle);
+}
+
+RenderedBitmap MakeRenderedBitmap(Canvas canvas) {
+    if (canvas.handle == nullptr) return RenderedBitmap{};
+    HBITMAP bitmap = nullptr;
+    // Background ARGB 0: transparent pixels come out as four zero bytes.
+    if (gdip::GdipCreateHBITMAPFromBitmap(AsGdipBitmap(canvas.handle), &bitmap, 0) != Gdiplus::Ok) {
+        return RenderedBitmap{};
+    }
+    return RenderedBitmap{bitmap};
+}
+
+void DescribeBitmap(RenderedBitmap bitmap, int32_t* width, int32_t* height) {
+    // sizeof(BITMAP) is 24 bytes in a 32-bit build and 32 in this 64-bit one;
+    // GetObjectA refuses a buffer shorter than the record.
+    BITMAP description = {};
+    if (bitmap.handle != nullptr) GetObjectA(AsBitmap(bitmap), sizeof description, &description);
+    *width = description.bmWidth;
+    *height = std::abs(description.bmHeight);
+}
+
+void ReleaseRenderedBitmap(RenderedBitmap* bitmap) {
+    if (bitmap->handle == nullptr) return;
+    DeleteObject(AsBitmap(*bitmap));
+    bitmap->handle = nullptr;
+}
+
+DrawingContexts OpenDrawingContexts() {
+    DrawingContexts contexts;
+    HDC screen = GetDC(nullptr);
+    contexts.screen.handle = screen;
+    contexts.memory.handle = screen != nullptr ? CreateCompatibleDC(screen) : nullptr;
+    return contexts;
+}
+
+void CloseDrawingContexts(DrawingContexts* contexts) {
+    if (contexts->memory.handle != nullptr) DeleteDC(AsDc(contexts->memory));
+    if (contexts->screen.handle != nullptr) ReleaseDC(nullptr, AsDc(contexts->screen));
+    *contexts = DrawingContexts{};
+}
+
+void* SelectIntoMemoryContext(const DrawingContexts& contexts, RenderedBitmap bitmap) {
+    if (contexts.memory.handle == nullptr || bitmap.handle == nullptr) return nullptr;
+    return SelectObject(AsDc(contexts.memory), AsBitmap(bitmap));
+}
+
+void RestoreMemoryContext(const DrawingContexts& contexts, void* previous) {
+    if (contexts.memory.handle == nullptr || previous == nullptr) return;
+    SelectObject(AsDc(contexts.memory), static_cast<HGDIOBJ>(previous));
+}
+
+void FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uint8_t* bits) {
+    if (dc.handle == nullptr || bitmap.handle == nullptr || info->width <= 0 || info->height <= 0) return;
+    DibHeaderAndColours dib = ToBitmapInfo(*info);
+    // Through a buffer of our own, so that a failed conversion leaves the
+    // caller's bits as they were.
+    std::vector<uint8_t> fetched(DibBitsSize(*info));
+    const int rows = GetDIBits(AsDc(dc), AsBitmap(bitmap), 0, static_cast<UINT>(info->height), fetched.data(),
+                               reinterpret_cast<BITMAPINFO*>(&dib), DIB_RGB_COLORS);
+    if (rows != info->height) return;
+    memcpy(bits, fetched.data(), fetched.size());
+    FromBitmapInfo(dib, info);
+}

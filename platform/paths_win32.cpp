@@ -1,0 +1,160 @@
+// Paths, folders and listings through SHLWAPI, imagehlp and KERNEL32, in the
+// ANSI code page. The SHLWAPI functions walk double-byte characters as units
+// (a CP932 character such as 0x95 0x5C is never a backslash); so does the one
+// scan of our own here, with CharPrevA. They fail or cut silently when a
+// result does not fit MAX_PATH, so every length is checked before the call.
+//
+// Two properties of PathCombineA and PathAppendA go beyond a plain join: they
+// resolve "." and ".." components, and an absolute second part replaces the
+// first. The walk hands them only names from folder listings without "." and
+// "..", for which the result is the plain join.
+#include "platform/paths.h"
+
+#include <windows.h>
+#include <imagehlp.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+const char kPathSeparator = '\\';
+
+namespace {
+
+// True when the last character (not the last byte) is a backslash.
+bool EndsWithSeparator(const char* path) {
+    size_t length = strlen(path);
+    if (length == 0) return false;
+    const char* last = CharPrevA(path, path + length);
+    return last == path + length - 1 && *last == '\\';
+}
+
+// Bytes of a joined with b, terminating zero included.
+size_t JoinedSize(const char* a, const char* b) {
+    size_t separator = (a[0] == '\0' || b[0] == '\0' || EndsWithSeparator(a)) ? 0 : 1;
+    return strlen(a) + separator + strlen(b) + 1;
+}
+
+void CopyPath(char* dest, const char* source) {
+    snprintf(dest, kMaxPath, "%s", source);
+}
+
+void CopyFindData(const WIN32_FIND_DATAA& data, FolderEntry* entry) {
+    entry->attributes = data.dwFileAttributes;
+    CopyPath(entry->name, data.cFileName);
+}
+
+// FILETIME counts 100 ns from 1601; 11644473600 s separate 1601 from 1970.
+int64_t FileTimeToUnixSeconds(const FILETIME& time) {
+    const int64_t ticks = (static_cast<int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return ticks / 10000000 - 11644473600LL;
+}
+
+}  // namespace
+
+bool JoinPath(char* dest, const char* a, const char* b) {
+    if (JoinedSize(a, b) > kMaxPath) {
+        dest[0] = '\0';
+        return false;
+    }
+    // PathCombineA makes "\" of two empty parts; an empty part joins as nothing.
+    char joined[kMaxPath] = {};
+    bool combined = true;
+    if (b[0] == '\0') {
+        CopyPath(joined, a);
+    } else if (a[0] == '\0') {
+        CopyPath(joined, b);
+    } else {
+        combined = PathCombineA(joined, a, b) != nullptr;
+    }
+    CopyPath(dest, combined ? joined : "");  // through a copy, since dest may be a or b
+    return combined;
+}
+
+bool AppendPath(char* path, const char* name) {
+    if (JoinedSize(path, name) > kMaxPath) return false;
+    if (name[0] == '\0') return true;
+    return PathAppendA(path, name) != FALSE;
+}
+
+bool AddTrailingSeparator(char* path) {
+    if (EndsWithSeparator(path)) return true;
+    if (strlen(path) + 2 > kMaxPath) return false;
+    return PathAddBackslashA(path) != nullptr;
+}
+
+void RemoveTrailingSeparator(char* path) {
+    PathRemoveBackslashA(path);
+}
+
+bool RenameExtension(char* path, const char* extension) {
+    // PathFindExtensionA points at the last component's last dot, or at the end.
+    const size_t stem = static_cast<size_t>(PathFindExtensionA(path) - path);
+    if (stem + strlen(extension) + 1 > kMaxPath) return false;
+    return PathRenameExtensionA(path, extension) != FALSE;
+}
+
+void RemoveFileSpec(char* path) {
+    PathRemoveFileSpecA(path);
+}
+
+bool PathExists(const char* path) {
+    return PathFileExistsA(path) != FALSE;
+}
+
+bool IsFolder(const char* path) {
+    return PathIsDirectoryA(path) != FALSE;
+}
+
+bool MakeFolderPath(const char* path) {
+    if (strlen(path) + 1 > kMaxPath) return false;
+    MakeSureDirectoryPathExists(path);
+    // The folder part is what must exist: the path cut behind its last backslash.
+    char folder[kMaxPath] = {};
+    CopyPath(folder, path);
+    if (!EndsWithSeparator(folder)) PathRemoveFileSpecA(folder);
+    return folder[0] == '\0' || PathIsDirectoryA(folder) != FALSE;
+}
+
+FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
+    WIN32_FIND_DATAA data = {};
+    HANDLE find = FindFirstFileA(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE) return FolderListing{};
+    CopyFindData(data, first);
+    return FolderListing{find};
+}
+
+bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
+    if (listing.handle == nullptr) return false;
+    WIN32_FIND_DATAA data = {};
+    if (!FindNextFileA(static_cast<HANDLE>(listing.handle), &data)) return false;
+    CopyFindData(data, entry);
+    return true;
+}
+
+void CloseFolderListing(FolderListing* listing) {
+    if (listing->handle == nullptr) return;
+    FindClose(static_cast<HANDLE>(listing->handle));
+    listing->handle = nullptr;
+}
+
+bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
+    // Backup semantics let CreateFileA open a folder; no access right is needed
+    // to read its identity.
+    HANDLE folder = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const bool read = GetFileInformationByHandle(folder, &information) != FALSE;
+    CloseHandle(folder);
+    if (!read) return false;
+    identity->volume = information.dwVolumeSerialNumber;
+    identity->index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
+int64_t FileModifiedSeconds(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    return FileTimeToUnixSeconds(data.ftLastWriteTime);
+}

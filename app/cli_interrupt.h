@@ -1,0 +1,13 @@
+// Ctrl-C for tilemint-cli: the first one stops the run after the files under
+// way (their icons are written whole or not at all, so nothing is left
+// half-done); a second one ends the program at once, as the system would.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// SIGINT, and SIGTERM where the system sends it, set *cancel to 1 from then on.
+void CatchInterrupts(std::atomic<uint8_t>* cancel);
+
+// True once an interrupt has arrived.
+bool WasInterrupted();

@@ -1,0 +1,60 @@
+#include "app/cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/paths.h"
+
+namespace {
+
+int DefaultJobs() {
+    // hardware_concurrency may not know the count and says 0 then.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, kMaxJobs);
+}
+
+void DescribeOptions(CLI::App* app, CliOptions* options) {
+    CLI::Option* crop = app->add_flag("--crop", "the centred square of the picture fills the icon (default)");
+    CLI::Option* shrink = app->add_flag("--shrink", "the whole picture is scaled into the icon, with transparent margins");
+    crop->excludes(shrink);
+    shrink->each([options](const std::string&) { options->crop = false; });
+    app->add_option("-j,--jobs", options->jobs, "files converted at once (default: the number of cores)")
+        ->check(CLI::Range(1, kMaxJobs));
+    app->add_flag("--no-recurse", "convert only the files of IN itself, not of its subfolders")
+        ->each([options](const std::string&) { options->recurse = false; });
+    app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
+    app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
+    app->add_option("IN", options->input, "a folder of JPEG files, or one picture")->required();
+    app->add_option("OUT", options->output, "the output folder, or the .ico file when IN is one picture")->required();
+    app->set_version_flag("--version", "tilemint-cli " TILEMINT_VERSION);
+}
+
+// Paths must fit the buffers every later step uses; a longer one would be cut
+// into another path.
+bool PathsFit(const CliOptions& options) {
+    for (const std::string* path : {&options.input, &options.output}) {
+        if (path->size() >= kMaxPath) {
+            std::fprintf(stderr, "tilemint-cli: %s: path too long\n", path->c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
+    *options = CliOptions{};
+    options->jobs = DefaultJobs();
+    CLI::App app{"Turns JPEG photos into 16-image Windows icons, a folder tree at a time.", "tilemint-cli"};
+    DescribeOptions(&app, options);
+    // CLI11 reports through exceptions; they end here and go no further.
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? ParseOutcome::kExitSuccess : ParseOutcome::kUsageError;
+    }
+    return PathsFit(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+}

@@ -1,0 +1,114 @@
+#include "app/cli_plan.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "batch/folder_walker.h"
+#include "convert/texts.h"
+
+namespace {
+
+void CopyText(char* dest, size_t destSize, const char* source) {
+    std::snprintf(dest, destSize, "%s", source);
+}
+
+bool EndsWithIgnoringCase(const char* text, const char* ending) {
+    const size_t textLength = std::strlen(text);
+    const size_t endingLength = std::strlen(ending);
+    if (textLength < endingLength) return false;
+    const char* tail = text + textLength - endingLength;
+    for (size_t i = 0; i < endingLength; ++i) {
+        if (std::tolower(static_cast<unsigned char>(tail[i])) != ending[i]) return false;
+    }
+    return true;
+}
+
+// The name behind the last separator; '/' separates on Windows too.
+const char* BaseName(const char* path) {
+    const char* base = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == kPathSeparator) base = c + 1;
+    }
+    return base;
+}
+
+void CollectFile(void* context, const char* relativeFolder, const char* fileName) {
+    static_cast<CliPlan*>(context)->files.push_back(PlannedFile{relativeFolder, fileName});
+}
+
+// a.jpg and a.JPG of one folder (possible where names are case-sensitive)
+// would both become a.ico, and which icon survived would depend on timing.
+// The first the walk finds is converted; each later one is reported instead.
+void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
+    std::unordered_map<std::string, std::string> inputByIcon;
+    std::vector<PlannedFile> kept;
+    kept.reserve(plan->files.size());
+    for (PlannedFile& file : plan->files) {
+        IconPaths paths;
+        // A path that does not fit is the converter's to report.
+        if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
+            const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
+            if (!isNew) {
+                char reason[kMaxPath + 32];
+                std::snprintf(reason, sizeof reason, "same icon as %s", first->second.c_str());
+                RecordFailure(job, paths.inputPath, reason);
+                continue;
+            }
+        }
+        kept.push_back(std::move(file));
+    }
+    plan->files = std::move(kept);
+}
+
+void PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
+    CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
+    WalkFolder("", job, CollectFile, plan);
+    DropSharedIcons(job, plan);
+}
+
+// OUT names the icon when it ends in .ico and is no folder; otherwise the
+// icon goes into the folder OUT under the picture's own name.
+bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
+    const char* input = options.input.c_str();
+    const char* output = options.output.c_str();
+    CopyText(paths->inputPath, sizeof paths->inputPath, input);
+    if (HasIconExtension(output) && !IsFolder(output)) {
+        CopyText(paths->outputPath, sizeof paths->outputPath, output);
+        CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
+        RemoveFileSpec(paths->outputFolder);
+        return true;
+    }
+    CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
+    return JoinPath(paths->outputPath, output, BaseName(input)) && RenameExtension(paths->outputPath, ".ico");
+}
+
+void PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    plan->singleFile = true;
+    if (!BuildSinglePaths(options, &plan->singlePaths)) {
+        RecordFailure(job, options.input.c_str(), kReasonPathTooLong);
+        return;
+    }
+    plan->files.push_back(PlannedFile{"", BaseName(options.input.c_str())});
+}
+
+}  // namespace
+
+bool HasIconExtension(const char* path) { return EndsWithIgnoringCase(path, ".ico"); }
+
+bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    if (!PathExists(options.input.c_str())) {
+        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", options.input.c_str());
+        return false;
+    }
+    job->crop = options.crop ? 1 : 0;
+    job->recurse = options.recurse ? 1 : 0;
+    if (IsFolder(options.input.c_str())) {
+        PlanFolder(options, job, plan);
+    } else {
+        PlanSingleFile(options, job, plan);
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#include "tests/support/pixel_images.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+PixelImage MakeImage(int32_t width, int32_t height, const std::function<Bgra(int32_t x, int32_t y)>& colourAt) {
+    PixelImage image;
+    image.width = width;
+    image.height = height;
+    image.bgra.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const Bgra c = colourAt(x, y);
+            std::copy(c.begin(), c.end(), image.bgra.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4);
+        }
+    }
+    return image;
+}
+
+Bgra PixelOf(const PixelImage& image, int32_t x, int32_t y) {
+    Bgra c;
+    std::copy_n(image.bgra.begin() + (static_cast<std::ptrdiff_t>(y) * image.width + x) * 4, 4, c.begin());
+    return c;
+}
+
+int ChannelDistance(const Bgra& a, const Bgra& b) {
+    int largest = 0;
+    for (size_t c = 0; c < 4; ++c) largest = std::max(largest, std::abs(a[c] - b[c]));
+    return largest;
+}

@@ -69,7 +69,9 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
 
     char status[kStatusTextBytes];
     // A text longer than the buffer is cut at its last byte.
-    snprintf(status, sizeof status, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath);
+    if (snprintf(status, sizeof status, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath) < 0) {
+        status[0] = '\0';
+    }
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
 
     Picture picture = DecodePicture(paths.inputPath);

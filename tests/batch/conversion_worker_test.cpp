@@ -1,0 +1,135 @@
+#include "batch/conversion_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/conversion_job.h"
+#include "convert/texts.h"
+#include "platform/threads.h"
+#include "tests/support/ico_reader.h"
+#include "tests/support/status_recorder.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+std::string Format(const char* format, int value) {
+    char text[kMaxPath];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Starts the worker as the start command does and waits for busy to clear.
+void RunWorker(ConversionJob* job) {
+    job->busy.store(1);
+    ASSERT_TRUE(StartDetachedThread(ConversionThread, job));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (job->busy.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(job->busy.load(), 0) << "the worker never cleared busy";
+}
+
+void CopySample(const std::string& sample, const std::string& to) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(SamplePath(sample));
+    WriteText(to, std::string(bytes.begin(), bytes.end()));
+}
+
+struct WorkerFixture {
+    TempFolder temp;
+    std::string in = Join(temp.path, "in");
+    std::string out = Join(Join(Join(temp.path, "out"), "deep"), "er");  // parents missing too
+    ConversionJob job;
+    StatusRecorder recorder;
+    WorkerFixture() {
+        MakeFolders(in);
+        job.recurse = 1;
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
+        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+        RecordStatusInto(&job, &recorder);
+    }
+};
+
+TEST(ConversionThread, EmptyTreeShowsRootThenCountAndCreatesTheOutputRoot) {
+    WorkerFixture f;
+    RunWorker(&f.job);
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart), (std::vector<std::string>{f.in, Format(kConvertedFormat, 0)}));
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusWorkerPart),
+              (std::vector<std::string>{Format(kWorkerFormat, 1), Format(kWorkerFormat, 0)}));
+    EXPECT_TRUE(FileExists(f.out));
+    EXPECT_EQ(activeWorkers.load(), 0);
+}
+
+TEST(ConversionThread, TwoFilesShowOneTextEachInWalkOrder) {
+    WorkerFixture f;
+    MakeFolders(Join(f.in, "sub"));
+    CopySample("Storm.jpg", Join(Join(f.in, "sub"), "first.jpg"));
+    CopySample("Storm.jpg", Join(f.in, "second.jpg"));
+    RunWorker(&f.job);
+    const std::vector<std::string> texts = TextsOfPart(&f.recorder, kStatusFilePart);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], f.in);
+    EXPECT_NE(texts[1].find(Join(Join(f.in, "sub"), "first.jpg")), std::string::npos);
+    EXPECT_EQ(texts[1].rfind(Format(kConvertedFormat, 1) + " out=", 0), 0u);
+    EXPECT_NE(texts[2].find(Join(f.in, "second.jpg")), std::string::npos);
+    EXPECT_EQ(texts[3], Format(kConvertedFormat, 2));
+    EXPECT_EQ(ReadWholeFile(Join(Join(f.out, "sub"), "first.ico")).size(), 325638u);
+    EXPECT_EQ(ReadWholeFile(Join(f.out, "second.ico")).size(), 325638u);
+}
+
+// Asks for a stop while the first file is under way, as the stop button would.
+void StopOnFirstFile(void* context, int part, const char* text) {
+    auto* job = static_cast<ConversionJob*>(context);
+    if (part == kStatusFilePart && std::string(text).find(" out=") != std::string::npos) job->cancel.store(1);
+}
+
+TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
+    WorkerFixture f;
+    for (const char* folder : {"a", "b"}) {
+        MakeFolders(Join(f.in, folder));
+        CopySample("Storm.jpg", Join(Join(f.in, folder), "one.jpg"));
+    }
+    CopySample("Storm.jpg", Join(f.in, "root.jpg"));
+    f.job.statusSink = {StopOnFirstFile, &f.job};
+
+    RunWorker(&f.job);
+
+    EXPECT_EQ(f.job.processed, 1);
+    int icons = 0;
+    for (const char* icon : {"a/one.ico", "b/one.ico", "root.ico"}) {
+        std::string path = Join(f.out, icon);
+        std::replace(path.begin(), path.end(), '/', kPathSeparator);
+        if (FileExists(path)) {
+            ++icons;
+            EXPECT_EQ(ReadWholeFile(path).size(), 325638u);
+        }
+    }
+    EXPECT_EQ(icons, 1);
+    EXPECT_EQ(activeWorkers.load(), 0);
+}
+
+TEST(ConversionThread, StopBeforeTheStartConvertsNothingAndCreatesNothing) {
+    WorkerFixture f;
+    CopySample("Storm.jpg", Join(f.in, "root.jpg"));
+    f.job.cancel.store(1);
+    RunWorker(&f.job);
+    EXPECT_FALSE(FileExists(f.out));
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart), (std::vector<std::string>{f.in, Format(kConvertedFormat, 0)}));
+}
+
+TEST(MakeOutputRoot, CreatesParentsAndDropsTheTrailingSeparator) {
+    TempFolder temp;
+    const std::string root = Join(Join(temp.path, "x"), "y");
+    char outputRoot[kMaxPath];
+    snprintf(outputRoot, sizeof outputRoot, "%s%c", root.c_str(), kPathSeparator);
+    MakeOutputRoot(outputRoot);
+    EXPECT_EQ(std::string(outputRoot), root);
+    EXPECT_TRUE(FileExists(root));
+}
+
+}  // namespace

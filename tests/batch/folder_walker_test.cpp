@@ -1,0 +1,112 @@
+#include "batch/folder_walker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/test_files.h"
+
+namespace {
+
+// The files one folder handed over, in call order of the folders.
+using Visit = std::pair<std::string, std::vector<std::string>>;
+
+struct Recorded {
+    std::vector<std::pair<std::string, std::string>> calls;
+    ConversionJob* job = nullptr;
+    size_t cancelAfter = 0;  // 0: never
+};
+
+void RecordVisit(void* context, const char* relativeFolder, const char* fileName) {
+    auto* recorded = static_cast<Recorded*>(context);
+    recorded->calls.emplace_back(relativeFolder, fileName);
+    if (recorded->calls.size() == recorded->cancelAfter) recorded->job->cancel.store(1);
+}
+
+// Groups consecutive calls by folder; names within a folder come in the file
+// system's order, so they are compared sorted.
+std::vector<Visit> Grouped(const std::vector<std::pair<std::string, std::string>>& calls) {
+    std::vector<Visit> groups;
+    for (const auto& [folder, name] : calls) {
+        if (groups.empty() || groups.back().first != folder) groups.push_back({folder, {}});
+        groups.back().second.push_back(name);
+    }
+    for (Visit& group : groups) std::sort(group.second.begin(), group.second.end());
+    return groups;
+}
+
+std::string Native(std::string path) {
+    std::replace(path.begin(), path.end(), '/', kPathSeparator);
+    return path;
+}
+
+// a/b/x.jpg/ is a folder; skip.jpeg and the folder x.jpg itself are never handed over.
+void MakeTree(const std::string& root) {
+    for (const char* folder : {"a/b/x.jpg"}) MakeFolders(Join(root, Native(folder)));
+    for (const char* file : {"a/b/x.jpg/inner.jpg", "a/b/one.jpg", "a/two.JPG", "a/skip.jpeg", "three.Jpg", "z.jpg",
+                             "notes.txt"}) {
+        WriteText(Join(root, Native(file)), "x");
+    }
+}
+
+TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegs) {
+    const struct {
+        const char* label;
+        bool tree;        // the tree above, or an empty root
+        bool rootExists;
+        int recurse;
+        std::vector<Visit> expected;
+    } kCases[] = {
+        {"tree", true, true, 1,
+         {{Native("a/b/x.jpg"), {"inner.jpg"}}, {Native("a/b"), {"one.jpg"}}, {"a", {"two.JPG"}},
+          {"", {"three.Jpg", "z.jpg"}}}},
+        {"recurse off", true, true, 0, {{"", {"three.Jpg", "z.jpg"}}}},
+        {"empty root", false, true, 1, {}},
+        {"missing root", false, false, 1, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        const std::string root = Join(temp.path, "in");
+        if (c.rootExists) MakeFolders(root);
+        if (c.tree) MakeTree(root);
+        ConversionJob job;
+        job.recurse = c.recurse;
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
+        Recorded recorded;
+        recorded.job = &job;
+
+        WalkFolder("", &job, RecordVisit, &recorded);
+
+        EXPECT_EQ(Grouped(recorded.calls), c.expected);
+        EXPECT_EQ(job.failed, 0);
+    }
+}
+
+TEST(WalkFolder, StopIsSeenBeforeTheNextEntry) {
+    TempFolder temp;
+    MakeTree(temp.path);
+    ConversionJob job;
+    job.recurse = 1;
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+    Recorded recorded;
+    recorded.job = &job;
+    recorded.cancelAfter = 1;
+
+    WalkFolder("", &job, RecordVisit, &recorded);
+
+    EXPECT_EQ(recorded.calls.size(), 1u);
+}
+
+TEST(HasJpegExtension, TakesJpgInAnyCaseOnly) {
+    const std::pair<const char*, bool> kCases[] = {
+        {"a.jpg", true}, {"a.JPG", true}, {"a.Jpg", true}, {".jpg", true},  {"a.jpeg", false},
+        {"a.jpg.txt", false}, {"jpg", false}, {"a.pjg", false}, {"", false},
+    };
+    for (const auto& [name, expected] : kCases) EXPECT_EQ(HasJpegExtension(name), expected) << name;
+}
+
+}  // namespace

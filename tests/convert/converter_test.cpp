@@ -1,0 +1,205 @@
+#include "convert/converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "convert/icon_slots.h"
+#include "convert/texts.h"
+#include "tests/support/ico_reader.h"
+#include "tests/support/status_recorder.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+void CopyFile(const std::string& from, const std::string& to) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(from);
+    WriteText(to, std::string(bytes.begin(), bytes.end()));
+}
+
+// A job over in/ and out/ of a fresh temporary folder.
+struct Fixture {
+    TempFolder folder;
+    std::string in = Join(folder.path, "in");
+    std::string out = Join(folder.path, "out");
+    ConversionJob job;
+    StatusRecorder recorder;
+    Fixture() {
+        MakeFolders(in);
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
+        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+        RecordStatusInto(&job, &recorder);
+    }
+};
+
+bool AnyColour(const IcoImage& image) {
+    for (size_t at = 0; at < image.xorBits.size(); at += 4) {
+        if (image.xorBits[at] | image.xorBits[at + 1] | image.xorBits[at + 2]) return true;
+    }
+    return false;
+}
+
+TEST(ConvertImageToIcon, RealPhotoInBothModesGivesSixteenImages) {
+    // LadyBird is 1024 x 640: Shrink leaves margins above and below.
+    for (const int crop : {1, 0}) {
+        SCOPED_TRACE(crop ? "crop" : "shrink");
+        Fixture f;
+        f.job.crop = static_cast<uint8_t>(crop);
+        MakeFolders(Join(f.in, "trip"));
+        CopyFile(SamplePath("nature/LadyBird.jpg"), Join(Join(f.in, "trip"), "Lady.Bird.JPG"));
+
+        ConvertImageToIcon("trip", "Lady.Bird.JPG", &f.job);
+
+        EXPECT_EQ(f.job.processed, 1);
+        EXPECT_EQ(f.job.failed, 0);
+        IcoFile ico;
+        ASSERT_TRUE(ParseIco(ReadWholeFile(Join(Join(f.out, "trip"), "Lady.Bird.ico")), &ico));
+        ASSERT_EQ(ico.bytes.size(), 325638u);
+        EXPECT_EQ(ListNames(Join(f.out, "trip")), std::vector<std::string>{"Lady.Bird.ico"});
+        for (size_t slot = 0; slot < kIconSlotCount; ++slot) {
+            SCOPED_TRACE(slot);
+            const IcoImage& image = ico.images[slot];
+            const int side = kIconSlots[slot].side;
+            EXPECT_EQ(image.bitCount, kIconSlots[slot].bitsPerPixel);
+            const int top = crop ? 0 : (side - side * 640 / 1024) / 2;  // the drawn rectangle's top
+            if (image.bitCount == 32) {
+                EXPECT_TRUE(AnyColour(image));
+                EXPECT_EQ(PixelAt(image, side / 2, side / 2)[3], 255);  // the picture is opaque
+                EXPECT_EQ(PixelAt(image, side / 2, 0)[3], crop ? 255 : 0);
+                EXPECT_FALSE(MaskBitAt(image, side / 2, 0));
+            } else {
+                EXPECT_FALSE(MaskBitAt(image, side / 2, side / 2));
+                EXPECT_EQ(MaskBitAt(image, side / 2, 0), !crop);
+                EXPECT_EQ(MaskBitAt(image, 0, top), false);
+                if (top > 0) {
+                    EXPECT_TRUE(MaskBitAt(image, 0, top - 1));
+                }
+            }
+        }
+    }
+}
+
+TEST(ConvertImageToIcon, ShowsTheCountAndBothPathsFirst) {
+    Fixture f;
+    CopyFile(SamplePath("Storm.jpg"), Join(f.in, "a.b.jpg"));
+    f.job.processed = 4;
+    ConvertImageToIcon("", "a.b.jpg", &f.job);
+    char expected[2 * kMaxPath];
+    snprintf(expected, sizeof expected, kConvertingFormat, 5, Join(f.out, "a.b.ico").c_str(),
+             Join(f.in, "a.b.jpg").c_str());
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart), std::vector<std::string>{expected});
+    EXPECT_TRUE(FileExists(Join(f.out, "a.b.ico")));
+}
+
+TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
+    const std::vector<uint8_t> photo = ReadWholeFile(SamplePath("Storm.jpg"));
+    const struct {
+        const char* label;
+        std::string content;  // nothing written when null-labelled "missing"
+        bool present;
+    } kCases[] = {
+        {"truncated", std::string(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2)), true},
+        {"text", "this is not a picture\n", true},
+        {"empty", "", true},
+        {"missing", "", false},
+    };
+    for (const int crop : {1, 0}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.label << (crop ? " crop" : " shrink"));
+            Fixture f;
+            f.job.crop = static_cast<uint8_t>(crop);
+            if (c.present) WriteText(Join(f.in, "bad.jpg"), c.content);
+            MakeFolders(f.out);
+            WriteText(Join(f.out, "bad.ico"), "an earlier icon");
+
+            ConvertImageToIcon("", "bad.jpg", &f.job);
+
+            EXPECT_EQ(f.job.processed, 1);
+            EXPECT_EQ(f.job.failed, 1);
+            const std::vector<uint8_t> kept = ReadWholeFile(Join(f.out, "bad.ico"));
+            EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier icon");
+            EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"bad.ico"});
+            EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).size(), 1u);
+            EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
+                      std::vector<std::string>{Join(f.in, "bad.jpg") + ": " + kReasonCannotDecode});
+        }
+    }
+}
+
+TEST(ConvertImageToIcon, UnwritableIconIsRecordedAndLeavesNoTemporaryFile) {
+    Fixture f;
+    CopyFile(SamplePath("Storm.jpg"), Join(f.in, "Storm.jpg"));
+    MakeFolders(Join(Join(f.out, "Storm.ico"), "in the way"));  // a folder where the icon goes
+
+    ConvertImageToIcon("", "Storm.jpg", &f.job);
+
+    EXPECT_EQ(f.job.failed, 1);
+    EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"Storm.ico"});
+    EXPECT_EQ(ListNames(Join(f.out, "Storm.ico")), std::vector<std::string>{"in the way"});
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
+              std::vector<std::string>{Join(f.out, "Storm.ico") + ": " + kReasonCannotWrite});
+}
+
+TEST(ConvertImageToIcon, PathThatDoesNotFitIsPassedOver) {
+    Fixture f;
+    const std::string longName = std::string(kMaxPath - f.in.size(), 'x') + ".jpg";
+    ConvertImageToIcon("", longName.c_str(), &f.job);
+    EXPECT_EQ(f.job.processed, 1);
+    EXPECT_EQ(f.job.failed, 1);
+    EXPECT_FALSE(FileExists(f.out));
+    EXPECT_TRUE(TextsOfPart(&f.recorder, kStatusFilePart).empty());
+    const std::vector<std::string> failures = TextsOfPart(&f.recorder, kStatusFailure);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], Join(f.in, longName) + ": " + kReasonPathTooLong);
+}
+
+struct PathCase {
+    const char* label;
+    const char* outputRoot;
+    const char* inputRoot;
+    const char* relativeFolder;
+    const char* fileName;
+    const char* outputPath;  // '/' stands for the platform separator
+    const char* inputPath;
+};
+
+std::string Native(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = kPathSeparator;
+    }
+    return path;
+}
+
+TEST(BuildIconPaths, JoinsRootsFolderAndNameWithIcoExtension) {
+    const PathCase kCases[] = {
+        {"sub", "/icons", "/pics", "trip", "Photo.JPG", "/icons/trip/Photo.ico", "/pics/trip/Photo.JPG"},
+        {"root", "/icons", "/pics", "", "Photo.JPG", "/icons/Photo.ico", "/pics/Photo.JPG"},
+        {"last dot", "/icons", "/pics", "", "a.b.jpg", "/icons/a.b.ico", "/pics/a.b.jpg"},
+        {"trailing", "/icons/", "/pics/", "a/b", "x.jpg", "/icons/a/b/x.ico", "/pics/a/b/x.jpg"},
+    };
+    for (const PathCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ConversionJob job;
+        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", Native(c.outputRoot).c_str());
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", Native(c.inputRoot).c_str());
+        IconPaths paths;
+        ASSERT_TRUE(BuildIconPaths(&job, Native(c.relativeFolder).c_str(), c.fileName, &paths));
+        EXPECT_EQ(std::string(paths.outputPath), Native(c.outputPath));
+        EXPECT_EQ(std::string(paths.inputPath), Native(c.inputPath));
+    }
+}
+
+TEST(ConvertImageToIcon, CreatesTheOutputFolderForEveryFile) {
+    Fixture f;
+    MakeFolders(Join(f.in, "trip"));
+    WriteText(Join(Join(f.in, "trip"), "one.jpg"), "not a picture");
+    ConvertImageToIcon("trip", "one.jpg", &f.job);
+    EXPECT_TRUE(FileExists(Join(f.out, "trip")));
+    std::filesystem::remove(Join(f.out, "trip"));
+    ConvertImageToIcon("trip", "one.jpg", &f.job);
+    EXPECT_TRUE(FileExists(Join(f.out, "trip")));
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "tests/support/test_files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::atomic<int> folderCounter{0};
+}
+
+TempFolder::TempFolder() {
+    for (;;) {
+        const fs::path candidate = fs::temp_directory_path() /
+                                   ("tilemint-test-" + std::to_string(std::rand()) + "-" +
+                                    std::to_string(folderCounter.fetch_add(1)));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            path = candidate.string();
+            return;
+        }
+    }
+}
+
+TempFolder::~TempFolder() {
+    std::error_code error;
+    fs::remove_all(path, error);
+}
+
+std::string Join(const std::string& a, const std::string& b) {
+    return a + kPathSeparator + b;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void MakeFolders(const std::string& path) {
+    fs::create_directories(path);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::vector<std::string> ListNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string SamplePath(const std::string& relative) {
+    std::string path = std::string(TILEMINT_SOURCE_DIR) + kPathSeparator + "samples" + kPathSeparator + relative;
+    std::replace(path.begin(), path.end(), '/', kPathSeparator);
+    return path;
+}

@@ -1,0 +1,26 @@
+// Temporary folders and small files for tests, on the platform's separator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A new empty folder under the system's temporary folder; removed with its
+// contents when the object goes.
+struct TempFolder {
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string path;
+};
+
+// a and b joined with the platform's separator.
+std::string Join(const std::string& a, const std::string& b);
+void WriteText(const std::string& path, const std::string& text);
+void MakeFolders(const std::string& path);
+bool FileExists(const std::string& path);
+// Names of the files directly in folder, sorted.
+std::vector<std::string> ListNames(const std::string& folder);
+
+// A photo of samples/, by its path below samples/ written with '/'.
+std::string SamplePath(const std::string& relative);

@@ -1,0 +1,13 @@
+#!/bin/sh
+# The whole test suite: the Linux build with its tests, then the Windows
+# build with the same cases (and its own) under Wine. Warnings are errors.
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+sh tools/setup-linux.sh
+cmake --preset linux -DTILEMINT_WERROR=ON
+cmake --build --preset linux
+ctest --preset linux -j "$jobs"
+
+sh tools/test-windows.sh

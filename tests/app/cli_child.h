@@ -1,0 +1,100 @@
+// Running the built tilemint-cli as a child process from the tests, in a
+// temporary tree of its own, and reading what it left behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace cli_child {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;  // stdout: progress and summary
+    std::string err;  // stderr: errors only
+};
+
+inline std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// An empty folder for the running test alone; tests run side by side.
+inline fs::path FreshTree() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("tilemint-cli-") + test->test_suite_name() + "-" + test->name();
+    for (char& c : name) {
+        if (c == '/') c = '-';  // parameterised names
+    }
+    const fs::path root = fs::temp_directory_path() / name;
+    fs::remove_all(root);
+    fs::create_directories(root);
+    return root;
+}
+
+// A photo of samples/ copied to dest, its folders made.
+inline void CopySample(const char* sample, const fs::path& dest) {
+    fs::create_directories(dest.parent_path());
+    fs::copy_file(fs::path(TILEMINT_SOURCE_DIR) / "samples" / sample, dest, fs::copy_options::overwrite_existing);
+}
+
+inline std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+#ifdef _WIN32
+// cmd /c drops the outermost pair of quotes of its line; system() gives the
+// exit code itself.
+inline std::string ShellLine(const std::string& command) { return "\"" + command + "\""; }
+inline int ExitCodeOf(int status) { return status; }
+#else
+inline std::string ShellLine(const std::string& command) { return command; }
+inline int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+#endif
+
+// Runs tilemint-cli with arguments (already quoted where needed), its output
+// caught in files inside root.
+inline CliResult RunCli(const fs::path& root, const std::string& arguments) {
+    const fs::path cli = fs::path(TILEMINT_CLI_PATH).make_preferred();
+    const fs::path out = root / "stdout.txt";
+    const fs::path err = root / "stderr.txt";
+    const std::string command = Quoted(cli) + " " + arguments + " > " + Quoted(out) + " 2> " + Quoted(err);
+    CliResult result;
+    result.exitCode = ExitCodeOf(std::system(ShellLine(command).c_str()));
+    result.out = ReadText(out);
+    result.err = ReadText(err);
+    return result;
+}
+
+// Every file below folder, by its relative path with '/', and its bytes.
+inline std::map<std::string, std::string> ReadTree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        files[fs::relative(entry.path(), folder).generic_string()] = ReadText(entry.path());
+    }
+    return files;
+}
+
+inline std::vector<std::string> NamesOf(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names;
+    for (const auto& file : files) names.push_back(file.first);
+    return names;
+}
+
+}  // namespace cli_child

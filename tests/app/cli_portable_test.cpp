@@ -1,0 +1,40 @@
+// tilemint-cli on what only a case-sensitive file system with symbolic links
+// can hold: links that lead back up the tree, and a.jpg beside a.JPG.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/app/cli_child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cli_child;
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceClashReported) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    CopySample("Storm.jpg", in / "a" / "Storm.jpg");
+    fs::create_directory_symlink("..", in / "a" / "up");     // to the root
+    fs::create_directory_symlink(".", in / "a" / "self");    // to itself
+    CopySample("Garden.JPG", in / "P.JPG");
+    CopySample("nature/LadyBird.jpg", in / "P.jpg");
+
+    const CliResult result = RunCli(root, "--jobs 4 " + Quoted(in) + " " + Quoted(root / "out"));
+    EXPECT_EQ(result.exitCode, 1);
+    // Which of the two the walk meets first is the file system's order.
+    EXPECT_EQ(CountOf(result.err, ": same icon as " + (in / "P.").string()), 1u) << result.err;
+    EXPECT_EQ(CountOf(result.err, "tilemint-cli: "), 1u) << result.err;
+    EXPECT_NE(result.out.find("converted 2, failed 1, skipped 0, "), std::string::npos) << result.out;
+    const std::vector<std::string> icons = {"P.ico", "a/Storm.ico"};
+    EXPECT_EQ(NamesOf(ReadTree(root / "out")), icons);
+}
+
+}  // namespace

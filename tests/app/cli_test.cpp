@@ -1,0 +1,164 @@
+// tilemint-cli end to end: the built program run as a child process on trees
+// made here, judged by its exit code, its stderr and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/cli_child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cli_child;
+
+constexpr size_t kIconBytes = 325638;  // every icon, whatever the picture
+
+// Good and bad pictures on two levels, a folder named like a picture, and a
+// .jpeg file, which the walk does not take.
+struct TreeFile {
+    const char* path;
+    const char* sample;  // null: the bad content below
+    const char* badContent;
+};
+const TreeFile kTree[] = {
+    {"Storm.jpg", "Storm.jpg", nullptr},
+    {"a/LadyBird.jpg", "nature/LadyBird.jpg", nullptr},
+    {"a/b/Garden.JPG", "Garden.JPG", nullptr},
+    {"x.jpg/Fresh.jpg", "nature/flowers/FreshFlower.jpg", nullptr},
+    {"a/b/Yellow.jpeg", "nature/flowers/YellowFlower.jpg", nullptr},
+    {"text.jpg", nullptr, "not a picture\n"},
+    {"a/b/empty.jpg", nullptr, ""},
+    {"a/truncated.jpg", nullptr, nullptr},  // the first 2000 bytes of a photo
+};
+const std::vector<std::string> kTreeIcons = {"Storm.ico", "a/LadyBird.ico", "a/b/Garden.ico", "x.jpg/Fresh.ico"};
+const char* const kTreeBadFiles[] = {"text.jpg", "a/b/empty.jpg", "a/truncated.jpg"};
+
+void MakeTree(const fs::path& in) {
+    for (const TreeFile& file : kTree) {
+        const fs::path path = in / fs::path(file.path).make_preferred();
+        if (file.sample) {
+            CopySample(file.sample, path);
+        } else {
+            fs::create_directories(path.parent_path());
+            const std::string photo = ReadText(fs::path(TILEMINT_SOURCE_DIR) / "samples" / "Storm.jpg");
+            WriteText(path, file.badContent ? file.badContent : photo.substr(0, 2000));
+        }
+    }
+}
+
+TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForAnyJobs) {
+    const fs::path root = FreshTree();
+    MakeTree(root / "in");
+    std::vector<std::map<std::string, std::string>> trees;
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        const fs::path out = root / (std::string("out") + jobs);
+        const CliResult result = RunCli(root, std::string("--jobs ") + jobs + " " + Quoted(root / "in") + " " + Quoted(out));
+        EXPECT_EQ(result.exitCode, 1);
+        for (const char* bad : kTreeBadFiles) {
+            const fs::path badPath = root / "in" / fs::path(bad).make_preferred();
+            EXPECT_NE(result.err.find("tilemint-cli: " + badPath.string() + ": cannot decode\n"), std::string::npos)
+                << result.err;
+        }
+        EXPECT_NE(result.out.find("converted 4, failed 3, skipped 0, "), std::string::npos) << result.out;
+        trees.push_back(ReadTree(out));
+        EXPECT_EQ(NamesOf(trees.back()), kTreeIcons);
+        for (const auto& icon : trees.back()) EXPECT_EQ(icon.second.size(), kIconBytes) << icon.first;
+    }
+    EXPECT_TRUE(trees[0] == trees[1]) << "--jobs 1 and --jobs 8 wrote different bytes";
+}
+
+struct UsageCase {
+    const char* label;
+    const char* arguments;  // run inside the test's tree, which holds the folder "in"
+    int exitCode;
+    bool onStdout;     // where the text is looked for: stdout, else stderr
+    const char* text;
+};
+const UsageCase kUsageCases[] = {
+    {"no arguments", "", 2, false, "IN is required"},
+    {"no output", "in", 2, false, "OUT is required"},
+    {"no jobs", "--jobs 0 in out", 2, false, "--jobs"},
+    {"both modes", "--crop --shrink in out", 2, false, "excludes"},
+    {"unknown option", "--fast in out", 2, false, "--fast"},
+    {"missing input", "missing out", 2, false, "missing: no such file or folder"},
+    {"version", "--version", 0, true, "tilemint-cli 0."},
+    {"help", "--help", 0, true, "--update"},
+};
+
+TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_NothingWritten) {
+    const fs::path root = FreshTree();
+    fs::create_directories(root / "in");
+    // The arguments name the tree's folders relatively.
+    const fs::path testFolder = fs::current_path();
+    fs::current_path(root);
+    for (const UsageCase& c : kUsageCases) {
+        SCOPED_TRACE(c.label);
+        const CliResult result = RunCli(root, c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_NE((c.onStdout ? result.out : result.err).find(c.text), std::string::npos) << result.out << result.err;
+        EXPECT_FALSE(fs::exists(root / "out"));
+    }
+    fs::current_path(testFolder);
+}
+
+// An icon stamped newer than its picture is left alone, whatever it holds;
+// an older one and a missing one are made again.
+TEST(CliTest, Update_SkipsUpToDateIconsConvertsNewerAndMissing) {
+    const fs::path root = FreshTree();
+    for (const char* name : {"kept.jpg", "newer.jpg", "missing.jpg"}) CopySample("Storm.jpg", root / "in" / name);
+    const std::string arguments = "--update " + Quoted(root / "in") + " " + Quoted(root / "out");
+    ASSERT_EQ(RunCli(root, arguments).exitCode, 0);
+    const std::string icon = ReadText(root / "out" / "newer.ico");
+    ASSERT_EQ(icon.size(), kIconBytes);
+
+    const auto pictureTime = fs::last_write_time(root / "in" / "newer.jpg");
+    WriteText(root / "out" / "kept.ico", "kept");
+    fs::last_write_time(root / "out" / "kept.ico", pictureTime + std::chrono::hours(1));
+    WriteText(root / "out" / "newer.ico", "stale");
+    fs::last_write_time(root / "out" / "newer.ico", pictureTime - std::chrono::hours(1));
+    fs::remove(root / "out" / "missing.ico");
+
+    const CliResult result = RunCli(root, arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("converted 2, failed 0, skipped 1, "), std::string::npos) << result.out;
+    EXPECT_EQ(ReadText(root / "out" / "kept.ico"), "kept");
+    EXPECT_TRUE(ReadText(root / "out" / "newer.ico") == icon);
+    EXPECT_TRUE(ReadText(root / "out" / "missing.ico") == icon);
+}
+
+struct SingleFileCase {
+    const char* label;
+    const char* mode;    // "" or "--shrink"
+    const char* output;  // OUT, below the test's tree
+    const char* icon;    // where the icon must be
+};
+const SingleFileCase kSingleFileCases[] = {
+    {"named icon, folders made", "", "deep/er/one.ico", "deep/er/one.ico"},
+    {"named icon, upper case", "", "ONE.ICO", "ONE.ICO"},
+    {"folder", "", "folder", "folder/Storm.ico"},
+    {"named icon, shrink", "--shrink", "shrunk.ico", "shrunk.ico"},
+};
+
+TEST(CliTest, SingleFile_OutputNamesIconOrFolder_CropByDefault) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
+    std::map<std::string, std::string> iconByMode;
+    for (const SingleFileCase& c : kSingleFileCases) {
+        SCOPED_TRACE(c.label);
+        const fs::path out = root / "out" / fs::path(c.output).make_preferred();
+        const CliResult result = RunCli(root, std::string(c.mode) + " " + Quoted(root / "in" / "Storm.jpg") + " " + Quoted(out));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::string icon = ReadText(root / "out" / fs::path(c.icon).make_preferred());
+        EXPECT_EQ(icon.size(), kIconBytes);
+        const auto [first, isNew] = iconByMode.emplace(c.mode, icon);
+        EXPECT_TRUE(first->second == icon) << "one mode, one icon";
+    }
+    EXPECT_EQ(ReadTree(root / "out").size(), std::size(kSingleFileCases));
+    EXPECT_FALSE(iconByMode[""] == iconByMode["--shrink"]);
+}
+
+}  // namespace

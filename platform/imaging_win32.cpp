@@ -20,18 +20,19 @@ namespace {
 
 ULONG_PTR gdiplusToken = 0;  // written by StartImaging and StopImaging on the main thread
 
-// --- Reading a JPEG file's frame size before GDI+ allocates its pixels ---
+// --- Judging a JPEG file before GDI+ allocates its pixels ---
+//
+// GDI+ would allocate a frame of any size its header asks for, and decodes a
+// file cut off in its scan data as if the rest were grey. A bounded walk over
+// the segments reads the frame size, and a pass over the scan data looks for
+// the end-of-image marker that every complete file has.
 
-// What the marker scan found: a frame size, or nothing to judge by.
-struct JpegFrameSize {
-    bool found = false;
-    int64_t width = 0;
-    int64_t height = 0;
+enum class JpegVerdict {
+    kNotJudged,  // not a JPEG, or a layout this walk does not follow: GDI+ decides
+    kPlausible,
+    kTooLarge,
+    kTruncated,
 };
-
-int ReadByte(FILE* file) {
-    return fgetc(file);
-}
 
 int ReadU16BE(FILE* file) {
     const int high = fgetc(file);
@@ -51,47 +52,68 @@ bool IsStandaloneMarker(int marker) {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
-// Walks the segments ahead of the first frame header. Bounded by the segment
-// count; anything unexpected ends the scan without a size, and GDI+ decides.
-JpegFrameSize ScanJpegFrameSize(FILE* file) {
-    constexpr int kMaxSegments = 1024;
-    JpegFrameSize frame;
-    if (ReadByte(file) != 0xFF || ReadByte(file) != 0xD8) return frame;
-    for (int segment = 0; segment < kMaxSegments; ++segment) {
-        if (ReadByte(file) != 0xFF) return frame;
-        int marker = ReadByte(file);
-        while (marker == 0xFF) marker = ReadByte(file);  // fill bytes
-        if (marker == EOF || marker == 0xD9 || marker == 0xDA) return frame;
-        if (IsStandaloneMarker(marker)) continue;
-        const int length = ReadU16BE(file);
-        if (length < 2) return frame;
-        if (IsStartOfFrame(marker)) {
-            const int precision = ReadByte(file);
-            const int height = ReadU16BE(file);
-            const int width = ReadU16BE(file);
-            if (precision == EOF || height < 0 || width < 0) return frame;
-            frame.found = true;
-            frame.height = height;
-            frame.width = width;
-            return frame;
-        }
-        if (fseek(file, length - 2, SEEK_CUR) != 0) return frame;
-    }
-    return frame;
-}
-
 bool ExceedsPixelLimit(int64_t width, int64_t height) {
     return width * height > kMaxPicturePixels;
 }
 
-// True when the file is a JPEG whose frame header asks for too many pixels.
-// A height of 0 (given later in a DNL segment) is judged after decoding.
-bool JpegHeaderTooLarge(const char* path) {
+// In the scan data a 0xFF byte is followed by 0x00 (stuffing), a restart
+// marker or a further segment's marker, so FF D9 is the end of the image.
+bool ReachesEndOfImage(FILE* file) {
+    uint8_t block[65536];
+    bool afterFF = false;
+    for (size_t count; (count = fread(block, 1, sizeof block, file)) > 0;) {
+        for (size_t at = 0; at < count; ++at) {
+            if (afterFF && block[at] == 0xD9) return true;
+            afterFF = block[at] == 0xFF;
+        }
+    }
+    return false;
+}
+
+// Walks the segments up to the first scan (at most kMaxSegments of them),
+// reads the frame header on the way, then checks that the file is complete.
+JpegVerdict JudgeJpegFile(FILE* file) {
+    constexpr int kMaxSegments = 1024;
+    if (fgetc(file) != 0xFF || fgetc(file) != 0xD8) return JpegVerdict::kNotJudged;
+    bool frameFound = false;
+    for (int segment = 0; segment < kMaxSegments; ++segment) {
+        int marker = fgetc(file);
+        if (marker == EOF) return JpegVerdict::kTruncated;
+        if (marker != 0xFF) return JpegVerdict::kNotJudged;
+        while (marker == 0xFF) marker = fgetc(file);  // fill bytes
+        if (marker == EOF) return JpegVerdict::kTruncated;
+        if (marker == 0xD9) return JpegVerdict::kNotJudged;  // an image without a scan
+        if (IsStandaloneMarker(marker)) continue;
+        const int length = ReadU16BE(file);
+        if (length < 0) return JpegVerdict::kTruncated;
+        if (length < 2) return JpegVerdict::kNotJudged;
+        if (IsStartOfFrame(marker) && !frameFound) {
+            if (length < 8) return JpegVerdict::kNotJudged;
+            const int precision = fgetc(file);
+            const int height = ReadU16BE(file);
+            const int width = ReadU16BE(file);
+            if (precision == EOF || height < 0 || width < 0) return JpegVerdict::kTruncated;
+            // A height of 0 is given later (DNL) and judged after decoding.
+            if (ExceedsPixelLimit(width, height)) return JpegVerdict::kTooLarge;
+            frameFound = true;
+            if (fseek(file, length - 7, SEEK_CUR) != 0) return JpegVerdict::kNotJudged;
+            continue;
+        }
+        if (fseek(file, length - 2, SEEK_CUR) != 0) return JpegVerdict::kNotJudged;
+        if (marker == 0xDA) {
+            if (!frameFound) return JpegVerdict::kNotJudged;
+            return ReachesEndOfImage(file) ? JpegVerdict::kPlausible : JpegVerdict::kTruncated;
+        }
+    }
+    return JpegVerdict::kNotJudged;
+}
+
+JpegVerdict JudgeJpegPath(const char* path) {
     FILE* file = nullptr;
-    if (fopen_s(&file, path, "rb") != 0 || file == nullptr) return false;
-    const JpegFrameSize frame = ScanJpegFrameSize(file);
+    if (fopen_s(&file, path, "rb") != 0 || file == nullptr) return JpegVerdict::kNotJudged;
+    const JpegVerdict verdict = JudgeJpegFile(file);
     fclose(file);
-    return frame.found && ExceedsPixelLimit(frame.width, frame.height);
+    return verdict;
 }
 
 // --- Handles ---
@@ -178,8 +200,9 @@ void StopImaging() {
 
 Picture DecodePicture(const char* path) {
     Picture picture;
-    if (JpegHeaderTooLarge(path)) {
-        picture.failure = DecodeFailure::kTooLarge;
+    const JpegVerdict verdict = JudgeJpegPath(path);
+    if (verdict == JpegVerdict::kTooLarge || verdict == JpegVerdict::kTruncated) {
+        picture.failure = verdict == JpegVerdict::kTooLarge ? DecodeFailure::kTooLarge : DecodeFailure::kUnreadable;
         return picture;
     }
     WCHAR widePath[MAX_PATH] = {};

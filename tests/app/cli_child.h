@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifndef _WIN32
@@ -35,17 +38,23 @@ inline void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// An empty folder for the running test alone; tests run side by side.
+// A new, empty folder for the running test alone: tests run side by side,
+// and under Wine a file that a run's output went to may stay locked (by the
+// desktop process that the first drawing program starts), so no name is
+// used twice.
 inline fs::path FreshTree() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("tilemint-cli-") + test->test_suite_name() + "-" + test->name();
-    for (char& c : name) {
-        if (c == '/') c = '-';  // parameterised names
-    }
+    name += "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const fs::path root = fs::temp_directory_path() / name;
-    fs::remove_all(root);
     fs::create_directories(root);
     return root;
+}
+
+// What a test leaves behind; a locked file stays.
+inline void RemoveTree(const fs::path& root) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
 }
 
 // A photo of samples/ copied to dest, its folders made.
@@ -66,17 +75,26 @@ inline std::string ShellLine(const std::string& command) { return command; }
 inline int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 #endif
 
+// Text output with Windows line ends read as '\n' alone.
+inline std::string ReadLines(const fs::path& path) {
+    std::string text = ReadText(path);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 // Runs tilemint-cli with arguments (already quoted where needed), its output
-// caught in files inside root.
+// caught in files of their own inside root.
 inline CliResult RunCli(const fs::path& root, const std::string& arguments) {
+    static int runs = 0;
+    const std::string run = std::to_string(++runs);
     const fs::path cli = fs::path(TILEMINT_CLI_PATH).make_preferred();
-    const fs::path out = root / "stdout.txt";
-    const fs::path err = root / "stderr.txt";
+    const fs::path out = root / ("stdout" + run + ".txt");
+    const fs::path err = root / ("stderr" + run + ".txt");
     const std::string command = Quoted(cli) + " " + arguments + " > " + Quoted(out) + " 2> " + Quoted(err);
     CliResult result;
     result.exitCode = ExitCodeOf(std::system(ShellLine(command).c_str()));
-    result.out = ReadText(out);
-    result.err = ReadText(err);
+    result.out = ReadLines(out);
+    result.err = ReadLines(err);
     return result;
 }
 

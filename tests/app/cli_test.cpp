@@ -69,6 +69,7 @@ TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForA
         for (const auto& icon : trees.back()) EXPECT_EQ(icon.second.size(), kIconBytes) << icon.first;
     }
     EXPECT_TRUE(trees[0] == trees[1]) << "--jobs 1 and --jobs 8 wrote different bytes";
+    RemoveTree(root);
 }
 
 struct UsageCase {
@@ -103,6 +104,7 @@ TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_Nothing
         EXPECT_FALSE(fs::exists(root / "out"));
     }
     fs::current_path(testFolder);
+    RemoveTree(root);
 }
 
 // An icon stamped newer than its picture is left alone, whatever it holds;
@@ -128,6 +130,7 @@ TEST(CliTest, Update_SkipsUpToDateIconsConvertsNewerAndMissing) {
     EXPECT_EQ(ReadText(root / "out" / "kept.ico"), "kept");
     EXPECT_TRUE(ReadText(root / "out" / "newer.ico") == icon);
     EXPECT_TRUE(ReadText(root / "out" / "missing.ico") == icon);
+    RemoveTree(root);
 }
 
 struct SingleFileCase {
@@ -159,6 +162,7 @@ TEST(CliTest, SingleFile_OutputNamesIconOrFolder_CropByDefault) {
     }
     EXPECT_EQ(ReadTree(root / "out").size(), std::size(kSingleFileCases));
     EXPECT_FALSE(iconByMode[""] == iconByMode["--shrink"]);
+    RemoveTree(root);
 }
 
 }  // namespace

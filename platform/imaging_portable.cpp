@@ -57,7 +57,7 @@ void Reclaim(void** handle) {
 }
 
 // Reads the whole file in bounded chunks; false when it cannot be opened or
-// read, or grows past kMaxFileBytes.
+// read, or reaches kMaxFileBytes.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;

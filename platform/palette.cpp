@@ -34,17 +34,46 @@ int DistanceSquared(const Colour& x, const Colour& y) {
     return db * db + dg * dg + dr * dr;
 }
 
-size_t NearestEntry(const std::vector<Colour>& palette, const Colour& c) {
-    size_t best = 0;
-    int bestDistance = DistanceSquared(palette[0], c);
-    for (size_t k = 1; k < palette.size() && bestDistance > 0; ++k) {
-        const int d = DistanceSquared(palette[k], c);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = k;
+// The palette sorted by green, for a nearest-colour search that stops once
+// the green difference alone exceeds the best match found.
+struct PaletteSearch {
+    std::vector<Colour> byGreen;
+    std::vector<size_t> entry;  // the palette index of byGreen[k]
+};
+
+PaletteSearch IndexPalette(const std::vector<Colour>& palette) {
+    PaletteSearch search;
+    for (size_t k = 0; k < palette.size(); ++k) search.entry.push_back(k);
+    std::stable_sort(search.entry.begin(), search.entry.end(),
+                     [&palette](size_t a, size_t b) { return palette[a].g < palette[b].g; });
+    for (const size_t k : search.entry) search.byGreen.push_back(palette[k]);
+    return search;
+}
+
+// The entry nearest c in RGB distance; of equally near ones the lowest index,
+// so that the answer depends on the palette alone.
+size_t NearestEntry(const PaletteSearch& search, const Colour& c) {
+    const std::vector<Colour>& sorted = search.byGreen;
+    const size_t start = static_cast<size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), c, [](const Colour& a, const Colour& b) { return a.g < b.g; }) -
+        sorted.begin());
+    int best = DistanceSquared(sorted[std::min(start, sorted.size() - 1)], c);
+    size_t bestEntry = search.entry[std::min(start, sorted.size() - 1)];
+    auto consider = [&](size_t k) {
+        const int greenDifference = sorted[k].g - c.g;
+        if (greenDifference * greenDifference > best) return false;
+        const int d = DistanceSquared(sorted[k], c);
+        if (d < best || (d == best && search.entry[k] < bestEntry)) {
+            best = d;
+            bestEntry = search.entry[k];
         }
-    }
-    return best;
+        return true;
+    };
+    for (size_t k = start; k < sorted.size(); ++k)
+        if (!consider(k)) break;
+    for (size_t k = start; k-- > 0;)
+        if (!consider(k)) break;
+    return bestEntry;
 }
 
 // ---- Wu's colour quantizer (X. Wu, "Efficient statistical computations for
@@ -213,11 +242,12 @@ constexpr int kRefinementPasses = 4;
 void RefinePalette(const PixelImage& image, std::vector<Colour>* palette) {
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     for (int pass = 0; pass < kRefinementPasses; ++pass) {
+        const PaletteSearch search = IndexPalette(*palette);
         std::vector<std::array<int64_t, 4>> sums(palette->size(), {0, 0, 0, 0});
         for (size_t i = 0; i < count; ++i) {
             if (IsTransparent(image, i)) continue;
             const Colour c = PixelAt(image, i);
-            auto& s = sums[NearestEntry(*palette, c)];
+            auto& s = sums[NearestEntry(search, c)];
             s[0] += c.b;
             s[1] += c.g;
             s[2] += c.r;
@@ -259,11 +289,12 @@ void FillSpareEntries(const PixelImage& image, size_t maxColours, std::vector<Co
         Colour colour;
     };
     std::vector<Miss> misses;
+    const PaletteSearch search = IndexPalette(*palette);
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     for (size_t i = 0; i < count; ++i) {
         if (IsTransparent(image, i)) continue;
         const Colour c = PixelAt(image, i);
-        const int d = DistanceSquared((*palette)[NearestEntry(*palette, c)], c);
+        const int d = DistanceSquared((*palette)[NearestEntry(search, c)], c);
         if (d > 0) misses.push_back({d, c});
     }
     std::stable_sort(misses.begin(), misses.end(), [](const Miss& a, const Miss& b) { return a.distance > b.distance; });
@@ -293,7 +324,8 @@ int ClampByte(int v) { return std::clamp(v, 0, 255); }
 std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Colour>& palette) {
     const size_t width = static_cast<size_t>(image.width);
     std::vector<uint8_t> indices(width * static_cast<size_t>(image.height));
-    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(palette, Colour{}));
+    const PaletteSearch search = IndexPalette(palette);
+    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(search, Colour{}));
     // Errors of the current and the next row, one pixel of margin each side.
     std::vector<Colour> current(width + 2), below(width + 2);
     for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
@@ -306,7 +338,7 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Colo
             const Colour p = PixelAt(image, i);
             const Colour e = current[x + 1];
             const Colour wanted = {ClampByte(p.b + e.b / 16), ClampByte(p.g + e.g / 16), ClampByte(p.r + e.r / 16)};
-            const size_t k = NearestEntry(palette, wanted);
+            const size_t k = NearestEntry(search, wanted);
             indices[i] = static_cast<uint8_t>(k);
             const Colour error = {wanted.b - palette[k].b, wanted.g - palette[k].g, wanted.r - palette[k].r};
             auto spread = [&error](Colour* to, int share) {

@@ -9,10 +9,13 @@ namespace {
 // BICUBIC and of Catmull-Rom; it reaches 2 pixels each side.
 constexpr double kCubicA = -0.5;
 constexpr double kCubicSupport = 2.0;
-// Weights in fixed point: 22 fraction bits keep 255 * the sum of the weights'
-// magnitudes well inside 64-bit accumulators and the rounding below 1/4096.
-constexpr int kWeightBits = 22;
-constexpr int64_t kWeightOne = int64_t{1} << kWeightBits;
+// Weights in fixed point with 20 fraction bits: with weights normalised by a
+// total of at least kMinimumTotal, 255 times the sum of their magnitudes
+// stays inside 32-bit accumulators, and each weight is rounded by under
+// 1/2^21.
+constexpr int kWeightBits = 20;
+constexpr int32_t kWeightOne = int32_t{1} << kWeightBits;
+constexpr double kMinimumTotal = 0.5;
 
 double KeysCubic(double x) {
     x = std::fabs(x);
@@ -32,8 +35,8 @@ struct AxisTaps {
 };
 
 // Weights of one output pixel centred at centre (input pixel units) over the
-// input pixels [low, high), scaled to kWeightOne; false when they do not sum
-// to a positive total. The rounding remainder goes to the largest weight, so
+// input pixels [low, high), scaled to kWeightOne; false when their total is
+// below kMinimumTotal, which only a centre beyond the picture's edge gives. The rounding remainder goes to the largest weight, so
 // a flat area stays exactly flat.
 bool FillWeights(double centre, double filterScale, int32_t low, int32_t high, int32_t* out) {
     std::vector<double> raw(static_cast<size_t>(std::max(high - low, 0)));
@@ -42,15 +45,15 @@ bool FillWeights(double centre, double filterScale, int32_t low, int32_t high, i
         raw[k] = KeysCubic((low + static_cast<double>(k) + 0.5 - centre) / filterScale);
         total += raw[k];
     }
-    if (total <= 1e-9) return false;
-    int64_t sum = 0;
+    if (total < kMinimumTotal) return false;
+    int32_t sum = 0;
     size_t largest = 0;
     for (size_t k = 0; k < raw.size(); ++k) {
-        out[k] = static_cast<int32_t>(std::lround(raw[k] / total * static_cast<double>(kWeightOne)));
+        out[k] = static_cast<int32_t>(std::lround(raw[k] / total * kWeightOne));
         sum += out[k];
         if (out[k] > out[largest]) largest = k;
     }
-    out[largest] += static_cast<int32_t>(kWeightOne - sum);
+    out[largest] += kWeightOne - sum;
     return true;
 }
 
@@ -79,25 +82,31 @@ AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSi
             // it): the nearest edge pixel alone.
             taps.first[static_cast<size_t>(i)] = std::clamp(static_cast<int32_t>(std::floor(centre)), 0, inSize - 1);
             taps.count[static_cast<size_t>(i)] = 1;
-            weights[0] = static_cast<int32_t>(kWeightOne);
+            weights[0] = kWeightOne;
         }
     }
     return taps;
 }
 
-uint8_t RoundToByte(int64_t accumulated) {
-    const int64_t value = (accumulated + kWeightOne / 2) >> kWeightBits;
-    return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
+uint8_t RoundToByte(int32_t accumulated) {
+    const int32_t value = (accumulated + kWeightOne / 2) >> kWeightBits;
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
 // One output pixel (4 channels) from count pixels spaced pitch bytes apart.
 void ConvolvePixel(const uint8_t* in, size_t pitch, const int32_t* weights, int32_t count, uint8_t* out) {
-    int64_t sums[4] = {0, 0, 0, 0};
+    int32_t b = 0, g = 0, r = 0, a = 0;
     for (int32_t k = 0; k < count; ++k) {
         const uint8_t* p = in + static_cast<size_t>(k) * pitch;
-        for (int c = 0; c < 4; ++c) sums[c] += int64_t{weights[k]} * p[c];
+        b += weights[k] * p[0];
+        g += weights[k] * p[1];
+        r += weights[k] * p[2];
+        a += weights[k] * p[3];
     }
-    for (int c = 0; c < 4; ++c) out[c] = RoundToByte(sums[c]);
+    out[0] = RoundToByte(b);
+    out[1] = RoundToByte(g);
+    out[2] = RoundToByte(r);
+    out[3] = RoundToByte(a);
 }
 
 bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }

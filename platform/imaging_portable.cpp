@@ -168,10 +168,6 @@ Picture DecodeJpeg(tjhandle tj, const std::vector<uint8_t>& bytes) {
 
 const DecodedPicture* PictureOf(const Picture& picture) { return static_cast<const DecodedPicture*>(picture.handle); }
 
-size_t DibRowBytes(int32_t width, int bitsPerPixel) {
-    return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
-}
-
 // The canvas's pixels as they are, rows reversed to bottom-up.
 void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
     const size_t rowBytes = static_cast<size_t>(image.width) * 4;

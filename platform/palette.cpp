@@ -358,7 +358,7 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Colo
 }
 
 void WriteBits(const std::vector<uint8_t>& indices, int32_t width, int32_t height, int bitsPerPixel, uint8_t* bits) {
-    const size_t rowBytes = (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
+    const size_t rowBytes = DibRowBytes(width, bitsPerPixel);
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = bits + static_cast<size_t>(height - 1 - y) * rowBytes;
         std::memset(row, 0, rowBytes);
@@ -374,6 +374,10 @@ void WriteBits(const std::vector<uint8_t>& indices, int32_t width, int32_t heigh
 }
 
 }  // namespace
+
+size_t DibRowBytes(int32_t width, int bitsPerPixel) {
+    return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
+}
 
 void ReduceToPalette(const PixelImage& image, int bitsPerPixel, uint8_t* colours, uint8_t* bits) {
     if ((bitsPerPixel != 8 && bitsPerPixel != 4) || colours == nullptr || bits == nullptr) return;

@@ -7,6 +7,7 @@
 # DIR is a throwaway Wine prefix, made on first use (about 6 s). Wine runs
 # with the Japanese locale so that the ANSI code page is 932, with HOME moved
 # beside the prefix so that the prefix's Desktop is not the user's.
+# Without a display, windows are kept by Wine's null graphics driver.
 # A server started for a program stays 60 s after its last client, so that a
 # run of many tests boots once; --start keeps it until --stop.
 # Wine's own output always goes to files: services.exe inherits whatever the
@@ -41,6 +42,9 @@ start_server() {
             echo "wine-run: no ja_JP.UTF-8 locale, Wine keeps code page 1252 (run tools/setup-windows.sh)" >&2
         fi
         wine wineboot --init >>"$log" 2>&1 </dev/null
+        # Windows need a display driver: X11 where there is a display, else
+        # the null driver, which keeps windows and messages without drawing.
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f >>"$log" 2>&1 </dev/null
         wineserver -w
     fi
     if wineserver "$persistence" >>"$log" 2>&1 </dev/null; then

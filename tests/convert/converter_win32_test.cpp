@@ -1,0 +1,87 @@
+// The converter on the Win32 backend: drive-letter paths with backslashes,
+// its texts in code page 932, and a real photo through GDI+ and GDI into a
+// whole icon whose 8- and 4-bit images carry the system's fixed palettes.
+#include "convert/converter.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/texts.h"
+#include "tests/support/ico_reader.h"
+#include "tests/support/status_recorder.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+const std::string kHyou = "\x95\x5C";  // a CP932 kanji whose second byte is a backslash's
+
+TEST(Win32Converter, TextsAreInCodePage932) {
+    EXPECT_EQ(std::string(kConvertedFormat), "\x95\xCF\x8A\xB7=%d");
+    EXPECT_EQ(std::string(kConvertingFormat), "\x95\xCF\x8A\xB7=%d out=%s in=%s");
+}
+
+TEST(Win32Converter, PathsOnDriveLetters) {
+    struct Case { const char* relativeFolder; const char* fileName; const char* outputPath; const char* inputPath; };
+    const Case cases[] = {
+        {"trip", "Photo.JPG", "E:\\icons\\trip\\Photo.ico", "D:\\pics\\trip\\Photo.JPG"},
+        {"", "Photo.JPG", "E:\\icons\\Photo.ico", "D:\\pics\\Photo.JPG"},
+        {"a\\b", "a.b.jpg", "E:\\icons\\a\\b\\a.b.ico", "D:\\pics\\a\\b\\a.b.jpg"},
+    };
+    ConversionJob job;
+    snprintf(job.outputRoot, sizeof job.outputRoot, "E:\\icons");
+    snprintf(job.inputRoot, sizeof job.inputRoot, "D:\\pics\\");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outputPath);
+        IconPaths paths;
+        ASSERT_TRUE(BuildIconPaths(&job, c.relativeFolder, c.fileName, &paths));
+        EXPECT_STREQ(paths.outputPath, c.outputPath);
+        EXPECT_STREQ(paths.inputPath, c.inputPath);
+    }
+}
+
+std::set<std::vector<uint8_t>> ColourTables(const IcoFile& ico, uint16_t bitCount) {
+    std::set<std::vector<uint8_t>> tables;
+    for (const IcoImage& image : ico.images) {
+        if (image.bitCount == bitCount) tables.insert(image.colours);
+    }
+    return tables;
+}
+
+TEST(Win32Converter, RealPhotoInADoubleByteFolderBecomesAWholeIcon) {
+    TempFolder temp;
+    const std::string in = Join(temp.path, "in");
+    const std::string out = Join(temp.path, "out");
+    const std::string inFolder = Join(in, kHyou);
+    ASSERT_TRUE(CreateDirectoryA(in.c_str(), nullptr) && CreateDirectoryA(inFolder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(SamplePath("Garden.JPG").c_str(), Join(inFolder, "Garden.JPG").c_str(), TRUE));
+
+    ConversionJob job;
+    StatusRecorder recorder;
+    RecordStatusInto(&job, &recorder);
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
+    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    job.crop = 1;
+    ConvertImageToIcon(kHyou.c_str(), "Garden.JPG", &job);
+
+    const std::string icon = Join(Join(out, kHyou), "Garden.ico");
+    EXPECT_EQ(job.failed, 0);
+    EXPECT_EQ(TextsOfPart(&recorder, kStatusFilePart),
+              std::vector<std::string>{"\x95\xCF\x8A\xB7=1 out=" + icon + " in=" + Join(inFolder, "Garden.JPG")});
+    IcoFile ico;
+    ASSERT_TRUE(ParseIco(ReadWholeFile(icon), &ico));
+    EXPECT_EQ(ico.bytes.size(), 325638u);
+    ASSERT_EQ(ico.images.size(), 16u);
+    // GDI reduces to fixed palettes: one table for all five 8-bit images, one
+    // for the 4-bit ones, where an adaptive reduction would vary per image.
+    EXPECT_EQ(ColourTables(ico, 8).size(), 1u);
+    EXPECT_EQ(ColourTables(ico, 4).size(), 1u);
+    EXPECT_EQ(ico.images[3].colours.size(), 64u);
+}
+
+}  // namespace

@@ -97,20 +97,21 @@ row() {  # label seconds ours-seconds
 }
 row "tilemint-cli --jobs 1" "$ours1" "$ours1"
 row "tilemint-cli --jobs $cores" "$oursN" "$oursN"
-if [ -n "$magick" ]; then
-    # One thread per process, so that one job means one core.
-    m1=$(measure "MAGICK_THREAD_LIMIT=1 sh $work/magick.sh $magick $out \$(cat $work/files)")
-    mN=$(measure "xargs -P $cores -n 4 env MAGICK_THREAD_LIMIT=1 sh $work/magick.sh $magick $out <$work/files")
-    row "ImageMagick, 1 process at a time" "$m1" "$ours1"
-    row "ImageMagick, $cores processes" "$mN" "$oursN"
-else
-    echo "(no ImageMagick: apt-get install imagemagick)"
-fi
-if [ -n "$python" ]; then
-    p1=$(measure "$python $work/pillow.py 1 $out $work/files")
-    pN=$(measure "$python $work/pillow.py $cores $out $work/files")
-    row "Pillow, 1 process" "$p1" "$ours1"
-    row "Pillow, $cores processes" "$pN" "$oursN"
-else
-    echo "(no Pillow: apt-get install python3-pil)"
-fi
+
+# A peer's two rows: label, its program (empty when missing), how to get it,
+# the command on one core, the command on all of them.
+peer() {
+    if [ -z "$2" ]; then
+        echo "(no $1: apt-get install $3)"
+        return
+    fi
+    row "$1, one at a time" "$(measure "$4")" "$ours1"
+    row "$1, $cores at a time" "$(measure "$5")" "$oursN"
+}
+# One thread per ImageMagick process, so that one job means one core.
+peer ImageMagick "$magick" imagemagick \
+    "MAGICK_THREAD_LIMIT=1 sh $work/magick.sh $magick $out \$(cat $work/files)" \
+    "xargs -P $cores -n 4 env MAGICK_THREAD_LIMIT=1 sh $work/magick.sh $magick $out <$work/files"
+peer Pillow "$python" python3-pil \
+    "$python $work/pillow.py 1 $out $work/files" \
+    "$python $work/pillow.py $cores $out $work/files"

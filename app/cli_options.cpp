@@ -1,7 +1,6 @@
 #include "app/cli_options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <thread>
 
@@ -17,7 +16,8 @@ int DefaultJobs() {
 
 void DescribeOptions(CLI::App* app, CliOptions* options) {
     CLI::Option* crop = app->add_flag("--crop", "the centred square of the picture fills the icon (default)");
-    CLI::Option* shrink = app->add_flag("--shrink", "the whole picture is scaled into the icon, with transparent margins");
+    CLI::Option* shrink =
+        app->add_flag("--shrink", "the whole picture is scaled into the icon, with transparent margins");
     crop->excludes(shrink);
     shrink->each([options](const std::string&) { options->crop = false; });
     app->add_option("-j,--jobs", options->jobs, "files converted at once (default: the number of cores)")

@@ -18,15 +18,15 @@ struct CliOptions {
 };
 
 enum class ParseOutcome {
-    kRun,           // options are filled in
-    kExitSuccess,   // --help or --version was answered
-    kUsageError,    // explained on stderr
+    kRun,          // options are filled in
+    kExitSuccess,  // --help or --version was answered
+    kUsageError,   // explained on stderr
 };
 
 // The exit codes of tilemint-cli.
-constexpr int kExitConverted = 0;    // every file converted or up to date
-constexpr int kExitSomeFailed = 1;   // at least one file failed
-constexpr int kExitUsage = 2;        // bad usage or a missing input
+constexpr int kExitConverted = 0;      // every file converted or up to date
+constexpr int kExitSomeFailed = 1;     // at least one file failed
+constexpr int kExitUsage = 2;          // bad usage or a missing input
 constexpr int kExitInterrupted = 130;  // Ctrl-C: 128 + SIGINT, as shells report it
 
 // Parses argv into options; jobs defaults to the number of cores.

@@ -10,9 +10,7 @@
 
 namespace {
 
-void CopyText(char* dest, size_t destSize, const char* source) {
-    std::snprintf(dest, destSize, "%s", source);
-}
+void CopyText(char* dest, size_t destSize, const char* source) { std::snprintf(dest, destSize, "%s", source); }
 
 bool EndsWithIgnoringCase(const char* text, const char* ending) {
     const size_t textLength = std::strlen(text);

@@ -14,9 +14,7 @@ using Clock = std::chrono::steady_clock;
 // Redrawing more often than this only costs time; nobody reads that fast.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The tail of path in at most room bytes, behind "..." when cut. The cut
 // steps over UTF-8 continuation bytes so that no character is split.

@@ -31,7 +31,7 @@ struct CliReporter {
     int32_t skipped = 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
-    bool barShown = false;  // the bar holds the line: clear it before an error
+    bool barShown = false;        // the bar holds the line: clear it before an error
     char current[kMaxPath] = {};  // the file begun last
 };
 

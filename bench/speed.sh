@@ -18,7 +18,6 @@ cd "$(dirname "$0")/.."
 copies=${1:-20}
 cli=${TILEMINT_CLI:-build/linux/app/tilemint-cli}
 cores=$(nproc)
-sizes=256,64,48,32,24,16
 
 if [ ! -x "$cli" ]; then
     echo "speed.sh: no $cli; build it first (cmake --preset linux && cmake --build build/linux)" >&2

@@ -34,9 +34,7 @@ inline std::string ReadText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-inline void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+inline void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A new, empty folder for the running test alone: tests run side by side,
 // and under Wine a file that a run's output went to may stay locked (by the

@@ -22,8 +22,8 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceClashRepor
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
     CopySample("Storm.jpg", in / "a" / "Storm.jpg");
-    fs::create_directory_symlink("..", in / "a" / "up");     // to the root
-    fs::create_directory_symlink(".", in / "a" / "self");    // to itself
+    fs::create_directory_symlink("..", in / "a" / "up");   // to the root
+    fs::create_directory_symlink(".", in / "a" / "self");  // to itself
     CopySample("Garden.JPG", in / "P.JPG");
     CopySample("nature/LadyBird.jpg", in / "P.jpg");
 

@@ -56,7 +56,8 @@ TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForA
     for (const char* jobs : {"1", "8"}) {
         SCOPED_TRACE(jobs);
         const fs::path out = root / (std::string("out") + jobs);
-        const CliResult result = RunCli(root, std::string("--jobs ") + jobs + " " + Quoted(root / "in") + " " + Quoted(out));
+        const CliResult result =
+            RunCli(root, std::string("--jobs ") + jobs + " " + Quoted(root / "in") + " " + Quoted(out));
         EXPECT_EQ(result.exitCode, 1);
         for (const char* bad : kTreeBadFiles) {
             const fs::path badPath = root / "in" / fs::path(bad).make_preferred();
@@ -76,7 +77,7 @@ struct UsageCase {
     const char* label;
     const char* arguments;  // run inside the test's tree, which holds the folder "in"
     int exitCode;
-    bool onStdout;     // where the text is looked for: stdout, else stderr
+    bool onStdout;  // where the text is looked for: stdout, else stderr
     const char* text;
 };
 const UsageCase kUsageCases[] = {
@@ -153,7 +154,8 @@ TEST(CliTest, SingleFile_OutputNamesIconOrFolder_CropByDefault) {
     for (const SingleFileCase& c : kSingleFileCases) {
         SCOPED_TRACE(c.label);
         const fs::path out = root / "out" / fs::path(c.output).make_preferred();
-        const CliResult result = RunCli(root, std::string(c.mode) + " " + Quoted(root / "in" / "Storm.jpg") + " " + Quoted(out));
+        const CliResult result =
+            RunCli(root, std::string(c.mode) + " " + Quoted(root / "in" / "Storm.jpg") + " " + Quoted(out));
         EXPECT_EQ(result.exitCode, 0) << result.err;
         const std::string icon = ReadText(root / "out" / fs::path(c.icon).make_preferred());
         EXPECT_EQ(icon.size(), kIconBytes);

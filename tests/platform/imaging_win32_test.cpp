@@ -250,7 +250,9 @@ TEST(Win32Imaging, EightAndFourBitsUseTheSystemPalettesBottomUp) {
         FetchBitmapBits(contexts.memory, bitmap, &info, bits.data());
         std::set<Bgra> palette;
         for (size_t index = 0; index < c.entries; ++index) palette.insert(PaletteEntry(info, static_cast<int>(index)));
-        if (c.bitCount == 4) EXPECT_EQ(palette, VgaColours());
+        if (c.bitCount == 4) {
+            EXPECT_EQ(palette, VgaColours());
+        }
         EXPECT_TRUE(palette.count({0, 0, 0, 0}) && palette.count({255, 255, 255, 0}));
         // Rows of bits count from the canvas's bottom: blue low, red high.
         // Pixel 8 of a row is byte 8 at 8 bits, the high nibble of byte 4 at 4.

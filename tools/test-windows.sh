@@ -1,0 +1,29 @@
+#!/bin/sh
+# The Windows build and its tests under Wine, from a fresh clone or again:
+#   tools/test-windows.sh [BUILD_DIR] [-- CTEST_ARGUMENTS...]
+# BUILD_DIR defaults to the "windows" preset's build/windows. Installs what is
+# missing (tools/setup-windows.sh, as root), configures with the preset and
+# warnings as errors, boots the build's Wine prefix (BUILD_DIR/wineprefix)
+# with a wineserver that stays up for the build's test discovery and the
+# tests, runs ctest, and stops that wineserver on every way out.
+set -eu
+cd "$(dirname "$0")/.."
+
+build=build/windows
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+    build=$1
+    shift
+fi
+if [ $# -gt 0 ] && [ "$1" = "--" ]; then shift; fi
+jobs=$(nproc 2>/dev/null || echo 2)
+
+sh tools/setup-windows.sh
+cmake --preset windows -B "$build" -DTILEMINT_WERROR=ON
+# The toolchain file names the prefix after CMake's absolute build folder.
+prefix="$(cd "$build" && pwd)/wineprefix"
+
+trap 'sh tools/wine-run.sh --prefix "$prefix" --stop' EXIT
+trap 'exit 130' INT TERM
+sh tools/wine-run.sh --prefix "$prefix" --start
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"

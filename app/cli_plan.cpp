@@ -67,6 +67,8 @@ void PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     DropSharedIcons(job, plan);
 }
 
+bool HasIconExtension(const char* path) { return EndsWithIgnoringCase(path, ".ico"); }
+
 // OUT names the icon when it ends in .ico and is no folder; otherwise the
 // icon goes into the folder OUT under the picture's own name.
 bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
@@ -93,8 +95,6 @@ void PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
 }
 
 }  // namespace
-
-bool HasIconExtension(const char* path) { return EndsWithIgnoringCase(path, ".ico"); }
 
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {

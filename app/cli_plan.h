@@ -28,6 +28,3 @@ struct CliPlan {
 // planned (a path too long, two pictures that would share one icon) are
 // recorded as failed in the job and left out.
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan);
-
-// True when path ends in ".ico", letter case ignored.
-bool HasIconExtension(const char* path);

@@ -7,7 +7,9 @@
 // Two properties of PathCombineA and PathAppendA go beyond a plain join: they
 // resolve "." and ".." components, and an absolute second part replaces the
 // first. The walk hands them only names from folder listings without "." and
-// "..", for which the result is the plain join.
+// "..", for which the result is the plain join. PathRenameExtensionA takes a
+// dot followed by a space for no extension ("a.b c" becomes "a.b c.ico");
+// the names the walk takes all end in ".jpg".
 #include "platform/paths.h"
 
 #include <windows.h>

@@ -2,8 +2,11 @@
 # Makes a Debian 12 machine ready for the Windows build and its tests under
 # Wine: the cross compiler, Wine, the Japanese fonts and the ja_JP.UTF-8
 # locale (without it Wine silently keeps code page 1252). Does nothing when
-# all is there already; installing needs root.
+# all is there already; installing needs root (or sudo).
 set -eu
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
 
 packages="g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-ipafont locales cmake ninja-build googletest"
 
@@ -15,13 +18,13 @@ for package in $packages; do
 done
 if [ -n "$missing" ]; then
     echo "setup-windows: installing$missing"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
 fi
 
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
     echo "setup-windows: generating ja_JP.UTF-8"
-    sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
-    locale-gen >/dev/null
+    $sudo sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^ja_JP\.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
 fi

@@ -4,7 +4,7 @@
 #   wine-run.sh --prefix DIR program.exe [arguments...]
 #   wine-run.sh --prefix DIR --start   boot DIR, keep its wineserver running
 #   wine-run.sh --prefix DIR --stop    stop DIR's wineserver
-# DIR is a throwaway Wine prefix, made on first use (about 6 s). Wine runs
+# DIR is a throwaway Wine prefix, made on first use (about 10 s). Wine runs
 # with the Japanese locale so that the ANSI code page is 932, with HOME moved
 # beside the prefix so that the prefix's Desktop is not the user's.
 # Without a display, windows are kept by Wine's null graphics driver.

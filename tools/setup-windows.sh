@@ -5,23 +5,12 @@
 # all is there already; installing needs root (or sudo).
 set -eu
 
+cd "$(dirname "$0")/.."
+sh tools/install-packages.sh setup-windows \
+    g++-mingw-w64-x86-64 wine wine64 locales cmake ninja-build googletest
+
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-
-packages="g++-mingw-w64-x86-64 wine wine64 xvfb xauth fonts-ipafont locales cmake ninja-build googletest"
-
-missing=""
-for package in $packages; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-        missing="$missing $package"
-    fi
-done
-if [ -n "$missing" ]; then
-    echo "setup-windows: installing$missing"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
-fi
-
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
     echo "setup-windows: generating ja_JP.UTF-8"
     $sudo sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/app/cli_child.h"
+#include "tests/support/cli_child.h"
 
 namespace {
 

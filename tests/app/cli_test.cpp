@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/cli_child.h"
+#include "tests/support/cli_child.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ bool StartDetachedThread(ThreadRoutine routine, void* argument) {
     auto start = std::make_unique<ThreadStart>(ThreadStart{routine, argument});
     pthread_t thread;
     if (pthread_create(&thread, nullptr, RunThread, start.get()) != 0) return false;
-    start.release();  // RunThread owns it now
+    static_cast<void>(start.release());  // RunThread owns it now
     pthread_detach(thread);
     return true;
 }

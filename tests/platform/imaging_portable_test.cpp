@@ -20,7 +20,7 @@ constexpr Bgra kGrey = {128, 128, 128, 255};
 
 enum class JpegKind { kBaseline, kProgressive, kGrayscale, kCmyk };
 
-struct JpegSpec {
+struct JpegRecipe {
     JpegKind kind = JpegKind::kBaseline;
     int32_t width = 33;
     int32_t height = 21;
@@ -33,18 +33,18 @@ Bgra RightColour(JpegKind kind) { return kind == JpegKind::kBaseline || kind == 
 
 // Source pixels in the compressor's format: BGRX, gray, or CMYK in Adobe's
 // inverted form (255 = no ink), which is how libjpeg-turbo writes CMYK.
-std::vector<uint8_t> SourcePixels(const JpegSpec& spec, int* pixelFormat) {
-    const int channels = spec.kind == JpegKind::kGrayscale ? 1 : 4;
-    *pixelFormat = spec.kind == JpegKind::kGrayscale ? TJPF_GRAY : spec.kind == JpegKind::kCmyk ? TJPF_CMYK : TJPF_BGRX;
-    std::vector<uint8_t> pixels(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) * channels);
-    for (int32_t y = 0; y < spec.height; ++y) {
-        for (int32_t x = 0; x < spec.width; ++x) {
-            const bool left = x < spec.width / 2;
-            const Bgra c = left ? LeftColour(spec.kind) : RightColour(spec.kind);
-            uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(spec.width) + static_cast<size_t>(x)) * channels];
-            if (spec.kind == JpegKind::kGrayscale) {
+std::vector<uint8_t> SourcePixels(const JpegRecipe& recipe, int* pixelFormat) {
+    const int channels = recipe.kind == JpegKind::kGrayscale ? 1 : 4;
+    *pixelFormat = recipe.kind == JpegKind::kGrayscale ? TJPF_GRAY : recipe.kind == JpegKind::kCmyk ? TJPF_CMYK : TJPF_BGRX;
+    std::vector<uint8_t> pixels(static_cast<size_t>(recipe.width) * static_cast<size_t>(recipe.height) * channels);
+    for (int32_t y = 0; y < recipe.height; ++y) {
+        for (int32_t x = 0; x < recipe.width; ++x) {
+            const bool left = x < recipe.width / 2;
+            const Bgra c = left ? LeftColour(recipe.kind) : RightColour(recipe.kind);
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(recipe.width) + static_cast<size_t>(x)) * channels];
+            if (recipe.kind == JpegKind::kGrayscale) {
                 p[0] = c[0];
-            } else if (spec.kind == JpegKind::kCmyk) {
+            } else if (recipe.kind == JpegKind::kCmyk) {
                 // Inverted: red is C M Y K = 255 0 0 255, grey 128 is 255 255 255 128.
                 const uint8_t cmyk[4] = {255, left ? uint8_t{0} : uint8_t{255}, left ? uint8_t{0} : uint8_t{255},
                                          left ? uint8_t{255} : uint8_t{128}};
@@ -57,17 +57,17 @@ std::vector<uint8_t> SourcePixels(const JpegSpec& spec, int* pixelFormat) {
     return pixels;
 }
 
-std::vector<uint8_t> MakeJpeg(const JpegSpec& spec) {
+std::vector<uint8_t> MakeJpeg(const JpegRecipe& recipe) {
     int pixelFormat = 0;
-    const std::vector<uint8_t> pixels = SourcePixels(spec, &pixelFormat);
+    const std::vector<uint8_t> pixels = SourcePixels(recipe, &pixelFormat);
     tjhandle tj = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    const int channels = spec.kind == JpegKind::kGrayscale ? 1 : 4;
-    const int flags = spec.kind == JpegKind::kProgressive ? TJFLAG_PROGRESSIVE : 0;
-    const int subsampling = spec.kind == JpegKind::kGrayscale ? TJSAMP_GRAY : TJSAMP_444;
+    const int channels = recipe.kind == JpegKind::kGrayscale ? 1 : 4;
+    const int flags = recipe.kind == JpegKind::kProgressive ? TJFLAG_PROGRESSIVE : 0;
+    const int subsampling = recipe.kind == JpegKind::kGrayscale ? TJSAMP_GRAY : TJSAMP_444;
     std::vector<uint8_t> bytes;
-    if (tjCompress2(tj, pixels.data(), spec.width, spec.width * channels, spec.height, pixelFormat, &jpeg, &size,
+    if (tjCompress2(tj, pixels.data(), recipe.width, recipe.width * channels, recipe.height, pixelFormat, &jpeg, &size,
                     subsampling, 95, flags) == 0)
         bytes.assign(jpeg, jpeg + size);
     tjFree(jpeg);
@@ -129,7 +129,7 @@ PixelImage DrawAndFetch(const Picture& picture, int32_t width, int32_t height, i
 TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
     struct Case {
         const char* label;
-        JpegSpec spec;
+        JpegRecipe recipe;
     };
     const Case kCases[] = {
         {"baseline", {JpegKind::kBaseline}},
@@ -143,19 +143,19 @@ TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "fixture.jpg");
-        WriteBytes(path, MakeJpeg(c.spec));
+        WriteBytes(path, MakeJpeg(c.recipe));
         Picture picture = DecodePicture(path.c_str());
         ASSERT_EQ(picture.failure, DecodeFailure::kNone);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
         MeasurePicture(picture, &width, &height);
-        EXPECT_EQ(width, c.spec.width);
-        EXPECT_EQ(height, c.spec.height);
+        EXPECT_EQ(width, c.recipe.width);
+        EXPECT_EQ(height, c.recipe.height);
         // 32 x 32 of the whole picture: the outer columns keep their colours.
         const PixelImage drawn = DrawAndFetch(picture, width, height, 32);
         for (const int32_t y : {0, 16, 31}) {
-            EXPECT_LE(ChannelDistance(PixelOf(drawn, 1, y), LeftColour(c.spec.kind)), 10) << y;
-            EXPECT_LE(ChannelDistance(PixelOf(drawn, 30, y), RightColour(c.spec.kind)), 10) << y;
+            EXPECT_LE(ChannelDistance(PixelOf(drawn, 1, y), LeftColour(c.recipe.kind)), 10) << y;
+            EXPECT_LE(ChannelDistance(PixelOf(drawn, 30, y), RightColour(c.recipe.kind)), 10) << y;
         }
         ReleasePicture(&picture);
         EXPECT_EQ(picture.handle, nullptr);

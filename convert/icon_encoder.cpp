@@ -5,6 +5,7 @@
 
 #include "convert/bytes.h"
 #include "platform/files.h"
+#include "platform/palette.h"
 #include "platform/paths.h"
 
 namespace {
@@ -33,7 +34,7 @@ void PutDibInfo(uint8_t* at, const DibInfo& info, int bitsPerPixel) {
 // Shrink at 8 and 4 bits per pixel: margins transparent (bits set), the drawn
 // rectangle opaque. The mask is stored bottom-up; bits past the W-th stay set.
 void FillShrinkMask(uint8_t* mask, int32_t width, int32_t height, const Rect& drawn) {
-    const size_t rowBytes = MaskRowBytes(width);
+    const size_t rowBytes = DibRowBytes(width, 1);
     memset(mask, 0xFF, rowBytes * static_cast<size_t>(height));
     for (int32_t y = drawn.top > 0 ? drawn.top : 0; y < drawn.bottom && y < height; ++y) {
         uint8_t* row = mask + rowBytes * static_cast<size_t>(height - 1 - y);
@@ -59,14 +60,6 @@ bool WriteToFile(void* context, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-size_t XorRowBytes(int32_t width, int bitsPerPixel) {
-    return static_cast<size_t>((width * bitsPerPixel + 31) / 32) * 4;
-}
-
-size_t MaskRowBytes(int32_t width) {
-    return static_cast<size_t>((width + 31) / 32) * 4;
-}
-
 size_t ColourTableBytes(int bitsPerPixel) {
     return bitsPerPixel == 32 ? 0 : (size_t{1} << bitsPerPixel) * 4;
 }
@@ -89,8 +82,8 @@ void EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingCont
     info.compression = 0;
 
     const size_t headerBytes = kDibHeaderSize + ColourTableBytes(bitsPerPixel);
-    const size_t xorBytes = XorRowBytes(width, bitsPerPixel) * static_cast<size_t>(height);
-    const size_t maskBytes = MaskRowBytes(width) * static_cast<size_t>(height);
+    const size_t xorBytes = DibRowBytes(width, bitsPerPixel) * static_cast<size_t>(height);
+    const size_t maskBytes = DibRowBytes(width, 1) * static_cast<size_t>(height);  // 1 bit a pixel
     const size_t blockBytes = headerBytes + xorBytes + maskBytes;
 
     std::vector<uint8_t> bits(xorBytes);

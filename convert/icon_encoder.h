@@ -17,9 +17,8 @@ constexpr size_t kDibHeaderSize = 40;
 constexpr uint32_t kFirstImageOffset = kIconDirSize + kIconDirEntrySize * kIconSlotCount;  // 262
 static_assert(kFirstImageOffset == 262, "directory of sixteen entries");
 
-// Size rules of one image (integer division throughout).
-size_t XorRowBytes(int32_t width, int bitsPerPixel);
-size_t MaskRowBytes(int32_t width);
+// The colour table of one image; its rows of XOR bits and AND mask are
+// DibRowBytes long.
 size_t ColourTableBytes(int bitsPerPixel);  // 0, 64 or 1024
 
 // The sixteen directory entries and image blocks, indexed by slot; an absent

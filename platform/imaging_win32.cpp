@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/palette.h"
+
 namespace gdip = Gdiplus::DllExports;
 
 namespace {
@@ -181,8 +183,7 @@ void FromBitmapInfo(const DibHeaderAndColours& dib, DibInfo* info) {
 }
 
 size_t DibBitsSize(const DibInfo& info) {
-    const size_t rowBytes = ((static_cast<size_t>(info.width) * info.bitCount + 31) / 32) * 4;
-    return rowBytes * static_cast<size_t>(info.height);
+    return DibRowBytes(info.width, info.bitCount) * static_cast<size_t>(info.height);
 }
 
 }  // namespace

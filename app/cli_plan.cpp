@@ -1,8 +1,6 @@
 #include "app/cli_plan.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <unordered_map>
 
 #include "batch/folder_walker.h"
@@ -11,17 +9,6 @@
 namespace {
 
 void CopyText(char* dest, size_t destSize, const char* source) { std::snprintf(dest, destSize, "%s", source); }
-
-bool EndsWithIgnoringCase(const char* text, const char* ending) {
-    const size_t textLength = std::strlen(text);
-    const size_t endingLength = std::strlen(ending);
-    if (textLength < endingLength) return false;
-    const char* tail = text + textLength - endingLength;
-    for (size_t i = 0; i < endingLength; ++i) {
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != ending[i]) return false;
-    }
-    return true;
-}
 
 // The name behind the last separator; '/' separates on Windows too.
 const char* BaseName(const char* path) {
@@ -67,15 +54,13 @@ void PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     DropSharedIcons(job, plan);
 }
 
-bool HasIconExtension(const char* path) { return EndsWithIgnoringCase(path, ".ico"); }
-
 // OUT names the icon when it ends in .ico and is no folder; otherwise the
 // icon goes into the folder OUT under the picture's own name.
 bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
     const char* input = options.input.c_str();
     const char* output = options.output.c_str();
     CopyText(paths->inputPath, sizeof paths->inputPath, input);
-    if (HasIconExtension(output) && !IsFolder(output)) {
+    if (HasExtension(output, ".ico") && !IsFolder(output)) {
         CopyText(paths->outputPath, sizeof paths->outputPath, output);
         CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
         RemoveFileSpec(paths->outputFolder);

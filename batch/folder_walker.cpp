@@ -83,14 +83,18 @@ void ConvertVisitedFile(void* context, const char* relativeFolder, const char* f
 
 }  // namespace
 
-bool HasJpegExtension(const char* name) {
-    const size_t length = strlen(name);
-    if (length < 4) return false;
-    const char* extension = name + length - 4;
-    return extension[0] == '.' && tolower(static_cast<unsigned char>(extension[1])) == 'j' &&
-           tolower(static_cast<unsigned char>(extension[2])) == 'p' &&
-           tolower(static_cast<unsigned char>(extension[3])) == 'g';
+bool HasExtension(const char* name, const char* extension) {
+    const size_t nameLength = strlen(name);
+    const size_t extensionLength = strlen(extension);
+    if (nameLength < extensionLength) return false;
+    const char* tail = name + nameLength - extensionLength;
+    for (size_t i = 0; i < extensionLength; ++i) {
+        if (tolower(static_cast<unsigned char>(tail[i])) != extension[i]) return false;
+    }
+    return true;
 }
+
+bool HasJpegExtension(const char* name) { return HasExtension(name, ".jpg"); }
 
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context) {
     WalkLevel(relativeFolder, job, visit, context, nullptr);

@@ -21,5 +21,9 @@ void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visi
 // The walk with ConvertImageToIcon as the visitor.
 void ConvertFolder(const char* relativeFolder, ConversionJob* job);
 
+// True when name ends in extension (given in lower case, with its dot),
+// letter case ignored.
+bool HasExtension(const char* name, const char* extension);
+
 // True when name ends in ".jpg", letter case ignored (".jpeg" does not).
 bool HasJpegExtension(const char* name);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -12,7 +11,6 @@
 #include "batch/conversion_job.h"
 #include "convert/texts.h"
 #include "platform/threads.h"
-#include "tests/support/ico_reader.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
 
@@ -33,11 +31,6 @@ void RunWorker(ConversionJob* job) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(job->busy.load(), 0) << "the worker never cleared busy";
-}
-
-void CopySample(const std::string& sample, const std::string& to) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(SamplePath(sample));
-    WriteText(to, std::string(bytes.begin(), bytes.end()));
 }
 
 struct WorkerFixture {
@@ -102,8 +95,7 @@ TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
     EXPECT_EQ(f.job.processed, 1);
     int icons = 0;
     for (const char* icon : {"a/one.ico", "b/one.ico", "root.ico"}) {
-        std::string path = Join(f.out, icon);
-        std::replace(path.begin(), path.end(), '/', kPathSeparator);
+        const std::string path = Join(f.out, Native(icon));
         if (FileExists(path)) {
             ++icons;
             EXPECT_EQ(ReadWholeFile(path).size(), 325638u);

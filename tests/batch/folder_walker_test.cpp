@@ -38,11 +38,6 @@ std::vector<Visit> Grouped(const std::vector<std::pair<std::string, std::string>
     return groups;
 }
 
-std::string Native(std::string path) {
-    std::replace(path.begin(), path.end(), '/', kPathSeparator);
-    return path;
-}
-
 // a/b/x.jpg/ is a folder; skip.jpeg and the folder x.jpg itself are never handed over.
 void MakeTree(const std::string& root) {
     for (const char* folder : {"a/b/x.jpg"}) MakeFolders(Join(root, Native(folder)));

@@ -14,11 +14,6 @@
 
 namespace {
 
-void CopyFile(const std::string& from, const std::string& to) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(from);
-    WriteText(to, std::string(bytes.begin(), bytes.end()));
-}
-
 // A job over in/ and out/ of a fresh temporary folder.
 struct Fixture {
     TempFolder folder;
@@ -48,7 +43,7 @@ TEST(ConvertImageToIcon, RealPhotoInBothModesGivesSixteenImages) {
         Fixture f;
         f.job.crop = static_cast<uint8_t>(crop);
         MakeFolders(Join(f.in, "trip"));
-        CopyFile(SamplePath("nature/LadyBird.jpg"), Join(Join(f.in, "trip"), "Lady.Bird.JPG"));
+        CopySample("nature/LadyBird.jpg", Join(Join(f.in, "trip"), "Lady.Bird.JPG"));
 
         ConvertImageToIcon("trip", "Lady.Bird.JPG", &f.job);
 
@@ -83,7 +78,7 @@ TEST(ConvertImageToIcon, RealPhotoInBothModesGivesSixteenImages) {
 
 TEST(ConvertImageToIcon, ShowsTheCountAndBothPathsFirst) {
     Fixture f;
-    CopyFile(SamplePath("Storm.jpg"), Join(f.in, "a.b.jpg"));
+    CopySample("Storm.jpg", Join(f.in, "a.b.jpg"));
     f.job.processed = 4;
     ConvertImageToIcon("", "a.b.jpg", &f.job);
     char expected[2 * kMaxPath];
@@ -130,7 +125,7 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
 
 TEST(ConvertImageToIcon, UnwritableIconIsRecordedAndLeavesNoTemporaryFile) {
     Fixture f;
-    CopyFile(SamplePath("Storm.jpg"), Join(f.in, "Storm.jpg"));
+    CopySample("Storm.jpg", Join(f.in, "Storm.jpg"));
     MakeFolders(Join(Join(f.out, "Storm.ico"), "in the way"));  // a folder where the icon goes
 
     ConvertImageToIcon("", "Storm.jpg", &f.job);
@@ -164,13 +159,6 @@ struct PathCase {
     const char* outputPath;  // '/' stands for the platform separator
     const char* inputPath;
 };
-
-std::string Native(std::string path) {
-    for (char& c : path) {
-        if (c == '/') c = kPathSeparator;
-    }
-    return path;
-}
 
 TEST(BuildIconPaths, JoinsRootsFolderAndNameWithIcoExtension) {
     const PathCase kCases[] = {

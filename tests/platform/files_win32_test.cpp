@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "tests/support/ico_reader.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -12,11 +12,6 @@
 namespace {
 
 // Cases are written with '/', which stands for the platform separator.
-std::string Native(std::string path) {
-    std::replace(path.begin(), path.end(), '/', kPathSeparator);
-    return path;
-}
-
 struct Buffer {
     char text[kMaxPath] = {};
     explicit Buffer(const std::string& from) { snprintf(text, sizeof text, "%s", Native(from).c_str()); }

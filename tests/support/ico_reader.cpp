@@ -1,8 +1,5 @@
 #include "tests/support/ico_reader.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
 uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
@@ -18,11 +15,6 @@ size_t RowBytes(int32_t width, int bits) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool ParseIco(const std::vector<uint8_t>& bytes, IcoFile* ico) {
     ico->bytes = bytes;

@@ -2,8 +2,8 @@
 // laid down rather than trusting its own arithmetic.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 struct IcoEntry {
@@ -35,7 +35,6 @@ struct IcoFile {
     std::vector<IcoImage> images;
 };
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // Parses bytes; false when the layout is not a well-formed icon.
 bool ParseIco(const std::vector<uint8_t>& bytes, IcoFile* ico);
 

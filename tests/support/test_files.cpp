@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/paths.h"
 
@@ -35,6 +36,16 @@ std::string Join(const std::string& a, const std::string& b) {
     return a + kPathSeparator + b;
 }
 
+std::string Native(std::string path) {
+    std::replace(path.begin(), path.end(), '/', kPathSeparator);
+    return path;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -57,7 +68,10 @@ std::vector<std::string> ListNames(const std::string& folder) {
 }
 
 std::string SamplePath(const std::string& relative) {
-    std::string path = std::string(TILEMINT_SOURCE_DIR) + kPathSeparator + "samples" + kPathSeparator + relative;
-    std::replace(path.begin(), path.end(), '/', kPathSeparator);
-    return path;
+    return Native(std::string(TILEMINT_SOURCE_DIR) + kPathSeparator + "samples" + kPathSeparator + relative);
+}
+
+void CopySample(const std::string& sample, const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(SamplePath(sample));
+    WriteText(path, std::string(bytes.begin(), bytes.end()));
 }

@@ -1,6 +1,7 @@
 // Temporary folders and small files for tests, on the platform's separator.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct TempFolder {
 
 // a and b joined with the platform's separator.
 std::string Join(const std::string& a, const std::string& b);
+// path written with '/' as the tests' cases write it, on the platform's separator.
+std::string Native(std::string path);
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 void MakeFolders(const std::string& path);
 bool FileExists(const std::string& path);
@@ -24,3 +28,5 @@ std::vector<std::string> ListNames(const std::string& folder);
 
 // A photo of samples/, by its path below samples/ written with '/'.
 std::string SamplePath(const std::string& relative);
+// That photo's bytes written to path.
+void CopySample(const std::string& sample, const std::string& path);

@@ -19,7 +19,6 @@
 #include "convert/fit.h"
 #include "convert/icon_encoder.h"
 #include "platform/resampler.h"
-#include "tests/support/ico_reader.h"
 #include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
 
@@ -126,8 +125,8 @@ std::string JpegHeaderOnly(int segmentBefore, int frameMarker, int width, int he
 }
 
 TEST(Win32Imaging, RefusesMissingBrokenCutOffAndHugePictures) {
-    const std::string photo = std::string(reinterpret_cast<const char*>(ReadWholeFile(SamplePath("Storm.jpg")).data()),
-                                          ReadWholeFile(SamplePath("Storm.jpg")).size());
+    const std::vector<uint8_t> photoBytes = ReadWholeFile(SamplePath("Storm.jpg"));
+    const std::string photo(photoBytes.begin(), photoBytes.end());
     struct Case {
         const char* label;
         std::string bytes;  // empty: no file at all

@@ -52,7 +52,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
                const Ancestor* ancestors) {
     char folder[kMaxPath];
     if (!JoinPath(folder, job->inputRoot, relativeFolder)) {
-        RecordFailure(job, relativeFolder, kReasonPathTooLong);
+        RecordPathTooLong(job, job->inputRoot, relativeFolder);
         return;
     }
     Ancestor self;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "convert/texts.h"
+#include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -94,6 +97,25 @@ TEST(WalkFolder, StopIsSeenBeforeTheNextEntry) {
     WalkFolder("", &job, RecordVisit, &recorded);
 
     EXPECT_EQ(recorded.calls.size(), 1u);
+}
+
+TEST(WalkFolder, FolderThatDoesNotFitIsRecordedByItsWholePath) {
+    TempFolder temp;
+    ConversionJob job;
+    job.recurse = 1;
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+    StatusRecorder recorder;
+    RecordStatusInto(&job, &recorder);
+    const std::string longFolder(kMaxPath - temp.path.size(), 'x');
+    Recorded recorded;
+    recorded.job = &job;
+
+    WalkFolder(longFolder.c_str(), &job, RecordVisit, &recorded);
+
+    EXPECT_TRUE(recorded.calls.empty());
+    EXPECT_EQ(job.failed, 1);
+    EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure),
+              std::vector<std::string>{Join(temp.path, longFolder) + ": " + kReasonPathTooLong});
 }
 
 TEST(HasJpegExtension, TakesJpgInAnyCaseOnly) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -81,7 +82,15 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
 
     std::vector<std::thread> threads;
     threads.reserve(threadCount - 1);
-    for (size_t i = 1; i < threadCount; ++i) threads.emplace_back(RunWorker, &run, &workerJobs[i]);
+    for (size_t i = 1; i < threadCount; ++i) {
+        // std::thread throws when the system has no thread to give; the
+        // threads already running, and this one, take the remaining files.
+        try {
+            threads.emplace_back(RunWorker, &run, &workerJobs[i]);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     RunWorker(&run, &workerJobs[0]);
     for (std::thread& thread : threads) thread.join();
 }

@@ -14,7 +14,8 @@ namespace {
 constexpr size_t kStatusTextBytes = 2 * kMaxPath;  // two full paths and the count
 
 // Renders one side onto a fresh canvas and encodes its slots. False when the
-// canvas could not be turned into a bitmap of that side.
+// canvas could not be turned into a bitmap of that side, or its pixels could
+// not be fetched for a slot.
 bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t side, int crop,
                 const DrawingContexts& contexts, IconImageSet* set) {
     const PictureFit fit = FitPictureToSide(width, height, side, crop);
@@ -27,10 +28,10 @@ bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t s
     rendered.drawn = fit.drawn;
     rendered.crop = crop;
     DescribeBitmap(bitmap, &rendered.width, &rendered.height);
-    EncodeSlotsForSide(rendered, contexts, set);
+    const bool fetched = EncodeSlotsForSide(rendered, contexts, set);
     ReleaseRenderedBitmap(&bitmap);
     ReleaseCanvas(&canvas);
-    return rendered.width == side && rendered.height == side;
+    return fetched && rendered.width == side && rendered.height == side;
 }
 
 // Made for every file, also when the folder exists: the walk may have been

@@ -64,7 +64,7 @@ size_t ColourTableBytes(int bitsPerPixel) {
     return bitsPerPixel == 32 ? 0 : (size_t{1} << bitsPerPixel) * 4;
 }
 
-void EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set) {
+bool EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set) {
     const int bitsPerPixel = kIconSlots[slot].bitsPerPixel;
     const bool paletted = bitsPerPixel != 32;
     const int32_t width = rendered.width;
@@ -87,7 +87,8 @@ void EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingCont
     const size_t blockBytes = headerBytes + xorBytes + maskBytes;
 
     std::vector<uint8_t> bits(xorBytes);
-    if (xorBytes > 0) FetchBitmapBits(paletted ? contexts.memory : contexts.screen, rendered.bitmap, &info, bits.data());
+    const bool fetched =
+        xorBytes > 0 && FetchBitmapBits(paletted ? contexts.memory : contexts.screen, rendered.bitmap, &info, bits.data());
     info.height = 2 * height;  // the XOR rows and the mask rows together
 
     std::vector<uint8_t>& block = set->blocks[slot];
@@ -102,12 +103,15 @@ void EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingCont
 
     if (paletted) RestoreMemoryContext(contexts, previous);
     PutDirectoryEntry(set->entries[slot].data(), width, height, bitsPerPixel, blockBytes);
+    return fetched;
 }
 
-void EncodeSlotsForSide(const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set) {
+bool EncodeSlotsForSide(const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set) {
+    bool fetched = true;
     for (size_t slot = 0; slot < kIconSlotCount; ++slot) {
-        if (kIconSlots[slot].side == rendered.side) EncodeIconSlot(slot, rendered, contexts, set);
+        if (kIconSlots[slot].side == rendered.side) fetched = EncodeIconSlot(slot, rendered, contexts, set) && fetched;
     }
+    return fetched;
 }
 
 void FixImageOffsets(IconImageSet* set) {

@@ -39,10 +39,11 @@ struct RenderedSide {
     int crop = 0;
 };
 
-// Encodes every slot whose side is rendered.side, in slot order.
-void EncodeSlotsForSide(const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set);
-// Builds the directory entry and image block of one slot.
-void EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set);
+// Encodes every slot whose side is rendered.side, in slot order. False when
+// the pixels of one of them could not be fetched: its image is then blank.
+bool EncodeSlotsForSide(const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set);
+// Builds the directory entry and image block of one slot; false as above.
+bool EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingContexts& contexts, IconImageSet* set);
 
 // Fills dwImageOffset of every entry from 262 on, in slot order.
 void FixImageOffsets(IconImageSet* set);

@@ -105,5 +105,5 @@ struct DibInfo {
 // the high nibble, and all 2^bitCount entries of info->colours filled). May
 // set the header's sizeImage, pels-per-metre and colour counts. dc is the
 // screen DC at 32 bits per pixel and the memory DC, holding the bitmap, at 8
-// and 4. Leaves bits and colours as they were when it cannot convert.
-void FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uint8_t* bits);
+// and 4. False, bits and colours as they were, when it cannot convert.
+bool FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uint8_t* bits);

@@ -272,17 +272,18 @@ void RestoreMemoryContext(const DrawingContexts& contexts, void* previous) {
     memory->selected = previous;
 }
 
-void FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uint8_t* bits) {
+bool FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uint8_t* bits) {
     const PixelImage* image = static_cast<const PixelImage*>(bitmap.handle);
-    if (dc.handle == nullptr || image == nullptr || info == nullptr || bits == nullptr) return;
+    if (dc.handle == nullptr || image == nullptr || info == nullptr || bits == nullptr) return false;
     // Only the whole bitmap, bottom-up, is asked for; anything else is left as it was.
-    if (info->width != image->width || info->height != image->height) return;
+    if (info->width != image->width || info->height != image->height) return false;
     if (info->bitCount == 32) {
         CopyBottomUp(*image, bits);
     } else if (info->bitCount == 8 || info->bitCount == 4) {
         ReduceToPalette(*image, info->bitCount, info->colours, bits);
     } else {
-        return;
+        return false;
     }
     info->sizeImage = static_cast<uint32_t>(DibRowBytes(image->width, info->bitCount) * static_cast<size_t>(image->height));
+    return true;
 }

@@ -314,15 +314,16 @@ void RestoreMemoryContext(const DrawingContexts& contexts, void* previous) {
     SelectObject(AsDc(contexts.memory), static_cast<HGDIOBJ>(previous));
 }
 
-void FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uint8_t* bits) {
-    if (dc.handle == nullptr || bitmap.handle == nullptr || info->width <= 0 || info->height <= 0) return;
+bool FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uint8_t* bits) {
+    if (dc.handle == nullptr || bitmap.handle == nullptr || info->width <= 0 || info->height <= 0) return false;
     DibHeaderAndColours dib = ToBitmapInfo(*info);
     // Through a buffer of our own, so that a failed conversion leaves the
     // caller's bits as they were.
     std::vector<uint8_t> fetched(DibBitsSize(*info));
     const int rows = GetDIBits(AsDc(dc), AsBitmap(bitmap), 0, static_cast<UINT>(info->height), fetched.data(),
                                reinterpret_cast<BITMAPINFO*>(&dib), DIB_RGB_COLORS);
-    if (rows != info->height) return;
+    if (rows != info->height) return false;
     memcpy(bits, fetched.data(), fetched.size());
     FromBitmapInfo(dib, info);
+    return true;
 }

@@ -171,6 +171,24 @@ TEST(IconLayout, ShrinkWholeCanvasLeavesOnlyTheBitsPastTheWidthSet) {
     }
 }
 
+TEST(IconLayout, SlotsWhosePixelsCannotBeFetchedAreReported) {
+    Canvas canvas = MakeCanvas(16);
+    RenderedSide rendered;
+    rendered.side = 16;
+    rendered.bitmap = MakeRenderedBitmap(canvas);
+    DescribeBitmap(rendered.bitmap, &rendered.width, &rendered.height);
+    rendered.drawn = WholeCanvas(16);
+    rendered.crop = 1;
+    IconImageSet set;
+    DrawingContexts contexts = OpenDrawingContexts();
+    EXPECT_TRUE(EncodeSlotsForSide(rendered, contexts, &set));
+    CloseDrawingContexts(&contexts);
+    // Without drawing contexts nothing can be fetched: the images would be blank.
+    EXPECT_FALSE(EncodeSlotsForSide(rendered, DrawingContexts{}, &set));
+    ReleaseRenderedBitmap(&rendered.bitmap);
+    ReleaseCanvas(&canvas);
+}
+
 TEST(IconLayout, NoBitmapLeavesHeadersAloneIn6342Bytes) {
     const std::vector<uint8_t> file = EncodeIcon(1, WholeCanvas, false);
     EXPECT_EQ(file.size(), 6342u);

@@ -217,7 +217,7 @@ TEST(PortableImaging, EmptyHandles_DoNothing) {
     DibInfo info;
     info.bitCount = 8;
     uint8_t bits[4] = {9, 9, 9, 9};
-    FetchBitmapBits(contexts.memory, bitmap, &info, bits);
+    EXPECT_FALSE(FetchBitmapBits(contexts.memory, bitmap, &info, bits));
     EXPECT_EQ(bits[0], 9);
     CloseDrawingContexts(&contexts);
     EXPECT_EQ(contexts.memory.handle, nullptr);

@@ -202,7 +202,7 @@ TEST(Win32Imaging, WithoutABitmapTheDescriptionIsZeroAndNothingIsFetched) {
     info.planes = 1;
     info.bitCount = 8;
     std::vector<uint8_t> bits(16 * 16, 0xAB);
-    FetchBitmapBits(contexts.memory, RenderedBitmap{}, &info, bits.data());
+    EXPECT_FALSE(FetchBitmapBits(contexts.memory, RenderedBitmap{}, &info, bits.data()));
     CloseDrawingContexts(&contexts);
     EXPECT_EQ(bits, std::vector<uint8_t>(16 * 16, 0xAB));
     EXPECT_EQ(info.colours[0], 0);
@@ -246,7 +246,7 @@ TEST(Win32Imaging, EightAndFourBitsUseTheSystemPalettesBottomUp) {
         info.bitCount = c.bitCount;
         const size_t rowBytes = 32u * c.bitCount / 8;
         std::vector<uint8_t> bits(rowBytes * 32);
-        FetchBitmapBits(contexts.memory, bitmap, &info, bits.data());
+        EXPECT_TRUE(FetchBitmapBits(contexts.memory, bitmap, &info, bits.data()));
         std::set<Bgra> palette;
         for (size_t index = 0; index < c.entries; ++index) palette.insert(PaletteEntry(info, static_cast<int>(index)));
         if (c.bitCount == 4) {

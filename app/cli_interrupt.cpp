@@ -8,8 +8,9 @@ namespace {
 static_assert(std::atomic<uint8_t>::is_always_lock_free, "the cancel flag must be lock-free");
 static_assert(std::atomic<std::atomic<uint8_t>*>::is_always_lock_free, "the flag's address must be lock-free");
 
-// Written by the main thread before the handlers are installed; read by the
-// handler (which the Windows run-time calls on a thread of its own).
+// Written by the main thread before the handlers are installed and after the
+// run; read by the handler (which the Windows run-time calls on a thread of
+// its own).
 std::atomic<std::atomic<uint8_t>*> cancelFlag{nullptr};
 std::atomic<uint8_t> interrupted{0};
 
@@ -29,5 +30,7 @@ void CatchInterrupts(std::atomic<uint8_t>* cancel) {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 }
+
+void ReleaseInterrupts() { cancelFlag.store(nullptr); }
 
 bool WasInterrupted() { return interrupted.load() != 0; }

@@ -9,5 +9,9 @@
 // SIGINT, and SIGTERM where the system sends it, set *cancel to 1 from then on.
 void CatchInterrupts(std::atomic<uint8_t>* cancel);
 
+// Interrupts no longer set the flag given to CatchInterrupts, which may go
+// now; they are still noted for WasInterrupted.
+void ReleaseInterrupts();
+
 // True once an interrupt has arrived.
 bool WasInterrupted();

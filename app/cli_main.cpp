@@ -21,26 +21,31 @@ int ExitCodeFor(const CliReporter& reporter, const CliPlan& plan) {
     return reporter.failed == 0 ? kExitConverted : kExitSomeFailed;
 }
 
+int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter) {
+    CliPlan plan;
+    if (!PlanRun(options, job, &plan)) return kExitUsage;
+    reporter->total = plan.files.size();
+    reporter->failed = job->failed;  // found while planning
+
+    StartImaging();
+    // As the window does, also for a tree without pictures.
+    if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
+    RunPlan(plan, job, options.update, options.jobs, reporter);
+    StopImaging();
+
+    PrintSummary(reporter);
+    return ExitCodeFor(*reporter, plan);
+}
+
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
     SetUpReporter(&reporter, options.quiet);
     ConversionJob job;
     job.statusSink = StatusSink{ReportStatusText, &reporter};
     CatchInterrupts(&job.cancel);
-
-    CliPlan plan;
-    if (!PlanRun(options, &job, &plan)) return kExitUsage;
-    reporter.total = plan.files.size();
-    reporter.failed = job.failed;  // found while planning
-
-    StartImaging();
-    // As the window does, also for a tree without pictures.
-    if (!plan.singleFile && job.cancel.load() == 0) MakeOutputRoot(job.outputRoot);
-    RunPlan(plan, &job, options.update, options.jobs, &reporter);
-    StopImaging();
-
-    PrintSummary(&reporter);
-    return ExitCodeFor(reporter, plan);
+    const int exitCode = PlanAndConvert(&job, options, &reporter);
+    ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
+    return exitCode;
 }
 
 }  // namespace

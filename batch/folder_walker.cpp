@@ -38,7 +38,7 @@ void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name)
 template <typename HandleEntry>
 void ListFolder(const char* folder, const char* pattern, ConversionJob* job, HandleEntry handle) {
     char search[kMaxPath];
-    if (!JoinPath(search, folder, pattern)) return;  // folder itself was checked to fit
+    if (!JoinPath(search, folder, pattern)) return;  // WalkLevel made sure both patterns fit
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(search, &entry);
     for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
@@ -53,6 +53,14 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     char folder[kMaxPath];
     if (!JoinPath(folder, job->inputRoot, relativeFolder)) {
         RecordPathTooLong(job, job->inputRoot, relativeFolder);
+        return;
+    }
+    // "*.jpg" is the longer pattern. A folder too deep to be listed holds
+    // nothing that could be named in a path buffer either: it is reported,
+    // not passed over in silence.
+    char search[kMaxPath];
+    if (!JoinPath(search, folder, "*.jpg")) {
+        RecordFailure(job, folder, kReasonPathTooLong);
         return;
     }
     Ancestor self;

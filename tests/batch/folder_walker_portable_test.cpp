@@ -36,3 +36,24 @@ TEST(WalkFolder, LinkBackUpTheTreeIsNotEnteredButOtherLinksAre) {
 }
 
 }  // namespace
+
+namespace {
+
+void IgnoreFile(void*, const char*, const char*) {}
+
+TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {
+    TempFolder temp;
+    // The folder's path takes 254 bytes: its "*.jpg" pattern would need 260.
+    const std::string deep = Join(temp.path, std::string(254 - temp.path.size() - 1, 'd'));
+    MakeFolders(deep);
+    WriteText(Join(deep, "a.jpg"), "x");
+    ConversionJob job;
+    job.recurse = 1;
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+
+    WalkFolder("", &job, IgnoreFile, nullptr);
+
+    EXPECT_EQ(job.failed, 1);
+}
+
+}  // namespace

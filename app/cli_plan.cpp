@@ -5,10 +5,9 @@
 
 #include "batch/folder_walker.h"
 #include "convert/texts.h"
+#include "platform/text.h"
 
 namespace {
-
-void CopyText(char* dest, size_t destSize, const char* source) { std::snprintf(dest, destSize, "%s", source); }
 
 // The name behind the last separator; '/' separates on Windows too.
 const char* BaseName(const char* path) {

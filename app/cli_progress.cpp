@@ -6,6 +6,7 @@
 
 #include "app/cli_terminal.h"
 #include "platform/status.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void AppendPathTail(char* line, size_t lineSize, const char* path, size_t room) 
     const size_t length = std::strlen(path);
     const size_t used = std::strlen(line);
     if (length <= room) {
-        std::snprintf(line + used, lineSize - used, "%s", path);
+        CopyText(line + used, lineSize - used, path);
         return;
     }
     if (room <= 3) return;
@@ -86,7 +87,7 @@ void ReportStatusText(void* context, int part, const char* text) {
 
 void NoteFileBegun(CliReporter* reporter, const char* path) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    std::snprintf(reporter->current, sizeof reporter->current, "%s", path);
+    CopyText(reporter->current, sizeof reporter->current, path);
     if (reporter->style == ProgressStyle::kBar) DrawBar(reporter, false);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ struct SharedRun {
 
 void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
     to->recurse = from.recurse;
-    std::snprintf(to->inputRoot, sizeof to->inputRoot, "%s", from.inputRoot);
-    std::snprintf(to->outputRoot, sizeof to->outputRoot, "%s", from.outputRoot);
+    CopyText(to->inputRoot, sizeof to->inputRoot, from.inputRoot);
+    CopyText(to->outputRoot, sizeof to->outputRoot, from.outputRoot);
     to->crop = from.crop;
     to->statusSink = from.statusSink;
 }

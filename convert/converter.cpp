@@ -8,6 +8,7 @@
 #include "convert/icon_encoder.h"
 #include "convert/texts.h"
 #include "platform/imaging.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t s
 // handed a folder that was removed since.
 void MakeOutputFolder(const char* outputFolder) {
     char folder[kMaxPath];
-    snprintf(folder, sizeof folder, "%s", outputFolder);
+    CopyText(folder, sizeof folder, outputFolder);
     if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
 }
 

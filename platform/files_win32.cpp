@@ -2,6 +2,7 @@
 // unique name (and the empty file) in the target's folder, so that the final
 // MoveFileExA stays on one volume and replaces the target in one step.
 #include "platform/files.h"
+#include "platform/text.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -12,7 +13,7 @@
 FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize) {
     char folder[MAX_PATH] = {};
     if (strlen(targetPath) + 1 > sizeof folder) return nullptr;
-    snprintf(folder, sizeof folder, "%s", targetPath);
+    CopyText(folder, sizeof folder, targetPath);
     PathRemoveFileSpecA(folder);
     if (folder[0] == '\0') snprintf(folder, sizeof folder, ".");
 
@@ -23,7 +24,7 @@ FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPa
         DeleteFileA(name);
         return nullptr;
     }
-    snprintf(tempPath, tempPathSize, "%s", name);
+    CopyText(tempPath, tempPathSize, name);
     return file;
 }
 

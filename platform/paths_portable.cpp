@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 
 const char kPathSeparator = '/';
 
@@ -59,7 +60,7 @@ bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
         // Links are followed: a link to a folder lists as a folder.
         const bool known = fstatat(dirfd(state->folder), found->d_name, &info, 0) == 0;
         entry->attributes = known && S_ISDIR(info.st_mode) ? kAttributeFolder : 0;
-        snprintf(entry->name, sizeof entry->name, "%s", found->d_name);
+        CopyText(entry->name, sizeof entry->name, found->d_name);
         return true;
     }
     return false;

@@ -11,6 +11,7 @@
 // dot followed by a space for no extension ("a.b c" becomes "a.b c.ico");
 // the names the walk takes all end in ".jpg".
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <windows.h>
 #include <imagehlp.h>
@@ -38,7 +39,7 @@ size_t JoinedSize(const char* a, const char* b) {
 }
 
 void CopyPath(char* dest, const char* source) {
-    snprintf(dest, kMaxPath, "%s", source);
+    CopyText(dest, kMaxPath, source);
 }
 
 void CopyFindData(const WIN32_FIND_DATAA& data, FolderEntry* entry) {

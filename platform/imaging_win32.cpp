@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/palette.h"
@@ -21,6 +22,12 @@ namespace gdip = Gdiplus::DllExports;
 namespace {
 
 ULONG_PTR gdiplusToken = 0;  // written by StartImaging and StopImaging on the main thread
+
+// Wine's GDI+ gives different pixels for the same photo when several threads
+// decode and draw at once (its decoders share state), so those steps take
+// turns. The window converts on one thread and never waits here; the
+// command line's threads still overlap everything else a conversion does.
+std::mutex gdiplusTurn;
 
 // --- Judging a JPEG file before GDI+ allocates its pixels ---
 //
@@ -208,6 +215,7 @@ Picture DecodePicture(const char* path) {
     }
     WCHAR widePath[MAX_PATH] = {};
     Gdiplus::GpBitmap* bitmap = nullptr;
+    const std::lock_guard<std::mutex> turn(gdiplusTurn);
     if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path, -1, widePath, MAX_PATH) == 0 ||
         gdip::GdipCreateBitmapFromFile(widePath, &bitmap) != Gdiplus::Ok || bitmap == nullptr) {
         picture.failure = DecodeFailure::kUnreadable;
@@ -251,6 +259,7 @@ Canvas MakeCanvas(int32_t side) {
 
 void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
     if (canvas.handle == nullptr || picture.handle == nullptr || IsEmpty(source) || IsEmpty(drawn)) return;
+    const std::lock_guard<std::mutex> turn(gdiplusTurn);
     Gdiplus::GpGraphics* graphics = nullptr;
     if (gdip::GdipGetImageGraphicsContext(AsGdipBitmap(canvas.handle), &graphics) != Gdiplus::Ok) return;
     gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic);

@@ -26,4 +26,8 @@ trap 'sh tools/wine-run.sh --prefix "$prefix" --stop' EXIT
 trap 'exit 130' INT TERM
 sh tools/wine-run.sh --prefix "$prefix" --start
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"
+# One test at a time: Wine's GDI+ holds a picture's file so that another
+# process decoding the same sample meets a sharing violation, and Wine now
+# and then fails to start one of many programs started at once. Serial runs
+# take about 10 s.
+ctest --test-dir "$build" --output-on-failure "$@"

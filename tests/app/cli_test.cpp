@@ -114,7 +114,8 @@ TEST(CliTest, Update_SkipsUpToDateIconsConvertsNewerAndMissing) {
     const fs::path root = FreshTree();
     for (const char* name : {"kept.jpg", "newer.jpg", "missing.jpg"}) CopySample("Storm.jpg", root / "in" / name);
     const std::string arguments = "--update " + Quoted(root / "in") + " " + Quoted(root / "out");
-    ASSERT_EQ(RunCli(root, arguments).exitCode, 0);
+    const CliResult first = RunCli(root, arguments);
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
     const std::string icon = ReadText(root / "out" / "newer.ico");
     ASSERT_EQ(icon.size(), kIconBytes);
 
@@ -126,7 +127,7 @@ TEST(CliTest, Update_SkipsUpToDateIconsConvertsNewerAndMissing) {
     fs::remove(root / "out" / "missing.ico");
 
     const CliResult result = RunCli(root, arguments);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("converted 2, failed 0, skipped 1, "), std::string::npos) << result.out;
     EXPECT_EQ(ReadText(root / "out" / "kept.ico"), "kept");
     EXPECT_TRUE(ReadText(root / "out" / "newer.ico") == icon);

@@ -75,10 +75,18 @@ TEST(ConversionThread, TwoFilesShowOneTextEachInWalkOrder) {
     EXPECT_EQ(ReadWholeFile(Join(f.out, "second.ico")).size(), 325638u);
 }
 
-// Asks for a stop while the first file is under way, as the stop button would.
+struct StopFixture {
+    ConversionJob* job;
+    StatusRecorder* recorder;
+};
+
+// Asks for a stop while the first file is under way, as the stop button
+// would, and keeps every text.
 void StopOnFirstFile(void* context, int part, const char* text) {
-    auto* job = static_cast<ConversionJob*>(context);
-    if (part == kStatusFilePart && std::string(text).find(" out=") != std::string::npos) job->cancel.store(1);
+    auto* stop = static_cast<StopFixture*>(context);
+    if (part == kStatusFilePart && std::string(text).find(" out=") != std::string::npos) stop->job->cancel.store(1);
+    const std::lock_guard<std::mutex> lock(stop->recorder->mutex);
+    stop->recorder->texts.emplace_back(part, text);
 }
 
 TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
@@ -88,11 +96,13 @@ TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
         CopySample("Storm.jpg", Join(Join(f.in, folder), "one.jpg"));
     }
     CopySample("Storm.jpg", Join(f.in, "root.jpg"));
-    f.job.statusSink = {StopOnFirstFile, &f.job};
+    StopFixture stop{&f.job, &f.recorder};
+    f.job.statusSink = {StopOnFirstFile, &stop};
 
     RunWorker(&f.job);
 
     EXPECT_EQ(f.job.processed, 1);
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure), std::vector<std::string>{});
     int icons = 0;
     for (const char* icon : {"a/one.ico", "b/one.ico", "root.ico"}) {
         const std::string path = Join(f.out, Native(icon));

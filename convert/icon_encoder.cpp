@@ -5,7 +5,6 @@
 
 #include "convert/bytes.h"
 #include "platform/files.h"
-#include "platform/palette.h"
 #include "platform/paths.h"
 
 namespace {

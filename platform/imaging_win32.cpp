@@ -15,7 +15,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/palette.h"
 
 namespace gdip = Gdiplus::DllExports;
 
@@ -143,10 +142,6 @@ void DisposeGdipImage(void** handle) {
     *handle = nullptr;
 }
 
-bool IsEmpty(const Rect& rect) {
-    return rect.right <= rect.left || rect.bottom <= rect.top;
-}
-
 // --- DibInfo and BITMAPINFO ---
 
 // A BITMAPINFO with room for the largest colour table, 256 entries.
@@ -258,7 +253,7 @@ Canvas MakeCanvas(int32_t side) {
 }
 
 void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
-    if (canvas.handle == nullptr || picture.handle == nullptr || IsEmpty(source) || IsEmpty(drawn)) return;
+    if (canvas.handle == nullptr || picture.handle == nullptr || IsEmptyRect(source) || IsEmptyRect(drawn)) return;
     const std::lock_guard<std::mutex> turn(gdiplusTurn);
     Gdiplus::GpGraphics* graphics = nullptr;
     if (gdip::GdipGetImageGraphicsContext(AsGdipBitmap(canvas.handle), &graphics) != Gdiplus::Ok) return;

@@ -375,10 +375,6 @@ void WriteBits(const std::vector<uint8_t>& indices, int32_t width, int32_t heigh
 
 }  // namespace
 
-size_t DibRowBytes(int32_t width, int bitsPerPixel) {
-    return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
-}
-
 void ReduceToPalette(const PixelImage& image, int bitsPerPixel, uint8_t* colours, uint8_t* bits) {
     if ((bitsPerPixel != 8 && bitsPerPixel != 4) || colours == nullptr || bits == nullptr) return;
     if (!HoldsPixels(image)) return;

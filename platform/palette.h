@@ -10,9 +10,6 @@
 
 #include "platform/resampler.h"
 
-// Bytes in one row of a DIB: width pixels of bitsPerPixel, padded to 4 bytes.
-size_t DibRowBytes(int32_t width, int bitsPerPixel);
-
 // Reduces image (top row first, blue, green, red, alpha) to 2^bitsPerPixel
 // colours, bitsPerPixel 8 or 4. colours receives all 2^bitsPerPixel entries
 // as blue, green, red, 0 (unused entries zero); bits receives image.height

@@ -109,8 +109,6 @@ void ConvolvePixel(const uint8_t* in, size_t pitch, const int32_t* weights, int3
     out[3] = RoundToByte(a);
 }
 
-bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 }  // namespace
 
 bool HoldsPixels(const PixelImage& image) {
@@ -121,7 +119,7 @@ bool HoldsPixels(const PixelImage& image) {
 void ResampleBicubic(const PixelImage& src, const Rect& source, int32_t shrink, PixelImage* dst,
                      const Rect& drawn) {
     if (dst == nullptr || !HoldsPixels(src) || !HoldsPixels(*dst) || shrink <= 0) return;
-    if (IsEmpty(source) || IsEmpty(drawn)) return;
+    if (IsEmptyRect(source) || IsEmptyRect(drawn)) return;
     const int32_t outWidth = drawn.right - drawn.left;
     const int32_t outHeight = drawn.bottom - drawn.top;
     const double unit = 1.0 / shrink;

@@ -9,15 +9,6 @@
 
 namespace {
 
-// The name behind the last separator; '/' separates on Windows too.
-const char* BaseName(const char* path) {
-    const char* base = path;
-    for (const char* c = path; *c != '\0'; ++c) {
-        if (*c == '/' || *c == kPathSeparator) base = c + 1;
-    }
-    return base;
-}
-
 void CollectFile(void* context, const char* relativeFolder, const char* fileName) {
     static_cast<CliPlan*>(context)->files.push_back(PlannedFile{relativeFolder, fileName});
 }
@@ -66,7 +57,7 @@ bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
         return true;
     }
     CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-    return JoinPath(paths->outputPath, output, BaseName(input)) && RenameExtension(paths->outputPath, ".ico");
+    return JoinPath(paths->outputPath, output, FileNameOf(input)) && RenameExtension(paths->outputPath, ".ico");
 }
 
 void PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
@@ -75,7 +66,7 @@ void PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         RecordFailure(job, options.input.c_str(), kReasonPathTooLong);
         return;
     }
-    plan->files.push_back(PlannedFile{"", BaseName(options.input.c_str())});
+    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str())});
 }
 
 }  // namespace

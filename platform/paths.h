@@ -36,6 +36,10 @@ bool RenameExtension(char* path, const char* extension);
 // The last component cut off, with the separator before it (a root keeps its).
 void RemoveFileSpec(char* path);
 
+// The last component of path, inside path: the whole path when it has no
+// separator.
+const char* FileNameOf(const char* path);
+
 bool PathExists(const char* path);
 bool IsFolder(const char* path);
 

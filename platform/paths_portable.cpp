@@ -124,6 +124,11 @@ void RemoveFileSpec(char* path) {
     }
 }
 
+const char* FileNameOf(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 bool PathExists(const char* path) {
     struct stat info {};
     return *path != '\0' && stat(path, &info) == 0;

@@ -101,6 +101,11 @@ void RemoveFileSpec(char* path) {
     PathRemoveFileSpecA(path);
 }
 
+// Also after '/' and a drive's ':', and never after a trail byte 0x5C.
+const char* FileNameOf(const char* path) {
+    return PathFindFileNameA(path);
+}
+
 bool PathExists(const char* path) {
     return PathFileExistsA(path) != FALSE;
 }

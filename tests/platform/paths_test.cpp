@@ -58,6 +58,8 @@ TEST(Paths, TrailingSeparatorAndFileSpec) {
     EXPECT_EQ(std::string(path.text), Native("/out/icons"));
     RemoveFileSpec(path.text);
     EXPECT_EQ(std::string(path.text), Native("/out"));
+    EXPECT_EQ(std::string(FileNameOf(Native("/out/a.b.jpg").c_str())), "a.b.jpg");
+    EXPECT_EQ(std::string(FileNameOf("a.jpg")), "a.jpg");
 }
 
 TEST(Paths, ResultsThatDoNotFitAreRefusedNotCut) {

@@ -140,6 +140,20 @@ TEST(Win32Paths, RenameChangesOnlyTheLastComponentsLastExtension) {
     EXPECT_EQ(std::string(path.text), full);
 }
 
+TEST(Win32Paths, FileNameIsTheLastComponentEvenBehindATrailByte) {
+    struct Case { std::string path, name; };
+    const Case cases[] = {
+        {"E:\\icons\\Photo.jpg", "Photo.jpg"},
+        {"E:/icons/Photo.jpg", "Photo.jpg"},
+        {"E:\\" + kHyou + "\\" + kSo + ".jpg", kSo + ".jpg"},
+        {kSo + ".jpg", kSo + ".jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(std::string(FileNameOf(c.path.c_str())), c.name);
+    }
+}
+
 TEST(Win32Paths, RemoveFileSpecCutsTheLastComponent) {
     struct Case { std::string path, folder; };
     const Case cases[] = {

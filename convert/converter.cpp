@@ -88,19 +88,23 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     }
 
     IconImageSet set;
-    DrawingContexts contexts = OpenDrawingContexts();
-    bool rendered = true;
-    for (const int32_t side : kIconSizes) {
-        rendered = RenderSide(picture, width, height, side, job->crop, contexts, &set) && rendered;
-    }
-    CloseDrawingContexts(&contexts);
-
+    const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
     if (!rendered) {
         RecordFailure(job, paths.inputPath, kReasonCannotRender);
     } else if (!WriteIconFile(paths.outputPath, &set)) {
         RecordFailure(job, paths.outputPath, kReasonCannotWrite);
     }
     ReleasePicture(&picture);
+}
+
+bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop, IconImageSet* set) {
+    DrawingContexts contexts = OpenDrawingContexts();
+    bool rendered = true;
+    for (const int32_t side : kIconSizes) {
+        rendered = RenderSide(picture, width, height, side, crop, contexts, set) && rendered;
+    }
+    CloseDrawingContexts(&contexts);
+    return rendered;
 }
 
 void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job) {

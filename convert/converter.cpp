@@ -89,12 +89,17 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
 
     IconImageSet set;
     const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
+    StoreIcon(paths, rendered, &set, job);
+    ReleasePicture(&picture);
+}
+
+void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job) {
     if (!rendered) {
         RecordFailure(job, paths.inputPath, kReasonCannotRender);
-    } else if (!WriteIconFile(paths.outputPath, &set)) {
+        *set = IconImageSet{};
+    } else if (!WriteIconFile(paths.outputPath, set)) {
         RecordFailure(job, paths.outputPath, kReasonCannotWrite);
     }
-    ReleasePicture(&picture);
 }
 
 bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop, IconImageSet* set) {

@@ -37,6 +37,11 @@ void RecordFailure(ConversionJob* job, const char* path, const char* reason);
 // rendered or fetched: the set must not be written then.
 bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop, IconImageSet* set);
 
+// Writes the icon in set to paths.outputPath; when rendered is false (a side
+// could not be rendered) records "cannot render" instead and writes nothing,
+// so that no half-blank icon replaces an earlier one. Releases the set.
+void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job);
+
 // Everything ConvertImageToIcon does after counting the file and building its
 // paths; the command line calls it for one file with an output name of its own.
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job);

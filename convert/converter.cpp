@@ -76,7 +76,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     }
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
 
-    Picture picture = DecodePicture(paths.inputPath);
+    Picture picture = DecodePicture(paths.inputPath, job->keepOrientation == 0);
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);

@@ -181,7 +181,7 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 void StartImaging() {}
 void StopImaging() {}
 
-Picture DecodePicture(const char* path) {
+Picture DecodePicture(const char* path, bool /*upright*/) {
     Picture picture;
     picture.failure = DecodeFailure::kUnreadable;
     std::vector<uint8_t> bytes;

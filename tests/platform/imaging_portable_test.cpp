@@ -144,7 +144,7 @@ TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "fixture.jpg");
         WriteBytes(path, MakeJpeg(c.recipe));
-        Picture picture = DecodePicture(path.c_str());
+        Picture picture = DecodePicture(path.c_str(), true);
         ASSERT_EQ(picture.failure, DecodeFailure::kNone);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
@@ -181,7 +181,7 @@ TEST(DecodePicture, BadFiles_AreUnreadable) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, std::string(c.label) + ".jpg");
         if (c.write) WriteBytes(path, c.bytes);
-        Picture picture = DecodePicture(path.c_str());
+        Picture picture = DecodePicture(path.c_str(), true);
         EXPECT_EQ(picture.failure, DecodeFailure::kUnreadable);
         EXPECT_EQ(picture.handle, nullptr);
         int32_t width = 7, height = 9;
@@ -189,7 +189,7 @@ TEST(DecodePicture, BadFiles_AreUnreadable) {
         EXPECT_EQ(width, 7);
         EXPECT_EQ(height, 9);
     }
-    EXPECT_EQ(DecodePicture(folder.path.c_str()).failure, DecodeFailure::kUnreadable);  // a folder
+    EXPECT_EQ(DecodePicture(folder.path.c_str(), true).failure, DecodeFailure::kUnreadable);  // a folder
 }
 
 TEST(DecodePicture, HeaderBeyondThePixelLimit_IsTooLargeBeforeAnyPixelData) {
@@ -198,7 +198,7 @@ TEST(DecodePicture, HeaderBeyondThePixelLimit_IsTooLargeBeforeAnyPixelData) {
     TempFolder folder;
     const std::string path = Join(folder.path, "huge.jpg");
     WriteBytes(path, HugeHeader());
-    Picture picture = DecodePicture(path.c_str());
+    Picture picture = DecodePicture(path.c_str(), true);
     EXPECT_EQ(picture.failure, DecodeFailure::kTooLarge);
     EXPECT_EQ(picture.handle, nullptr);
 }

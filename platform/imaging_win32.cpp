@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
-
 
 namespace gdip = Gdiplus::DllExports;
 
@@ -124,6 +124,58 @@ JpegVerdict JudgeJpegPath(const char* path) {
     return verdict;
 }
 
+// --- Orientation ---
+
+// What makes a picture stored with EXIF orientation n stand as the camera
+// meant it, indexed by n (0: no orientation): a clockwise turn, then a
+// mirror left to right. GDI+ could do both in one call, but Wine's mirrors
+// before it turns where Windows' turns first; two calls mean the same in both.
+struct UprightTurn {
+    Gdiplus::RotateFlipType turn;
+    bool mirror;
+};
+constexpr UprightTurn kUprightTurns[] = {
+    {Gdiplus::RotateNoneFlipNone, false},  // 0
+    {Gdiplus::RotateNoneFlipNone, false},  // 1: upright
+    {Gdiplus::RotateNoneFlipNone, true},   // 2: mirrored left to right
+    {Gdiplus::Rotate180FlipNone, false},   // 3: upside down
+    {Gdiplus::Rotate180FlipNone, true},    // 4: mirrored top to bottom
+    {Gdiplus::Rotate90FlipNone, true},     // 5: transposed
+    {Gdiplus::Rotate90FlipNone, false},    // 6: its top on the left
+    {Gdiplus::Rotate270FlipNone, true},    // 7: transposed across the other diagonal
+    {Gdiplus::Rotate270FlipNone, false},   // 8: its top on the right
+};
+static_assert(std::size(kUprightTurns) == 9, "EXIF orientations 1 to 8");
+
+// The picture's EXIF orientation as GDI+ reports it among its property
+// items, 0 when it has none or an unknown one.
+size_t ReadOrientation(Gdiplus::GpImage* image) {
+    UINT size = 0;
+    if (gdip::GdipGetPropertyItemSize(image, PropertyTagOrientation, &size) != Gdiplus::Ok ||
+        size < sizeof(Gdiplus::PropertyItem)) {
+        return 0;
+    }
+    // GDI+ puts the value behind the record, in the same buffer.
+    std::vector<uint64_t> buffer((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(buffer.data());
+    if (gdip::GdipGetPropertyItem(image, PropertyTagOrientation, size, item) != Gdiplus::Ok ||
+        item->type != PropertyTagTypeShort || item->length < sizeof(USHORT) || item->value == nullptr) {
+        return 0;
+    }
+    USHORT orientation = 0;
+    memcpy(&orientation, item->value, sizeof orientation);
+    return orientation < std::size(kUprightTurns) ? orientation : 0;
+}
+
+// False when the picture could not be turned: GDI+ decodes lazily, and the
+// turn is where a picture that cannot be decoded shows it.
+bool TurnUpright(Gdiplus::GpImage* image) {
+    const UprightTurn& upright = kUprightTurns[ReadOrientation(image)];
+    bool ok = upright.turn == Gdiplus::RotateNoneFlipNone || gdip::GdipImageRotateFlip(image, upright.turn) == Gdiplus::Ok;
+    ok = ok && (!upright.mirror || gdip::GdipImageRotateFlip(image, Gdiplus::RotateNoneFlipX) == Gdiplus::Ok);
+    return ok;
+}
+
 // --- Handles ---
 
 Gdiplus::GpBitmap* AsGdipBitmap(void* handle) {
@@ -201,7 +253,7 @@ void StopImaging() {
     gdiplusToken = 0;
 }
 
-Picture DecodePicture(const char* path, bool /*upright*/) {
+Picture DecodePicture(const char* path, bool upright) {
     Picture picture;
     const JpegVerdict verdict = JudgeJpegPath(path);
     if (verdict == JpegVerdict::kTooLarge || verdict == JpegVerdict::kTruncated) {
@@ -217,6 +269,11 @@ Picture DecodePicture(const char* path, bool /*upright*/) {
         return picture;
     }
     picture.handle = bitmap;
+    if (upright && !TurnUpright(bitmap)) {
+        ReleasePicture(&picture);
+        picture.failure = DecodeFailure::kUnreadable;
+        return picture;
+    }
     // Formats other than JPEG, and JPEG files without a size in their frame
     // header, are judged once GDI+ has read them, before any canvas work.
     int32_t width = 0;

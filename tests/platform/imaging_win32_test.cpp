@@ -21,6 +21,7 @@
 #include "platform/resampler.h"
 #include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tiff_file.h"
 
 namespace {
 
@@ -175,6 +176,46 @@ TEST(Win32Imaging, CanvasStartsTransparentAndTheDrawingStaysInItsRectangle) {
         for (int32_t cellX = 0; cellX < 7; ++cellX) {
             const Bgra pixel = PixelOf(canvas, drawn.left + cellX * 8 + 4, drawn.top + cellY * 8 + 4);
             EXPECT_EQ(pixel[2] > pixel[0], InF(cellX, cellY)) << cellX << "," << cellY;
+        }
+    }
+}
+
+TEST(Win32Imaging, OrientationTagTurnsThePictureUprightUnlessItIsKept) {
+    // How each tag's picture is stored: the upright picture's cell (x, y),
+    // mirrored first, then transposed, is the stored picture's cell.
+    struct Case { uint16_t orientation; bool upright; bool transpose; bool mirrorX; bool mirrorY; };
+    const Case cases[] = {
+        {1, true, false, false, false}, {2, true, false, true, false}, {3, true, false, true, true},
+        {4, true, false, false, true},  {5, true, true, false, false}, {6, true, true, true, false},
+        {7, true, true, true, true},    {8, true, true, false, true},  {6, false, false, false, false},
+    };
+    // The F of 7 x 5 cells of 4 pixels, stored wide.
+    const PixelImage stored = MakeImage(28, 20, [](int32_t x, int32_t y) { return InF(x / 4, y / 4) ? kRed : kBlue; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (c.upright ? "" : ", kept"));
+        TempFolder folder;
+        const std::string path = Join(folder.path, "turned.tif");
+        WriteTiff(path, stored, c.orientation);
+        Picture picture = DecodePicture(path.c_str(), c.upright);
+        ASSERT_NE(picture.handle, nullptr);
+        int32_t width = 0;
+        int32_t height = 0;
+        MeasurePicture(picture, &width, &height);
+        EXPECT_EQ(width, c.transpose ? 20 : 28);
+        EXPECT_EQ(height, c.transpose ? 28 : 20);
+        // Drawn at twice the size, so that each cell's centre is well inside it.
+        const PixelImage canvas = Render(picture, 64, {0, 0, width, height}, {0, 0, 2 * width, 2 * height});
+        ReleasePicture(&picture);
+        const int32_t columns = width / 4;
+        const int32_t rows = height / 4;
+        for (int32_t cellY = 0; cellY < rows; ++cellY) {
+            for (int32_t cellX = 0; cellX < columns; ++cellX) {
+                const int32_t x = c.mirrorX ? columns - 1 - cellX : cellX;
+                const int32_t y = c.mirrorY ? rows - 1 - cellY : cellY;
+                const bool red = c.transpose ? InF(y, x) : InF(x, y);
+                const Bgra pixel = PixelOf(canvas, cellX * 8 + 4, cellY * 8 + 4);
+                EXPECT_EQ(pixel[2] > pixel[0], red) << cellX << "," << cellY;
+            }
         }
     }
 }

@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr size_t kStatusTextBytes = 2 * kMaxPath;  // two full paths and the count
+constexpr size_t kStatusTextBytes = 2 * kMaxPath;  // the status text with its zero
+// Room for any status text whole: two paths of 259 bytes, the count and the
+// words take under 550 bytes.
+constexpr size_t kWholeStatusBytes = kStatusTextBytes + kMaxPath;
 
 // Renders one side onto a fresh canvas and encodes its slots. False when the
 // canvas could not be turned into a bitmap of that side, or its pixels could
@@ -69,11 +72,14 @@ void RecordFailure(ConversionJob* job, const char* path, const char* reason) {
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     MakeOutputFolder(paths.outputFolder);
 
-    char status[kStatusTextBytes];
-    // A text longer than the buffer is cut at its last byte.
-    if (snprintf(status, sizeof status, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath) < 0) {
-        status[0] = '\0';
+    // Formatted whole, then cut behind its last whole character where it
+    // does not fit its buffer.
+    char whole[kWholeStatusBytes];
+    if (snprintf(whole, sizeof whole, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath) < 0) {
+        whole[0] = '\0';
     }
+    char status[kStatusTextBytes];
+    CopyText(status, sizeof status, whole);
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
 
     Picture picture = DecodePicture(paths.inputPath, job->keepOrientation == 0);

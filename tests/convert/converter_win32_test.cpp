@@ -47,6 +47,35 @@ TEST(Win32Converter, PathsOnDriveLetters) {
     }
 }
 
+TEST(Win32Converter, StatusTextCutToItsBufferEndsOnAWholeCharacter) {
+    // Two paths of 259 and 258 bytes make a text of 532 bytes, whose byte 519
+    // (offset 518) is the first byte of a double-byte character in the
+    // input's name: the cut keeps 518 bytes, not half of that character.
+    TempFolder temp;
+    const std::string stem = [] {
+        std::string run;
+        for (int i = 0; i < 60; ++i) run += kHyou;
+        return run;
+    }();
+    const auto rootOf = [&](char first, size_t bytes) {
+        return Join(temp.path, first + std::string(bytes - temp.path.size() - 2, 'x'));
+    };
+    const std::string out = rootOf('o', 134);
+    const std::string in = rootOf('i', 133);
+    ConversionJob job;
+    StatusRecorder recorder;
+    RecordStatusInto(&job, &recorder);
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
+    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    ConvertImageToIcon("", (stem + ".jpg").c_str(), &job);
+
+    const std::string whole = std::string(kConvertedFormat, 4) + "=1 out=" + Join(out, stem + ".ico") + " in=" +
+                              Join(in, stem + ".jpg");
+    ASSERT_EQ(whole.size(), 532u);
+    ASSERT_EQ(whole.substr(518, 2), kHyou);
+    EXPECT_EQ(TextsOfPart(&recorder, kStatusFilePart), std::vector<std::string>{whole.substr(0, 518)});
+}
+
 std::set<std::vector<uint8_t>> ColourTables(const IcoFile& ico, uint16_t bitCount) {
     std::set<std::vector<uint8_t>> tables;
     for (const IcoImage& image : ico.images) {

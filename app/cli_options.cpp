@@ -26,6 +26,8 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
         ->each([options](const std::string&) { options->recurse = false; });
     app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
+    app->add_flag("--keep-orientation", options->keepOrientation,
+                  "ignore the EXIF orientation tag: pictures stay as stored, not turned upright");
     app->add_option("IN", options->input, "a folder of JPEG files, or one picture")->required();
     app->add_option("OUT", options->output, "the output folder, or the .ico file when IN is one picture")->required();
     app->set_version_flag("--version", "tilemint-cli " TILEMINT_VERSION);

@@ -12,6 +12,7 @@ struct CliOptions {
     bool recurse = true;
     bool update = false;  // skip files whose icon is not older than the JPEG
     bool quiet = false;   // nothing but errors
+    bool keepOrientation = false;  // the EXIF orientation tag is ignored
     int jobs = 1;         // files converted at once, 1 to kMaxJobs
     std::string input;    // a folder, or one picture file
     std::string output;   // a folder, or the .ico of a single file

@@ -1,11 +1,13 @@
 // tilemint-cli on what only a case-sensitive file system with symbolic links
-// can hold: links that lead back up the tree, and a.jpg beside a.JPG.
+// can hold (links that lead back up the tree, a.jpg beside a.JPG), and on
+// JPEG files made with libjpeg.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "tests/support/cli_child.h"
+#include "tests/support/jpeg_files_portable.h"
 
 namespace {
 
@@ -35,6 +37,27 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceClashRepor
     EXPECT_NE(result.out.find("converted 2, failed 1, skipped 0, "), std::string::npos) << result.out;
     const std::vector<std::string> icons = {"P.ico", "a/Storm.ico"};
     EXPECT_EQ(NamesOf(ReadTree(root / "out")), icons);
+    RemoveTree(root);
+}
+
+TEST(CliPortableTest, KeepOrientation_LeavesTheTurnedPictureAsStored) {
+    const fs::path root = FreshTree();
+    fs::create_directories(root / "in");
+    JpegRecipe recipe;  // wide and asymmetric: turning it shows in every image
+    recipe.width = 96;
+    recipe.height = 64;
+    recipe.orientation = 6;
+    WriteBytes((root / "in" / "turned.jpg").string(), MakeJpeg(recipe));
+    recipe.orientation = 1;
+    WriteBytes((root / "in" / "stored.jpg").string(), MakeJpeg(recipe));
+
+    const CliResult upright = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "upright"));
+    const CliResult kept = RunCli(root, "--keep-orientation " + Quoted(root / "in") + " " + Quoted(root / "kept"));
+    EXPECT_EQ(upright.exitCode, 0) << upright.err;
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    const std::string stored = ReadText(root / "upright" / "stored.ico");
+    EXPECT_FALSE(ReadText(root / "upright" / "turned.ico") == stored);
+    EXPECT_TRUE(ReadText(root / "kept" / "turned.ico") == stored);
     RemoveTree(root);
 }
 

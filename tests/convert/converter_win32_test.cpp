@@ -17,7 +17,7 @@
 #include "tests/support/pixel_images.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
-#include "tests/support/tiff_file.h"
+#include "tests/support/tiff_files_win32.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/resampler.h"
 #include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
-#include "tests/support/tiff_file.h"
+#include "tests/support/tiff_files_win32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/tiff_file.h"
+#include "tests/support/tiff_files_win32.h"
 
 #include <vector>
 

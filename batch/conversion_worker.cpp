@@ -5,6 +5,7 @@
 #include "batch/conversion_job.h"
 #include "batch/folder_walker.h"
 #include "convert/texts.h"
+#include "platform/imaging.h"
 
 std::atomic<int32_t> activeWorkers{0};
 
@@ -18,6 +19,13 @@ void AnnounceWorkers(const ConversionJob* job, int32_t count) {
 
 }  // namespace
 
+bool ImagingReadyForRun(ConversionJob* job) {
+    if (ImagingAvailable()) return true;
+    ++job->failed;
+    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, kReasonImagingUnavailable);
+    return false;
+}
+
 void MakeOutputRoot(char* outputRoot) {
     // Without room for the separator no file below the root would fit either.
     if (!AddTrailingSeparator(outputRoot)) return;
@@ -29,7 +37,7 @@ void ConversionThread(void* argument) {
     ConversionJob* job = static_cast<ConversionJob*>(argument);
     AnnounceWorkers(job, activeWorkers.fetch_add(1) + 1);
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, job->inputRoot);
-    if (!job->cancel.load()) {
+    if (!job->cancel.load() && ImagingReadyForRun(job)) {
         MakeOutputRoot(job->outputRoot);
         ConvertFolder("", job);
     }

@@ -18,13 +18,13 @@ constexpr size_t kStatusTextBytes = 2 * kMaxPath;  // the status text with its z
 constexpr size_t kWholeStatusBytes = kStatusTextBytes + kMaxPath;
 
 // Renders one side onto a fresh canvas and encodes its slots. False when the
-// canvas could not be turned into a bitmap of that side, or its pixels could
-// not be fetched for a slot.
+// picture could not be drawn, the canvas could not be turned into a bitmap
+// of that side, or its pixels could not be fetched for a slot.
 bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t side, int crop,
                 const DrawingContexts& contexts, IconImageSet* set) {
     const PictureFit fit = FitPictureToSide(width, height, side, crop);
     Canvas canvas = MakeCanvas(side);
-    DrawPicture(canvas, picture, fit.source, fit.drawn);
+    const bool pictureDrawn = DrawPicture(canvas, picture, fit.source, fit.drawn);
     RenderedBitmap bitmap = MakeRenderedBitmap(canvas);
     RenderedSide rendered;
     rendered.side = side;
@@ -35,7 +35,7 @@ bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t s
     const bool fetched = EncodeSlotsForSide(rendered, contexts, set);
     ReleaseRenderedBitmap(&bitmap);
     ReleaseCanvas(&canvas);
-    return fetched && rendered.width == side && rendered.height == side;
+    return pictureDrawn && fetched && rendered.width == side && rendered.height == side;
 }
 
 // Made for every file, also when the folder exists: the walk may have been

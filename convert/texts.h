@@ -14,3 +14,5 @@ constexpr char kReasonCannotDecode[] = "cannot decode";
 constexpr char kReasonTooLarge[] = "picture too large";
 constexpr char kReasonCannotWrite[] = "cannot write";
 constexpr char kReasonCannotRender[] = "cannot render";
+// Shown alone, once for a run: no picture can be decoded at all.
+constexpr char kReasonImagingUnavailable[] = "imaging not available";

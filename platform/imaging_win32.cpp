@@ -9,6 +9,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,8 @@ namespace gdip = Gdiplus::DllExports;
 
 namespace {
 
-ULONG_PTR gdiplusToken = 0;  // written by StartImaging and StopImaging on the main thread
+// Written by StartImaging and StopImaging on the main thread, read by any.
+std::atomic<ULONG_PTR> gdiplusToken{0};
 
 // Wine's GDI+ gives different pixels for the same photo when several threads
 // decode and draw at once (its decoders share state), so those steps take
@@ -244,13 +246,17 @@ size_t DibBitsSize(const DibInfo& info) {
 
 void StartImaging() {
     Gdiplus::GdiplusStartupInput input;  // version 1, no debug callback
-    Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) gdiplusToken.store(token);
 }
 
 void StopImaging() {
-    if (gdiplusToken == 0) return;
-    Gdiplus::GdiplusShutdown(gdiplusToken);
-    gdiplusToken = 0;
+    const ULONG_PTR token = gdiplusToken.exchange(0);
+    if (token != 0) Gdiplus::GdiplusShutdown(token);
+}
+
+bool ImagingAvailable() {
+    return gdiplusToken.load() != 0;
 }
 
 Picture DecodePicture(const char* path, bool upright) {
@@ -309,17 +315,20 @@ Canvas MakeCanvas(int32_t side) {
     return Canvas{bitmap};
 }
 
-void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
-    if (canvas.handle == nullptr || picture.handle == nullptr || IsEmptyRect(source) || IsEmptyRect(drawn)) return;
+bool DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
+    if (canvas.handle == nullptr || picture.handle == nullptr) return false;
+    if (IsEmptyRect(source) || IsEmptyRect(drawn)) return true;
     const std::lock_guard<std::mutex> turn(gdiplusTurn);
     Gdiplus::GpGraphics* graphics = nullptr;
-    if (gdip::GdipGetImageGraphicsContext(AsGdipBitmap(canvas.handle), &graphics) != Gdiplus::Ok) return;
-    gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic);
-    gdip::GdipDrawImageRectRectI(graphics, static_cast<Gdiplus::GpImage*>(picture.handle), drawn.left, drawn.top,
-                                 drawn.right - drawn.left, drawn.bottom - drawn.top, source.left, source.top,
-                                 source.right - source.left, source.bottom - source.top, Gdiplus::UnitPixel, nullptr,
-                                 nullptr, nullptr);
+    if (gdip::GdipGetImageGraphicsContext(AsGdipBitmap(canvas.handle), &graphics) != Gdiplus::Ok) return false;
+    const bool done =
+        gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic) == Gdiplus::Ok &&
+        gdip::GdipDrawImageRectRectI(graphics, static_cast<Gdiplus::GpImage*>(picture.handle), drawn.left, drawn.top,
+                                     drawn.right - drawn.left, drawn.bottom - drawn.top, source.left, source.top,
+                                     source.right - source.left, source.bottom - source.top, Gdiplus::UnitPixel,
+                                     nullptr, nullptr, nullptr) == Gdiplus::Ok;
     gdip::GdipDeleteGraphics(graphics);
+    return done;
 }
 
 void ReleaseCanvas(Canvas* canvas) {

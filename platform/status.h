@@ -8,7 +8,7 @@
 enum StatusPart : int {
     kStatusFilePart = 0,    // first part: the file under way, the closing count
     kStatusWorkerPart = 1,  // second part: "thread=%d"
-    kStatusFailure = 2,     // "path: reason" of a file that failed
+    kStatusFailure = 2,     // "path: reason" of a file that failed; a reason alone for the whole run
 };
 
 using StatusTextFn = void (*)(void* context, int part, const char* text);

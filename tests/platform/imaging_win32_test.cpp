@@ -6,6 +6,8 @@
 #include "platform/imaging.h"
 
 #include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,28 @@ TEST(Win32Imaging, NothingIsDrawnWithoutAPictureOrForAnEmptyRectangle) {
     EXPECT_EQ(Render(f.picture, 16, {0, 0, 7, 5}, {0, 8, 16, 8}).bgra, transparent.bgra);
     EXPECT_EQ(Render(f.picture, 16, {0, 0, 0, 0}, {0, 0, 16, 16}).bgra, transparent.bgra);
     EXPECT_EQ(Render(none, 16, {0, 0, 7, 5}, {0, 0, 16, 16}).bgra, transparent.bgra);
+}
+
+TEST(Win32Imaging, DrawingTellsWhetherItDrew) {
+    PictureFile f(MakeImage(7, 5, [](int32_t, int32_t) { return kRed; }));
+    Canvas canvas = MakeCanvas(16);
+    EXPECT_TRUE(DrawPicture(canvas, f.picture, {0, 0, 7, 5}, {0, 0, 16, 16}));
+    EXPECT_TRUE(DrawPicture(canvas, f.picture, {0, 0, 7, 5}, {0, 8, 16, 8}));  // nothing to draw
+    EXPECT_FALSE(DrawPicture(canvas, Picture{}, {0, 0, 7, 5}, {0, 0, 16, 16}));
+    EXPECT_FALSE(DrawPicture(Canvas{}, f.picture, {0, 0, 7, 5}, {0, 0, 16, 16}));
+    ReleaseCanvas(&canvas);
+
+    // GDI+ reads a picture's pixels only as it draws; a picture whose pixels
+    // it cannot read then (here: locked by someone else) fails the drawing.
+    auto* bitmap = static_cast<Gdiplus::GpBitmap*>(f.picture.handle);
+    Gdiplus::BitmapData locked = {};
+    ASSERT_EQ(Gdiplus::DllExports::GdipBitmapLockBits(bitmap, nullptr, Gdiplus::ImageLockModeRead,
+                                                      PixelFormat32bppARGB, &locked),
+              Gdiplus::Ok);
+    canvas = MakeCanvas(16);
+    EXPECT_FALSE(DrawPicture(canvas, f.picture, {0, 0, 7, 5}, {0, 0, 16, 16}));
+    ReleaseCanvas(&canvas);
+    Gdiplus::DllExports::GdipBitmapUnlockBits(bitmap, &locked);
 }
 
 TEST(Win32Imaging, WithoutABitmapTheDescriptionIsZeroAndNothingIsFetched) {

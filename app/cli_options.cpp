@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
 bool PathsFit(const CliOptions& options) {
     for (const std::string* path : {&options.input, &options.output}) {
         if (path->size() >= kMaxPath) {
-            std::fprintf(stderr, "tilemint-cli: %s: path too long\n", path->c_str());
+            std::fprintf(stderr, "tilemint-cli: %s: path too long\n", QuotedForLine(path->c_str()).c_str());
             return false;
         }
     }

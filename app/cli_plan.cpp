@@ -1,7 +1,6 @@
 #include "app/cli_plan.h"
 
 #include <cstdio>
-#include <unordered_map>
 
 #include "batch/folder_walker.h"
 #include "convert/texts.h"
@@ -13,35 +12,10 @@ void CollectFile(void* context, const char* relativeFolder, const char* fileName
     static_cast<CliPlan*>(context)->files.push_back(PlannedFile{relativeFolder, fileName});
 }
 
-// a.jpg and a.JPG of one folder (possible where names are case-sensitive)
-// would both become a.ico, and which icon survived would depend on timing.
-// The first the walk finds is converted; each later one is reported instead.
-void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
-    std::unordered_map<std::string, std::string> inputByIcon;
-    std::vector<PlannedFile> kept;
-    kept.reserve(plan->files.size());
-    for (PlannedFile& file : plan->files) {
-        IconPaths paths;
-        // A path that does not fit is the converter's to report.
-        if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
-            if (!isNew) {
-                char reason[kMaxPath + 32];
-                std::snprintf(reason, sizeof reason, "same icon as %s", first->second.c_str());
-                RecordFailure(job, paths.inputPath, reason);
-                continue;
-            }
-        }
-        kept.push_back(std::move(file));
-    }
-    plan->files = std::move(kept);
-}
-
 void PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     WalkFolder("", job, CollectFile, plan);
-    DropSharedIcons(job, plan);
 }
 
 // OUT names the icon when it ends in .ico and is no folder; otherwise the
@@ -73,7 +47,7 @@ void PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
 
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {
-        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", options.input.c_str());
+        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", QuotedForLine(options.input.c_str()).c_str());
         return false;
     }
     job->crop = options.crop ? 1 : 0;

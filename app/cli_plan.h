@@ -24,7 +24,8 @@ struct CliPlan {
 };
 
 // Fills the run's job (roots, mode, recurse) and the plan from the options.
-// False, explained on stderr, when IN does not exist. Files that cannot be
-// planned (a path too long, two pictures that would share one icon) are
-// recorded as failed in the job and left out.
+// False, explained on stderr, when IN does not exist. What the walk reports
+// (a path too long, a folder that cannot be listed, a link loop, two
+// pictures that would share one icon) is recorded as failed in the job and
+// left out.
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan);

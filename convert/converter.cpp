@@ -63,7 +63,7 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
 
 void RecordFailure(ConversionJob* job, const char* path, const char* reason) {
     ++job->failed;
-    std::string text = path;
+    std::string text = QuotedForLine(path);
     text += ": ";
     text += reason;
     ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, text.c_str());

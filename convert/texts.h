@@ -14,5 +14,8 @@ constexpr char kReasonCannotDecode[] = "cannot decode";
 constexpr char kReasonTooLarge[] = "picture too large";
 constexpr char kReasonCannotWrite[] = "cannot write";
 constexpr char kReasonCannotRender[] = "cannot render";
+constexpr char kReasonCannotOpenFolder[] = "cannot open folder";
+constexpr char kReasonLinkLoop[] = "link loop";  // a folder reached again through a link to one of its ancestors
+constexpr char kReasonSameIcon[] = "same icon as";  // followed by the picture converted under that icon's name
 // Shown alone, once for a run: no picture can be decoded at all.
 constexpr char kReasonImagingUnavailable[] = "imaging not available";

@@ -20,7 +20,7 @@ size_t CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceClashReported) {
+TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReported) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
     CopySample("Storm.jpg", in / "a" / "Storm.jpg");
@@ -33,10 +33,28 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceClashRepor
     EXPECT_EQ(result.exitCode, 1);
     // Which of the two the walk meets first is the file system's order.
     EXPECT_EQ(CountOf(result.err, ": same icon as " + (in / "P.").string()), 1u) << result.err;
-    EXPECT_EQ(CountOf(result.err, "tilemint-cli: "), 1u) << result.err;
-    EXPECT_NE(result.out.find("converted 2, failed 1, skipped 0, "), std::string::npos) << result.out;
+    for (const char* link : {"up", "self"}) {
+        EXPECT_EQ(CountOf(result.err, "tilemint-cli: " + (in / "a" / link).string() + ": link loop\n"), 1u)
+            << result.err;
+    }
+    EXPECT_EQ(CountOf(result.err, "tilemint-cli: "), 3u) << result.err;
+    EXPECT_NE(result.out.find("converted 2, failed 3, skipped 0, "), std::string::npos) << result.out;
     const std::vector<std::string> icons = {"P.ico", "a/Storm.ico"};
     EXPECT_EQ(NamesOf(ReadTree(root / "out")), icons);
+    RemoveTree(root);
+}
+
+TEST(CliPortableTest, NamesWithControlBytes_AreQuotedOneLineEach) {
+    const fs::path root = FreshTree();
+    const std::string name = "two\nlines \x1B[2Jclear";
+    CopySample("Storm.jpg", root / "in" / (name + ".jpg"));
+    WriteText(root / "in" / (name + " bad.jpg"), "not a picture");
+    const CliResult result = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "out"));
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string quoted = "\"" + (root / "in").string() + "/two\\nlines \\033[2Jclear";
+    EXPECT_EQ(result.err, "tilemint-cli: " + quoted + " bad.jpg\": cannot decode\n");
+    EXPECT_NE(result.out.find("] " + quoted + ".jpg\"\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find('\x1B'), std::string::npos) << "no escape byte reaches the terminal";
     RemoveTree(root);
 }
 

@@ -275,19 +275,18 @@ Picture DecodePicture(const char* path, bool upright) {
         return picture;
     }
     picture.handle = bitmap;
-    if (upright && !TurnUpright(bitmap)) {
-        ReleasePicture(&picture);
-        picture.failure = DecodeFailure::kUnreadable;
-        return picture;
-    }
     // Formats other than JPEG, and JPEG files without a size in their frame
-    // header, are judged once GDI+ has read them, before any canvas work.
+    // header, are judged once GDI+ has read them, before the turn copies
+    // their pixels and before any canvas work.
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);
     if (ExceedsPixelLimit(width, height)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kTooLarge;
+    } else if (upright && !TurnUpright(bitmap)) {
+        ReleasePicture(&picture);
+        picture.failure = DecodeFailure::kUnreadable;
     }
     return picture;
 }

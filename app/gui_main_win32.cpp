@@ -1,0 +1,90 @@
+// Tilemint.exe: fills the one job from the command line and defaults, starts
+// COM, the common controls, the message font and the imaging services, runs
+// the main window's message loop and shuts everything down again in reverse.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+
+#include "app/command_line.h"
+#include "batch/conversion_job.h"
+#include "platform/imaging.h"
+#include "platform/paths.h"
+#include "window/main_window_win32.h"
+#include "window/texts.h"
+
+namespace {
+
+constexpr char kDefaultOutputFolder[] = "Tilemint";  // on the desktop
+// The metrics record without iPaddedBorderWidth, which every system accepts;
+// only its message font is used.
+constexpr UINT kNonClientMetricsBytes = 340;
+static_assert(kNonClientMetricsBytes == offsetof(NONCLIENTMETRICSA, lfMessageFont) + sizeof(LOGFONTA),
+              "the message font ends the record");
+constexpr int kExitNoWindow = 1;
+
+void SetDefaultOutputRoot(ConversionJob* job) {
+    job->outputRoot[0] = '\0';
+    char desktop[kMaxPath] = {};
+    SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, FALSE);
+    if (desktop[0] == '\0') return;  // the user must choose an output folder
+    if (!JoinPath(job->outputRoot, desktop, kDefaultOutputFolder)) job->outputRoot[0] = '\0';
+}
+
+HFONT CreateMessageFont() {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = kNonClientMetricsBytes;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, kNonClientMetricsBytes, &metrics, 0);
+    return CreateFontIndirectA(&metrics.lfMessageFont);
+}
+
+// Every message is offered to the dialog keyboard interface first: Tab
+// between the folder boxes, Esc as the exit command.
+int RunMessageLoop(HWND window) {
+    MSG message = {};
+    for (;;) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(message.wParam);
+        if (got == -1) return kExitNoWindow;
+        if (IsDialogMessageA(window, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
+    ConversionJob job{};  // every field zero, the atomics included
+    job.instance = instance;
+    job.recurse = 1;
+    ReadCommandLine(__argc, __argv, &job);
+
+    CoInitialize(nullptr);
+    InitCommonControls();
+    SetDefaultOutputRoot(&job);
+    job.font = CreateMessageFont();
+    StartImaging();
+
+    // Without a window nothing could end the message loop: leave instead.
+    int exitCode = kExitNoWindow;
+    if (RegisterMainWindowClass(instance)) {
+        HWND window = CreateMainWindow(&job);
+        if (window != nullptr) {
+            ShowWindow(window, SW_SHOWNORMAL);
+            UpdateWindow(window);
+            exitCode = RunMessageLoop(window);
+        }
+    }
+
+    UnregisterClassA(kWindowClassName, instance);
+    if (job.font != nullptr) {
+        DeleteObject(static_cast<HFONT>(job.font));
+        job.font = nullptr;
+    }
+    StopImaging();
+    CoUninitialize();
+    return exitCode;
+}

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/command_line.h"
+#include "app/main_loop_win32.h"
 #include "batch/conversion_job.h"
 #include "platform/imaging.h"
 #include "platform/paths.h"
@@ -23,7 +24,6 @@ constexpr char kDefaultOutputFolder[] = "Tilemint";  // on the desktop
 constexpr UINT kNonClientMetricsBytes = 340;
 static_assert(kNonClientMetricsBytes == offsetof(NONCLIENTMETRICSA, lfMessageFont) + sizeof(LOGFONTA),
               "the message font ends the record");
-constexpr int kExitNoWindow = 1;
 
 void SetDefaultOutputRoot(ConversionJob* job) {
     job->outputRoot[0] = '\0';
@@ -40,20 +40,6 @@ HFONT CreateMessageFont() {
     return CreateFontIndirectA(&metrics.lfMessageFont);
 }
 
-// Every message is offered to the dialog keyboard interface first: Tab
-// between the folder boxes, Esc as the exit command.
-int RunMessageLoop(HWND window) {
-    MSG message = {};
-    for (;;) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-        if (got == 0) return static_cast<int>(message.wParam);
-        if (got == -1) return kExitNoWindow;
-        if (IsDialogMessageA(window, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
@@ -68,16 +54,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     job.font = CreateMessageFont();
     StartImaging();
 
-    // Without a window nothing could end the message loop: leave instead.
-    int exitCode = kExitNoWindow;
-    if (RegisterMainWindowClass(instance)) {
-        HWND window = CreateMainWindow(&job);
-        if (window != nullptr) {
-            ShowWindow(window, SW_SHOWNORMAL);
-            UpdateWindow(window);
-            exitCode = RunMessageLoop(window);
-        }
-    }
+    const int exitCode = RunMainWindow(&job);
 
     UnregisterClassA(kWindowClassName, instance);
     if (job.font != nullptr) {

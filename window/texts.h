@@ -19,3 +19,11 @@ constexpr char kNoText[] = "";
 
 constexpr char kClassButton[] = "Button";
 constexpr char kClassComboBox[] = "ComboBox";
+
+constexpr char kChooseFolderTitle[] = "フォルダの選択";  // above the chooser's folder tree: select a folder
+constexpr char kExploreVerb[] = "explore";
+
+// The version box: its caption ("version information") and its four lines,
+// the name in full-width letters first.
+constexpr char kVersionCaption[] = "バージョン情報";
+constexpr char kVersionText[] = "Ｔｉｌｅｍｉｎｔ\nVer 2,1,2012,1002\nRelease\nTilemint contributors";

@@ -7,6 +7,7 @@
 constexpr char kConvertingFormat[] = "変換=%d out=%s in=%s";  // count, output path, input path
 constexpr char kConvertedFormat[] = "変換=%d";                // files handled by the run
 constexpr char kWorkerFormat[] = "thread=%d";                // running workers
+constexpr char kFailedFormat[] = " 失敗=%d";                  // behind kConvertedFormat: files that failed ("失敗": failure)
 
 // Failure reasons, shown behind the file's path.
 constexpr char kReasonPathTooLong[] = "path too long";
@@ -14,3 +15,4 @@ constexpr char kReasonCannotDecode[] = "cannot decode";
 constexpr char kReasonTooLarge[] = "picture too large";
 constexpr char kReasonCannotWrite[] = "cannot write";
 constexpr char kReasonCannotRender[] = "cannot render";
+constexpr char kReasonNoWorker[] = "cannot start the conversion thread";

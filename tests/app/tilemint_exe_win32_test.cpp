@@ -1,0 +1,136 @@
+// Tilemint.exe as a person starts it: a child process with a command line,
+// its window found and driven from outside, its exit code read.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "convert/texts.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_win32.h"
+#include "window/command_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using window_test::PumpUntil;
+using window_test::WindowText;
+
+struct FoundWindow {
+    DWORD processId;
+    HWND window;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND candidate, LPARAM context) {
+    auto* found = reinterpret_cast<FoundWindow*>(context);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(candidate, &processId);
+    char className[64] = {};
+    GetClassNameA(candidate, className, sizeof className);
+    // Visible only once creation, which fills the boxes, is over.
+    if (processId != found->processId || std::string(className) != "Tilemint" || !IsWindowVisible(candidate)) {
+        return TRUE;
+    }
+    found->window = candidate;
+    return FALSE;
+}
+
+// One started Tilemint.exe; killed if a test leaves it running.
+struct TilemintProcess {
+    PROCESS_INFORMATION process = {};
+    HWND window = nullptr;
+    explicit TilemintProcess(const std::string& arguments) {
+        std::string line = "\"" TILEMINT_GUI_PATH "\" " + arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            ADD_FAILURE() << "cannot start " << line;
+            return;
+        }
+        FoundWindow found{process.dwProcessId, nullptr};
+        PumpUntil([&] {
+            EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&found));
+            return found.window != nullptr;
+        }, std::chrono::seconds(30));
+        window = found.window;
+    }
+    ~TilemintProcess() {
+        if (process.hProcess == nullptr) return;
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    // Asks the window to close, as the title bar's close button does, and
+    // waits for the program to end; its exit code, or -1.
+    int CloseAndWait() const {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        return static_cast<int>(code);
+    }
+    std::string Box(int id) const { return WindowText(GetDlgItem(window, id)); }
+    HWND StatusBar() const { return FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr); }
+};
+
+std::string DefaultOutputRoot() {
+    char desktop[MAX_PATH] = {};
+    SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, FALSE);
+    return Join(desktop, "Tilemint");
+}
+
+struct StartCase {
+    const char* label;
+    std::string arguments;
+    std::string inputBox;
+};
+
+TEST(TilemintExe, CommandLineFillsTheInputBoxDefaultOutputOnTheDesktopExitZeroOnClose) {
+    const StartCase kCases[] = {
+        {"none", "", ""},
+        {"quoted folder with blanks", "\"C:\\my photos\\new\"", "C:\\my photos\\new"},
+        {"folder and number", "D:\\x,y 5", "D:\\x,y"},
+        {"folder of 300 bytes", "C:\\" + std::string(297, 'a'), ""},
+    };
+    for (const StartCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TilemintProcess tilemint(c.arguments);
+        ASSERT_NE(tilemint.window, nullptr);
+        EXPECT_EQ(tilemint.Box(IDC_INPUT_FOLDER), c.inputBox);
+        EXPECT_EQ(tilemint.Box(IDC_OUTPUT_FOLDER), DefaultOutputRoot());
+        EXPECT_EQ(tilemint.CloseAndWait(), 0);
+    }
+}
+
+TEST(TilemintExe, CloseDuringARunWaitsForTheFileUnderWayThenExitsZeroLeavingWholeIcons) {
+    TempFolder temp;
+    const std::string in = Join(temp.path, "photos");
+    MakeFolders(in);
+    constexpr int kPhotos = 40;
+    for (int i = 0; i < kPhotos; ++i) CopySample("Storm.jpg", Join(in, "p" + std::to_string(i) + ".jpg"));
+    const fs::path out = DefaultOutputRoot();
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+
+    TilemintProcess tilemint("\"" + in + "\"");
+    ASSERT_NE(tilemint.window, nullptr);
+    SendMessageA(GetDlgItem(tilemint.window, IDC_START), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return WindowText(tilemint.StatusBar()).find(" out=") != std::string::npos; }));
+    EXPECT_EQ(tilemint.CloseAndWait(), 0);
+
+    int icons = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_EQ(entry.path().extension(), ".ico") << entry.path();  // no temporary file left
+        EXPECT_EQ(entry.file_size(), 325638u) << entry.path();
+        ++icons;
+    }
+    EXPECT_GE(icons, 1);
+    EXPECT_LT(icons, kPhotos);  // the close stopped the run
+    fs::remove_all(out, ignored);
+}
+
+}  // namespace

@@ -112,12 +112,12 @@ check_zip() {
 
     mkdir "$work/zip"
     (cd "$work/zip" && cmake -E tar xf "$zip")
+    window=no
+    if cmake --build "$windows" --target help | grep -qx 'Tilemint: phony'; then window=yes; fi
     {
         printf '%s\n' README.md LICENSE.txt tilemint-cli.exe samples/GPL-2.txt
         # The window and its screenshot, where the tree has them.
-        if cmake --build "$windows" --target help | grep -qx 'Tilemint: phony'; then
-            echo Tilemint.exe
-        fi
+        if [ "$window" = yes ]; then echo Tilemint.exe; fi
         if [ -f docs/tilemint-window.png ]; then echo docs/tilemint-window.png; fi
         files_below samples | sed 's|^|samples/|'
     } | LC_ALL=C sort >"$work/zip-expected"
@@ -125,6 +125,11 @@ check_zip() {
     check "the .zip holds the programs, the README, the licences and the samples" \
         same_file "$work/zip-files" "$work/zip-expected"
 
+    if [ "$window" = yes ]; then
+        x86_64-w64-mingw32-objdump -p "$work/zip/$name/Tilemint.exe" >"$work/window-headers"
+        check "Tilemint.exe is a program of the GUI subsystem" \
+            grep -q '^Subsystem[[:space:]]*00000002' "$work/window-headers"
+    fi
     sh tools/wine-run.sh --prefix "$prefix" "$work/zip/$name/tilemint-cli.exe" --version \
         >"$work/wine-version" 2>&1 || true
     check "tilemint-cli.exe --version from the .zip under Wine" \

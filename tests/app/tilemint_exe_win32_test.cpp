@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -130,6 +132,43 @@ TEST(TilemintExe, CloseDuringARunWaitsForTheFileUnderWayThenExitsZeroLeavingWhol
     }
     EXPECT_GE(icons, 1);
     EXPECT_LT(icons, kPhotos);  // the close stopped the run
+    fs::remove_all(out, ignored);
+}
+
+// Run by window_end_to_end.sh, which maps a drive letter to a tree of real
+// photos and names its folder in TILEMINT_E2E_INPUT.
+TEST(WindowEndToEnd, StartPressedFromOutsideMirrorsTheTreeOfPhotosIntoWholeIcons) {
+    const char* input = std::getenv("TILEMINT_E2E_INPUT");
+    if (input == nullptr) GTEST_SKIP() << "needs the drive letter that window_end_to_end.sh maps";
+    const fs::path in = input;
+    const fs::path out = DefaultOutputRoot();
+    std::error_code ignored;
+    fs::remove_all(out, ignored);
+    int pictures = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(in)) {
+        const std::string extension = entry.path().extension().string();
+        pictures += _stricmp(extension.c_str(), ".jpg") == 0 ? 1 : 0;
+    }
+    ASSERT_GT(pictures, 0);
+
+    TilemintProcess tilemint("\"" + in.string() + "\"");
+    ASSERT_NE(tilemint.window, nullptr);
+    SendMessageA(GetDlgItem(tilemint.window, IDC_START), BM_CLICK, 0, 0);
+    char closing[MAX_PATH];
+    snprintf(closing, sizeof closing, kConvertedFormat, pictures);
+    EXPECT_TRUE(PumpUntil([&] { return WindowText(tilemint.StatusBar()) == closing; }))
+        << WindowText(tilemint.StatusBar());
+    EXPECT_EQ(tilemint.CloseAndWait(), 0);
+
+    int icons = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(in)) {
+        if (_stricmp(entry.path().extension().string().c_str(), ".jpg") != 0) continue;
+        const fs::path icon = (out / fs::relative(entry.path(), in)).replace_extension(".ico");
+        ASSERT_TRUE(fs::exists(icon)) << icon;
+        EXPECT_EQ(fs::file_size(icon), 325638u) << icon;
+        ++icons;
+    }
+    EXPECT_EQ(icons, pictures);
     fs::remove_all(out, ignored);
 }
 

@@ -23,20 +23,15 @@ exe="Z:$(cd "$build/app" && pwd)/Tilemint.exe"
 samples="Z:$(pwd)/samples"
 
 work=$(mktemp -d)
-xvfb=""
+. tools/xvfb.sh
 cleanup() {
     sh tools/wine-run.sh --prefix "$prefix" --stop
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-# Xvfb picks a free display and writes its number on descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x400x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb 1024x400
 
 sh tools/wine-run.sh --prefix "$prefix" --start
 # Wine paths use backslashes; the shell hands them over unchanged.

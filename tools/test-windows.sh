@@ -24,21 +24,16 @@ cmake --preset windows -B "$build" -DTILEMINT_WERROR=ON
 # The toolchain file names the prefix after CMake's absolute build folder.
 prefix="$(cd "$build" && pwd)/wineprefix"
 
-xvfb=""
-display_file=$(mktemp)
+work=$(mktemp -d)
+. tools/xvfb.sh
 stop() {
     sh tools/wine-run.sh --prefix "$prefix" --stop
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-    rm -f "$display_file"
+    stop_xvfb
+    rm -rf "$work"
 }
 trap stop EXIT
 trap 'exit 130' INT TERM
-# Xvfb picks a free display and writes its number on descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-[ -s "$display_file" ] || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$display_file")"
+start_xvfb 1024x768
 sh tools/wine-run.sh --prefix "$prefix" --start
 cmake --build "$build" -j "$jobs"
 # One test at a time: Wine's GDI+ holds a picture's file so that another

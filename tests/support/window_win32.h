@@ -105,6 +105,13 @@ struct MainWindowFixture {
         UnregisterClassA(kWindowClassName, static_cast<HINSTANCE>(job.instance));
     }
     HWND StatusBar() const { return FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr); }
+    // Presses start on a run from in to out and waits until its first file
+    // is under way.
+    bool StartRunAndWaitForAFile(const std::string& in, const std::string& out) {
+        SetFolders(in, out);
+        SendMessageA(GetDlgItem(window, IDC_START), BM_CLICK, 0, 0);
+        return PumpUntil([this] { return job.processed > 0; });
+    }
     void SetFolders(const std::string& in, const std::string& out) {
         for (const auto& [id, folder] : {std::pair{IDC_INPUT_FOLDER, in}, std::pair{IDC_OUTPUT_FOLDER, out}}) {
             HWND box = GetDlgItem(window, id);

@@ -192,9 +192,7 @@ TEST(Commands, StartWithAnEmptyOutputBoxStartsNoRun) {
 TEST(Commands, StopFinishesTheFileUnderWayShowsTheCountAndClearsBusy) {
     MainWindowFixture f;
     RunTree tree(40, 0);
-    f.SetFolders(tree.in, tree.out);
-    SendMessageA(GetDlgItem(f.window, IDC_START), BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return f.job.processed > 0; }));
+    ASSERT_TRUE(f.StartRunAndWaitForAFile(tree.in, tree.out));
     SendMessageA(GetDlgItem(f.window, IDC_STOP), BM_CLICK, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return f.job.busy.load() == 0; }));
     char closing[kMaxPath];
@@ -221,9 +219,7 @@ TEST(Commands, EscapeClosesTheIdleWindowAndStopsARunBeforeClosing) {
         MainWindowFixture f;
         RunTree tree(running ? 40 : 0, 0);
         if (running) {
-            f.SetFolders(tree.in, tree.out);
-            SendMessageA(GetDlgItem(f.window, IDC_START), BM_CLICK, 0, 0);
-            ASSERT_TRUE(PumpUntil([&] { return f.job.processed > 0; }));
+            ASSERT_TRUE(f.StartRunAndWaitForAFile(tree.in, tree.out));
         }
         PressEscape(f.window);
         EXPECT_EQ(f.job.cancel.load(), 1);
@@ -304,6 +300,19 @@ TEST(Commands, VersionBoxShowsItsCaptionIconFourLinesAndOneButton) {
     EXPECT_EQ(buttons, 1);
 }
 
+// The text of the item selected in the chooser's folder tree.
+std::string SelectedTreeItem(HWND chooser) {
+    HWND tree = FindWindowExA(chooser, nullptr, WC_TREEVIEWA, nullptr);
+    char text[kMaxPath] = {};
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (item.hItem != nullptr) SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
 TEST(Commands, ChooserOpensCentredAndPutsTheChosenFolderOnTop) {
     CoInitialize(nullptr);  // the shell's chooser needs COM, as start-up gives it
     TempFolder temp;
@@ -313,6 +322,8 @@ TEST(Commands, ChooserOpensCentredAndPutsTheChosenFolderOnTop) {
         DialogWatcher watcher(GetCurrentThreadId(), [&](HWND chooser) {
             GetWindowRect(chooser, &rect);
             SendMessageA(chooser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(temp.path.c_str()));
+            // The folder tree follows the selection in its own time.
+            for (int i = 0; i < 250 && SelectedTreeItem(chooser) != FileNameOf(temp.path.c_str()); ++i) Sleep(20);
             PressOk(chooser);
         }, 30);
         HandleCommand(f.window, &f.job, IDC_BROWSE_OUTPUT);

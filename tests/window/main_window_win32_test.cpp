@@ -238,9 +238,7 @@ TEST(MainWindow, StartRunsTheWorkerWhoseTextsAndFailuresReachTheStatusBar) {
 TEST(MainWindow, CloseDuringARunStopsItAndWaitsForTheWorkerBeforeTheWindowGoes) {
     MainWindowFixture f;
     RunTree tree(40, 0);
-    f.SetFolders(tree.in, tree.out);
-    SendMessageA(GetDlgItem(f.window, IDC_START), BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return f.job.processed > 0; }));
+    ASSERT_TRUE(f.StartRunAndWaitForAFile(tree.in, tree.out));
 
     SendMessageA(f.window, WM_CLOSE, 0, 0);
     EXPECT_EQ(f.job.cancel.load(), 1);

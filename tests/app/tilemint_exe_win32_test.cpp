@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "convert/texts.h"
 #include "tests/support/test_files.h"
@@ -170,6 +172,61 @@ TEST(WindowEndToEnd, StartPressedFromOutsideMirrorsTheTreeOfPhotosIntoWholeIcons
     }
     EXPECT_EQ(icons, pictures);
     fs::remove_all(out, ignored);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's resources as the shell and the loader read them.
+struct ModuleResources {
+    HMODULE module = LoadLibraryExA(TILEMINT_GUI_PATH, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ~ModuleResources() {
+        if (module != nullptr) FreeLibrary(module);
+    }
+    std::string Bytes(LPCSTR type, LPCSTR name) const {
+        HRSRC found = FindResourceA(module, name, type);
+        if (found == nullptr) return {};
+        const char* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        return std::string(data, SizeofResource(module, found));
+    }
+};
+
+std::string VersionValue(const std::vector<char>& block, const char* name) {
+    char* value = nullptr;
+    UINT size = 0;
+    const std::string query = std::string("\\StringFileInfo\\041103a4\\") + name;
+    if (!VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &size)) return {};
+    return std::string(value);
+}
+
+TEST(TilemintExe, ResourcesHoldTheIconTheJapaneseVersionBlockAndAManifestAsInvoker) {
+    ModuleResources resources;
+    ASSERT_NE(resources.module, nullptr);
+
+    // The icon group 1084: one entry of 32 x 32 pixels at 24 bits per pixel.
+    const std::string group = resources.Bytes(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(1084));  // RT_GROUP_ICON
+    ASSERT_EQ(group.size(), 6u + 14u);
+    EXPECT_EQ(static_cast<uint8_t>(group[4]), 1);   // one image
+    EXPECT_EQ(static_cast<uint8_t>(group[6]), 32);  // width
+    EXPECT_EQ(static_cast<uint8_t>(group[7]), 32);  // height
+    EXPECT_EQ(static_cast<uint8_t>(group[12]), 24);  // bits per pixel
+
+    const std::string manifest = resources.Bytes(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));  // RT_MANIFEST
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
+
+    const DWORD size = GetFileVersionInfoSizeA(TILEMINT_GUI_PATH, nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(TILEMINT_GUI_PATH, 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+    EXPECT_EQ(fixed->dwFileVersionMS, (2u << 16) | 1u);
+    EXPECT_EQ(fixed->dwFileVersionLS, (2012u << 16) | 1002u);
+    EXPECT_EQ(VersionValue(block, "ProductName"), "Tilemint");
+    EXPECT_EQ(VersionValue(block, "FileVersion"), "2.1.2012.1002");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The whole test suite: the Linux build with its tests, then the Windows
-# build with the same cases (and its own) under Wine. Warnings are errors.
+# build with the same cases (and its own) under Wine, then the .deb and the
+# .zip made from the two builds. Warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -11,3 +12,4 @@ cmake --build --preset linux
 ctest --preset linux -j "$jobs"
 
 sh tools/test-windows.sh
+sh tools/test-packages.sh

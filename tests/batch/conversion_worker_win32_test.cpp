@@ -183,7 +183,7 @@ TEST(Win32ConversionThread, WithoutImagingTheRunSaysSoOnceAndConvertsNothing) {
     EXPECT_EQ(job.processed, 0);
     EXPECT_FALSE(FileExists(out));
     char closing[kMaxPath];
-    snprintf(closing, sizeof closing, kConvertedFormat, 0);
+    FormatClosingText(&job, closing, sizeof closing);  // no file handled, one failure
     EXPECT_EQ(TextsOfPart(&recorder, kStatusFilePart), (std::vector<std::string>{in, closing}));
     EXPECT_EQ(job.busy.load(), 0);
 }

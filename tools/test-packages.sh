@@ -64,7 +64,7 @@ check_deb() {
     check "Section: graphics" has_line "$work/control" "Section: graphics"
     check "Priority: optional" has_line "$work/control" "Priority: optional"
     check "Maintainer: a name and an address" grep -qx 'Maintainer: [^<]*[^ <] <[^>@]*@[^>]*>' "$work/control"
-    check "Depends on libturbojpeg0 and libc6" grep -qx 'Depends: .*libc6 (>= [^)]*).*libturbojpeg0 (>= [^)]*).*' "$work/control"
+    check "Depends on libjpeg62-turbo and libc6" grep -qx 'Depends: .*libc6 (>= [^)]*).*libjpeg62-turbo (>= [^)]*).*' "$work/control"
     check "Description: a synopsis and a long text" described "$work/control"
     dpkg-deb -c "$deb" | awk '$2 != "root/root"' >"$work/not-root"
     check "every file belongs to root" is_empty "$work/not-root"

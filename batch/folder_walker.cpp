@@ -111,9 +111,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     }
     IconNames names;
     ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
-        // A listing may also match a short alias (x~1.jpg for x.jpeg); only
-        // the name itself counts.
-        if (entry.attributes & kAttributeFolder || !HasJpegExtension(entry.name)) return;
+        if (!IsPictureEntry(entry)) return;
         if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name);
     });
 }
@@ -136,6 +134,12 @@ bool HasExtension(const char* name, const char* extension) {
 }
 
 bool HasJpegExtension(const char* name) { return HasExtension(name, ".jpg"); }
+
+bool IsPictureEntry(const FolderEntry& entry) {
+    // A listing may also match a short alias (x~1.jpg for x.jpeg); only the
+    // name itself counts.
+    return !(entry.attributes & kAttributeFolder) && HasJpegExtension(entry.name);
+}
 
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context) {
     WalkLevel(relativeFolder, job, visit, context, nullptr);

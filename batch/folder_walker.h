@@ -29,3 +29,7 @@ bool HasExtension(const char* name, const char* extension);
 
 // True when name ends in ".jpg", letter case ignored (".jpeg" does not).
 bool HasJpegExtension(const char* name);
+
+// Whether the walk hands an entry of a "*.jpg" listing to its visitor: a
+// file, not a folder, whose own name ends in .jpg.
+bool IsPictureEntry(const FolderEntry& entry);

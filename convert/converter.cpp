@@ -94,19 +94,28 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     }
 
     IconImageSet set;
+    const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
+    StoreIcon(paths, rendered, &set, job);
+    ReleasePicture(&picture);
+}
+
+void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job) {
+    if (!rendered) {
+        RecordFailure(job, paths.inputPath, kReasonCannotRender);
+        *set = IconImageSet{};
+    } else if (!WriteIconFile(paths.outputPath, set)) {
+        RecordFailure(job, paths.outputPath, kReasonCannotWrite);
+    }
+}
+
+bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop, IconImageSet* set) {
     DrawingContexts contexts = OpenDrawingContexts();
     bool rendered = true;
     for (const int32_t side : kIconSizes) {
-        rendered = RenderSide(picture, width, height, side, job->crop, contexts, &set) && rendered;
+        rendered = RenderSide(picture, width, height, side, crop, contexts, set) && rendered;
     }
     CloseDrawingContexts(&contexts);
-
-    if (!rendered) {
-        RecordFailure(job, paths.inputPath, kReasonCannotRender);
-    } else if (!WriteIconFile(paths.outputPath, &set)) {
-        RecordFailure(job, paths.outputPath, kReasonCannotWrite);
-    }
-    ReleasePicture(&picture);
+    return rendered;
 }
 
 void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job) {

@@ -351,6 +351,7 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 
 void StartImaging() {}
 void StopImaging() {}
+bool ImagingAvailable() { return true; }
 
 Picture DecodePicture(const char* path, bool upright) {
     Picture picture;
@@ -424,10 +425,11 @@ Canvas MakeCanvas(int32_t side) {
     return canvas;
 }
 
-void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
+bool DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
     const DecodedPicture* decoded = PictureOf(picture);
-    if (canvas.handle == nullptr || decoded == nullptr) return;
+    if (canvas.handle == nullptr || decoded == nullptr) return false;
     ResampleBicubic(decoded->pixels, source, decoded->shrink, static_cast<PixelImage*>(canvas.handle), drawn);
+    return true;
 }
 
 void ReleaseCanvas(Canvas* canvas) {

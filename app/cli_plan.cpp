@@ -1,5 +1,6 @@
 #include "app/cli_plan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -9,18 +10,79 @@
 
 namespace {
 
-void CollectFile(void* context, const char* relativeFolder, const char* fileName) {
-    static_cast<CliPlan*>(context)->files.push_back(PlannedFile{relativeFolder, fileName});
+void CollectFile(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes) {
+    static_cast<CliPlan*>(context)->files.push_back(PlannedFile{relativeFolder, fileName, sizeBytes});
 }
 
-// a.jpg and a.JPG of one folder (possible where names are case-sensitive)
-// would both become a.ico, and which icon survived would depend on timing.
-// The first the walk finds is converted; each later one is reported instead.
-void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// An entry that is absolute, names a drive or climbs out with ".." would put
+// its icon outside OUT. Both separators count, in every build: refusing a
+// Linux name with a backslash in it costs less than an icon written elsewhere.
+bool IsInsideInput(const std::string& entry) {
+    if (entry.empty() || IsSeparator(entry[0]) || (entry.size() > 1 && entry[1] == ':')) return false;
+    size_t start = 0;
+    while (start <= entry.size()) {
+        size_t end = start;
+        while (end < entry.size() && !IsSeparator(entry[end])) ++end;
+        if (entry.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg.
+void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
+    while (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
+    if (!IsInsideInput(entry)) {
+        RecordFailure(job, entry.c_str(), kReasonOutsideInput);
+        return;
+    }
+    char folder[kMaxPath];
+    if (entry.size() >= sizeof folder) {
+        RecordFailure(job, entry.c_str(), kReasonPathTooLong);
+        return;
+    }
+    CopyText(folder, sizeof folder, entry.c_str());
+    ToNativeSeparators(folder);
+    PlannedFile file;
+    file.fileName = FileNameOf(folder);
+    RemoveFileSpec(folder);
+    file.relativeFolder = folder;
+    IconPaths paths;
+    // A path that does not fit is the converter's to report.
+    if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
+        const int64_t sizeBytes = FileSizeBytes(paths.inputPath);
+        if (sizeBytes < 0) {
+            RecordFailure(job, paths.inputPath, kReasonNoSuchFile);
+            return;
+        }
+        file.sizeBytes = static_cast<uint64_t>(sizeBytes);
+    }
+    plan->files.push_back(std::move(file));
+}
+
+bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    std::vector<std::string> entries;
+    if (!ReadFileList(options.filesFrom, options.nullSeparated, &entries)) {
+        std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", options.filesFrom.c_str());
+        return false;
+    }
+    for (std::string& entry : entries) PlanListedFile(job, std::move(entry), plan);
+    return true;
+}
+
+// Keeps the files of the run's share. a.jpg and a.JPG of one folder
+// (possible where names are case-sensitive) would both become a.ico, and
+// which icon survived would depend on timing: the first the walk finds is
+// converted, by whichever share it falls in, and each later one is reported
+// by its own share, so that N shards together report it once.
+void KeepOwnShare(const Shard& shard, ConversionJob* job, CliPlan* plan) {
     std::unordered_map<std::string, std::string> inputByIcon;
     std::vector<PlannedFile> kept;
     kept.reserve(plan->files.size());
     for (PlannedFile& file : plan->files) {
+        const bool own = ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) == shard.index;
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
@@ -28,20 +90,31 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
             if (!isNew) {
                 char reason[kMaxPath + 32];
                 std::snprintf(reason, sizeof reason, "same icon as %s", first->second.c_str());
-                RecordFailure(job, paths.inputPath, reason);
+                if (own) RecordFailure(job, paths.inputPath, reason);
                 continue;
             }
         }
-        kept.push_back(std::move(file));
+        if (own) kept.push_back(std::move(file));
     }
     plan->files = std::move(kept);
 }
 
-void PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+void OrderLargestFirst(std::vector<PlannedFile>* files) {
+    std::stable_sort(files->begin(), files->end(),
+                     [](const PlannedFile& a, const PlannedFile& b) { return a.sizeBytes > b.sizeBytes; });
+}
+
+bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
-    WalkFolder("", job, CollectFile, plan);
-    DropSharedIcons(job, plan);
+    if (options.filesFrom.empty()) {
+        WalkFolder("", job, CollectFile, plan);
+    } else if (!PlanListedFiles(options, job, plan)) {
+        return false;
+    }
+    KeepOwnShare(options.shard, job, plan);
+    OrderLargestFirst(&plan->files);
+    return true;
 }
 
 // OUT names the icon when it ends in .ico and is no folder; otherwise the
@@ -60,13 +133,18 @@ bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
     return JoinPath(paths->outputPath, output, FileNameOf(input)) && RenameExtension(paths->outputPath, ".ico");
 }
 
-void PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    if (options.shard.count > 1 || !options.filesFrom.empty()) {
+        std::fprintf(stderr, "tilemint-cli: %s: --shard and --files-from take a folder\n", options.input.c_str());
+        return false;
+    }
     plan->singleFile = true;
     if (!BuildSinglePaths(options, &plan->singlePaths)) {
         RecordFailure(job, options.input.c_str(), kReasonPathTooLong);
-        return;
+        return true;
     }
-    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str())});
+    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), 0});
+    return true;
 }
 
 }  // namespace
@@ -78,10 +156,6 @@ bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     }
     job->crop = options.crop ? 1 : 0;
     job->recurse = options.recurse ? 1 : 0;
-    if (IsFolder(options.input.c_str())) {
-        PlanFolder(options, job, plan);
-    } else {
-        PlanSingleFile(options, job, plan);
-    }
-    return true;
+    if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
+    return PlanSingleFile(options, job, plan);
 }

@@ -81,11 +81,11 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
         // A listing may also match a short alias (x~1.jpg for x.jpeg); only
         // the name itself counts.
         if (entry.attributes & kAttributeFolder || !HasJpegExtension(entry.name)) return;
-        visit(context, relativeFolder, entry.name);
+        visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }
 
-void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName) {
+void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName, uint64_t) {
     ConvertImageToIcon(relativeFolder, fileName, static_cast<ConversionJob*>(context));
 }
 

@@ -14,3 +14,5 @@ constexpr char kReasonCannotDecode[] = "cannot decode";
 constexpr char kReasonTooLarge[] = "picture too large";
 constexpr char kReasonCannotWrite[] = "cannot write";
 constexpr char kReasonCannotRender[] = "cannot render";
+constexpr char kReasonNoSuchFile[] = "no such file";
+constexpr char kReasonOutsideInput[] = "not a relative path inside IN";

@@ -1,5 +1,6 @@
 // tilemint-cli on what only a case-sensitive file system with symbolic links
-// can hold: links that lead back up the tree, and a.jpg beside a.JPG.
+// can hold (links that lead back up the tree, a.jpg beside a.JPG), and driven
+// by GNU parallel, as the README's recipe drives it over several hosts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +36,26 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceClashRepor
     EXPECT_NE(result.out.find("converted 2, failed 1, skipped 0, "), std::string::npos) << result.out;
     const std::vector<std::string> icons = {"P.ico", "a/Storm.ico"};
     EXPECT_EQ(NamesOf(ReadTree(root / "out")), icons);
+    RemoveTree(root);
+}
+
+// Four shards started side by side by GNU parallel, all into one tree, leave
+// the tree of one whole run. Debian's parallel, as the set-up installs it.
+TEST(CliPortableTest, GnuParallel_FourShardsIntoOneTree_SameTreeAsOneRun) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    for (const char* copy : {"one", "two/deeper"}) {
+        for (const char* sample : {"Storm.jpg", "Garden.JPG", "nature/LadyBird.jpg", "nature/flowers/FreshFlower.jpg"})
+            CopySample(sample, in / copy / sample);
+    }
+    const CliResult whole = RunCli(root, Quoted(in) + " " + Quoted(root / "whole"));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+
+    const std::string command = "parallel --will-cite --halt now,fail=1 -j 4 " + Quoted(TILEMINT_CLI_PATH) +
+                                " --quiet --shard {}/4 " + Quoted(in) + " " + Quoted(root / "out") + " ::: 1 2 3 4";
+    ASSERT_EQ(ExitCodeOf(std::system(command.c_str())), 0) << command;
+    EXPECT_TRUE(ReadTree(root / "out") == ReadTree(root / "whole"));
+    EXPECT_EQ(ReadTree(root / "out").size(), 8u);
     RemoveTree(root);
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-void CollectNames(void* context, const char* relativeFolder, const char* fileName) {
+void CollectNames(void* context, const char* relativeFolder, const char* fileName, uint64_t) {
     static_cast<std::vector<std::string>*>(context)->push_back(std::string(relativeFolder) + "|" + fileName);
 }
 
@@ -39,7 +39,7 @@ TEST(WalkFolder, LinkBackUpTheTreeIsNotEnteredButOtherLinksAre) {
 
 namespace {
 
-void IgnoreFile(void*, const char*, const char*) {}
+void IgnoreFile(void*, const char*, const char*, uint64_t) {}
 
 TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {
     TempFolder temp;

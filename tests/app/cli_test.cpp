@@ -231,7 +231,7 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFiles) {
     MakeTree(root / "in");
     const std::string in = Quoted(root / "in");
     WriteText(root / "lines.txt", "./Storm.jpg\r\na/b/Garden.JPG\n\n../outside.jpg\nmissing.jpg");
-    WriteText(root / "nul.txt", std::string("a/LadyBird.jpg\0x.jpg/Fresh.jpg\0", 31));
+    WriteText(root / "entries0.txt", std::string("a/LadyBird.jpg\0x.jpg/Fresh.jpg\0", 31));
     const struct {
         const char* label;
         std::string source;  // the list's options and redirection
@@ -242,7 +242,7 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFiles) {
         {"lines", "--files-from " + Quoted(root / "lines.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
          {"tilemint-cli: ../outside.jpg: not a relative path inside IN\n",
           "tilemint-cli: " + (root / "in" / "missing.jpg").string() + ": no such file\n"}},
-        {"stdin-nul", "--files-from - --null < " + Quoted(root / "nul.txt"), 0, {"a/LadyBird.ico", "x.jpg/Fresh.ico"},
+        {"stdin-nul", "--files-from - --null < " + Quoted(root / "entries0.txt"), 0, {"a/LadyBird.ico", "x.jpg/Fresh.ico"},
          {}},
     };
     for (const auto& c : kCases) {

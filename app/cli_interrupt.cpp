@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "platform/temp_files.h"
+
 namespace {
 
 // Only lock-free atomics may be touched from a signal handler.
@@ -15,12 +17,19 @@ std::atomic<std::atomic<uint8_t>*> cancelFlag{nullptr};
 std::atomic<uint8_t> interrupted{0};
 
 extern "C" void OnInterrupt(int signalNumber) {
-    interrupted.store(1);
+    if (interrupted.exchange(1) != 0) {
+        // The second: the icons under way are given up, their temporary
+        // files removed, and the program ends as the signal would end it.
+        RemoveTempFilesUnderWay();
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
     std::atomic<uint8_t>* cancel = cancelFlag.load();
     if (cancel != nullptr) cancel->store(1);
-    // The Windows run-time has already reset the handler; do the same here so
-    // that a second Ctrl-C ends the program on both systems.
-    std::signal(signalNumber, SIG_DFL);
+    // The Windows run-time resets the handler before it calls it; the second
+    // interrupt must find it again.
+    std::signal(signalNumber, OnInterrupt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Ctrl-C for tilemint-cli: the first one stops the run after the files under
 // way (their icons are written whole or not at all, so nothing is left
-// half-done); a second one ends the program at once, as the system would.
+// half-done); a second one removes the temporary files of the icons under
+// way and ends the program at once, as the signal would.
 #pragma once
 
 #include <atomic>

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/threads.h"
 
 namespace {
@@ -36,6 +37,8 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
         ->needs(filesFrom);
     app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
+    app->add_flag("--keep-orientation", options->keepOrientation,
+                  "ignore the EXIF orientation tag: pictures stay as stored, not turned upright");
     app->add_option("IN", options->input, "a folder of JPEG files, or one picture")->required();
     app->add_option("OUT", options->output, "the output folder, or the .ico file when IN is one picture")->required();
     app->set_version_flag("--version", "tilemint-cli " TILEMINT_VERSION);
@@ -46,7 +49,7 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
 bool PathsFit(const CliOptions& options) {
     for (const std::string* path : {&options.input, &options.output}) {
         if (path->size() >= kMaxPath) {
-            std::fprintf(stderr, "tilemint-cli: %s: path too long\n", path->c_str());
+            std::fprintf(stderr, "tilemint-cli: %s: path too long\n", QuotedForLine(path->c_str()).c_str());
             return false;
         }
     }

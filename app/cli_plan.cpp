@@ -62,41 +62,50 @@ void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
     plan->files.push_back(std::move(file));
 }
 
-bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    std::vector<std::string> entries;
-    if (!ReadFileList(options.filesFrom, options.nullSeparated, &entries)) {
-        std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", options.filesFrom.c_str());
-        return false;
-    }
-    for (std::string& entry : entries) PlanListedFile(job, std::move(entry), plan);
-    return true;
-}
-
-// Keeps the files of the run's share. a.jpg and a.JPG of one folder
-// (possible where names are case-sensitive) would both become a.ico, and
-// which icon survived would depend on timing: the first the walk finds is
-// converted, by whichever share it falls in, and each later one is reported
-// by its own share, so that N shards together report it once.
-void KeepOwnShare(const Shard& shard, ConversionJob* job, CliPlan* plan) {
+// Two entries of a list that would share one icon (a.jpg and a.JPG, or one
+// file listed twice): the first is converted and each later one reported,
+// as the walk does for the files of a folder.
+void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
     std::unordered_map<std::string, std::string> inputByIcon;
     std::vector<PlannedFile> kept;
     kept.reserve(plan->files.size());
     for (PlannedFile& file : plan->files) {
-        const bool own = ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) == shard.index;
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
             const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
             if (!isNew) {
-                char reason[kMaxPath + 32];
-                std::snprintf(reason, sizeof reason, "same icon as %s", first->second.c_str());
-                if (own) RecordFailure(job, paths.inputPath, reason);
+                const std::string reason = std::string(kReasonSameIcon) + " " + QuotedForLine(first->second.c_str());
+                RecordFailure(job, paths.inputPath, reason.c_str());
                 continue;
             }
         }
-        if (own) kept.push_back(std::move(file));
+        kept.push_back(std::move(file));
     }
     plan->files = std::move(kept);
+}
+
+bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    std::vector<std::string> entries;
+    if (!ReadFileList(options.filesFrom, options.nullSeparated, &entries)) {
+        std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", QuotedForLine(options.filesFrom.c_str()).c_str());
+        return false;
+    }
+    for (std::string& entry : entries) PlanListedFile(job, std::move(entry), plan);
+    DropSharedIcons(job, plan);
+    return true;
+}
+
+// Every run of a split sees the whole tree (and reports what the walk
+// reports in it); it keeps the files of its own share.
+void KeepOwnShare(const Shard& shard, CliPlan* plan) {
+    std::vector<PlannedFile>& files = plan->files;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&shard](const PlannedFile& file) {
+                                   return ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) !=
+                                          shard.index;
+                               }),
+                files.end());
 }
 
 void OrderLargestFirst(std::vector<PlannedFile>* files) {
@@ -112,7 +121,7 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     } else if (!PlanListedFiles(options, job, plan)) {
         return false;
     }
-    KeepOwnShare(options.shard, job, plan);
+    KeepOwnShare(options.shard, plan);
     OrderLargestFirst(&plan->files);
     return true;
 }
@@ -135,7 +144,7 @@ bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
 
 bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (options.shard.count > 1 || !options.filesFrom.empty()) {
-        std::fprintf(stderr, "tilemint-cli: %s: --shard and --files-from take a folder\n", options.input.c_str());
+        std::fprintf(stderr, "tilemint-cli: %s: --shard and --files-from take a folder\n", QuotedForLine(options.input.c_str()).c_str());
         return false;
     }
     plan->singleFile = true;
@@ -151,11 +160,12 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
 
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {
-        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", options.input.c_str());
+        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", QuotedForLine(options.input.c_str()).c_str());
         return false;
     }
     job->crop = options.crop ? 1 : 0;
     job->recurse = options.recurse ? 1 : 0;
+    job->keepOrientation = options.keepOrientation ? 1 : 0;
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }

@@ -30,7 +30,9 @@ struct CliPlan {
 
 // Fills the run's job (roots, mode, recurse) and the plan from the options.
 // False, explained on stderr, when IN does not exist, when the list cannot be
-// read, or when a share or a list is asked of one picture. Files that cannot
-// be planned (two pictures that would share one icon, a listed file that is
-// missing or outside IN) are recorded as failed in the job and left out.
+// read, or when a share or a list is asked of one picture. What the walk
+// reports (a path too long, a folder that cannot be listed, a link loop, two
+// pictures that would share one icon) and what a list holds amiss (a file
+// missing or outside IN, two entries that would share one icon) is recorded
+// as failed in the job and left out.
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan);

@@ -45,7 +45,8 @@ void DrawBar(CliReporter* reporter, bool force) {
     const double seconds = SecondsSince(reporter->start);
     const double rate = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
     char line[kMaxPath + 64];
-    FormatProgressLine(reporter->done, reporter->total, rate, reporter->current, reporter->columns, line, sizeof line);
+    FormatProgressLine(reporter->done, reporter->total, rate, reporter->current.c_str(), reporter->columns, line,
+                       sizeof line);
     // Padded to the width so that a shorter line covers a longer one.
     std::fprintf(stdout, "\r%-*s", reporter->columns - 1, line);
     std::fflush(stdout);
@@ -87,7 +88,7 @@ void ReportStatusText(void* context, int part, const char* text) {
 
 void NoteFileBegun(CliReporter* reporter, const char* path) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    CopyText(reporter->current, sizeof reporter->current, path);
+    reporter->current = QuotedForLine(path);
     if (reporter->style == ProgressStyle::kBar) DrawBar(reporter, false);
 }
 
@@ -97,7 +98,7 @@ void NoteFileDone(CliReporter* reporter, const char* path, FileOutcome outcome) 
     if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
     } else if (reporter->style == ProgressStyle::kLines && outcome != FileOutcome::kSkipped) {
-        std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, path);
+        std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
         std::fflush(stdout);
     }
 }

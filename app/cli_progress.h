@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/paths.h"
 
@@ -32,7 +33,7 @@ struct CliReporter {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
     bool barShown = false;        // the bar holds the line: clear it before an error
-    char current[kMaxPath] = {};  // the file begun last
+    std::string current;          // the file begun last, quoted for the line
 };
 
 // The style for these options and this stdout, and the terminal's width.
@@ -42,6 +43,7 @@ void SetUpReporter(CliReporter* reporter, bool quiet);
 // "tilemint-cli: path: reason"; the window's other texts are not shown.
 void ReportStatusText(void* context, int part, const char* text);
 
+// Paths are shown as QuotedForLine gives them.
 void NoteFileBegun(CliReporter* reporter, const char* path);
 void NoteFileDone(CliReporter* reporter, const char* path, FileOutcome outcome);
 

@@ -26,6 +26,7 @@ void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
     CopyText(to->inputRoot, sizeof to->inputRoot, from.inputRoot);
     CopyText(to->outputRoot, sizeof to->outputRoot, from.outputRoot);
     to->crop = from.crop;
+    to->keepOrientation = from.keepOrientation;
     to->statusSink = from.statusSink;
 }
 

@@ -1,11 +1,14 @@
 #include "batch/folder_walker.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "convert/converter.h"
 #include "convert/texts.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -35,10 +38,11 @@ void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name)
 
 // Lists folder with pattern and hands each entry to handle; cancel is seen
 // before every entry. handle returns nothing: every entry is looked at.
+// False when the folder exists but cannot be listed.
 template <typename HandleEntry>
-void ListFolder(const char* folder, const char* pattern, ConversionJob* job, HandleEntry handle) {
+bool ListFolder(const char* folder, const char* pattern, ConversionJob* job, HandleEntry handle) {
     char search[kMaxPath];
-    if (!JoinPath(search, folder, pattern)) return;  // WalkLevel made sure both patterns fit
+    if (!JoinPath(search, folder, pattern)) return true;  // WalkLevel made sure both patterns fit
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(search, &entry);
     for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
@@ -46,6 +50,25 @@ void ListFolder(const char* folder, const char* pattern, ConversionJob* job, Han
         handle(entry);
     }
     CloseFolderListing(&listing);
+    return !listing.unreadable;
+}
+
+// a.jpg and a.JPG of one folder (possible where names are case-sensitive)
+// would both become a.ico, and which icon survived would depend on timing.
+// The first the walk finds is converted; each later one is reported. Keyed
+// by the name without its ".jpg", the part the icon's name keeps.
+struct IconNames {
+    std::unordered_map<std::string, std::string> firstByStem;
+};
+
+bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileName, ConversionJob* job) {
+    const std::string stem(fileName, strlen(fileName) - strlen(".jpg"));
+    const auto [first, isNew] = names->firstByStem.emplace(stem, fileName);
+    if (isNew) return true;
+    const std::string firstPath = std::string(folder) + kPathSeparator + first->second;
+    const std::string reason = std::string(kReasonSameIcon) + " " + QuotedForLine(firstPath.c_str());
+    RecordFailure(job, (std::string(folder) + kPathSeparator + fileName).c_str(), reason.c_str());
+    return false;
 }
 
 void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context,
@@ -65,10 +88,14 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     }
     Ancestor self;
     self.parent = ancestors;
-    // A link back to a folder on the way down would repeat the walk forever.
-    if (ReadFolderIdentity(folder, &self.identity) && IsAncestor(ancestors, self.identity)) return;
+    // A link back to a folder on the way down would repeat the walk forever;
+    // what lies behind it is not converted, and the run says so.
+    if (ReadFolderIdentity(folder, &self.identity) && IsAncestor(ancestors, self.identity)) {
+        RecordFailure(job, folder, kReasonLinkLoop);
+        return;
+    }
 
-    ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
+    const bool listed = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
         char subfolder[kMaxPath];
         if (!JoinPath(subfolder, relativeFolder, entry.name)) {
@@ -77,11 +104,15 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
         }
         WalkLevel(subfolder, job, visit, context, &self);
     });
+    // Its files cannot be listed either; nothing in it is passed over in silence.
+    if (!listed) {
+        RecordFailure(job, folder, kReasonCannotOpenFolder);
+        return;
+    }
+    IconNames names;
     ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
-        // A listing may also match a short alias (x~1.jpg for x.jpeg); only
-        // the name itself counts.
-        if (entry.attributes & kAttributeFolder || !HasJpegExtension(entry.name)) return;
-        visit(context, relativeFolder, entry.name, entry.sizeBytes);
+        if (!IsPictureEntry(entry)) return;
+        if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }
 
@@ -103,6 +134,12 @@ bool HasExtension(const char* name, const char* extension) {
 }
 
 bool HasJpegExtension(const char* name) { return HasExtension(name, ".jpg"); }
+
+bool IsPictureEntry(const FolderEntry& entry) {
+    // A listing may also match a short alias (x~1.jpg for x.jpeg); only the
+    // name itself counts.
+    return !(entry.attributes & kAttributeFolder) && HasJpegExtension(entry.name);
+}
 
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context) {
     WalkLevel(relativeFolder, job, visit, context, nullptr);

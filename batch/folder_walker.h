@@ -14,10 +14,12 @@
 using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes);
 
 // Walks relativeFolder and, while job->recurse is non-zero, everything below
-// it. job->cancel is seen before every directory entry. A folder that cannot
-// be listed is passed over; a folder reached again through a link to one of
-// its own ancestors is not entered, so a looping link cannot recurse forever;
-// an entry whose path does not fit in kMaxPath bytes is recorded as failed.
+// it. job->cancel is seen before every directory entry. Recorded as failed
+// and passed over: a folder that exists but cannot be listed ("cannot open
+// folder"), a folder reached again through a link to one of its own
+// ancestors, so that a looping link cannot recurse forever ("link loop"), an
+// entry whose path does not fit in kMaxPath bytes, and a picture whose icon
+// would have the name of an earlier one's in its folder (a.JPG after a.jpg).
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context);
 
 // The walk with ConvertImageToIcon as the visitor.
@@ -29,3 +31,7 @@ bool HasExtension(const char* name, const char* extension);
 
 // True when name ends in ".jpg", letter case ignored (".jpeg" does not).
 bool HasJpegExtension(const char* name);
+
+// Whether the walk hands an entry of a "*.jpg" listing to its visitor: a
+// file, not a folder, whose own name ends in .jpg.
+bool IsPictureEntry(const FolderEntry& entry);

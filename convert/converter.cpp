@@ -60,7 +60,7 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
 
 void RecordFailure(ConversionJob* job, const char* path, const char* reason) {
     ++job->failed;
-    std::string text = path;
+    std::string text = QuotedForLine(path);
     text += ": ";
     text += reason;
     ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, text.c_str());
@@ -76,7 +76,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     }
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
 
-    Picture picture = DecodePicture(paths.inputPath);
+    Picture picture = DecodePicture(paths.inputPath, job->keepOrientation == 0);
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);
@@ -88,19 +88,28 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     }
 
     IconImageSet set;
+    const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
+    StoreIcon(paths, rendered, &set, job);
+    ReleasePicture(&picture);
+}
+
+void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job) {
+    if (!rendered) {
+        RecordFailure(job, paths.inputPath, kReasonCannotRender);
+        *set = IconImageSet{};
+    } else if (!WriteIconFile(paths.outputPath, set)) {
+        RecordFailure(job, paths.outputPath, kReasonCannotWrite);
+    }
+}
+
+bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop, IconImageSet* set) {
     DrawingContexts contexts = OpenDrawingContexts();
     bool rendered = true;
     for (const int32_t side : kIconSizes) {
-        rendered = RenderSide(picture, width, height, side, job->crop, contexts, &set) && rendered;
+        rendered = RenderSide(picture, width, height, side, crop, contexts, set) && rendered;
     }
     CloseDrawingContexts(&contexts);
-
-    if (!rendered) {
-        RecordFailure(job, paths.inputPath, kReasonCannotRender);
-    } else if (!WriteIconFile(paths.outputPath, &set)) {
-        RecordFailure(job, paths.outputPath, kReasonCannotWrite);
-    }
-    ReleasePicture(&picture);
+    return rendered;
 }
 
 void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job) {

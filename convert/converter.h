@@ -7,6 +7,8 @@
 #include <cstddef>
 
 #include "batch/conversion_job.h"
+#include "convert/icon_encoder.h"
+#include "platform/imaging.h"
 #include "platform/paths.h"
 
 // The two paths of one file. relativeFolder is empty for the input root.
@@ -29,6 +31,16 @@ void ConvertImageToIcon(const char* relativeFolder, const char* fileName, Conver
 
 // Counts a failure of path in the job and reports "path: reason".
 void RecordFailure(ConversionJob* job, const char* path, const char* reason);
+
+// Renders the six sides of a decoded picture of width x height, fitted by
+// crop, and encodes their slots into set. False when a side could not be
+// rendered or fetched: the set must not be written then.
+bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop, IconImageSet* set);
+
+// Writes the icon in set to paths.outputPath; when rendered is false (a side
+// could not be rendered) records "cannot render" instead and writes nothing,
+// so that no half-blank icon replaces an earlier one. Releases the set.
+void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job);
 
 // Everything ConvertImageToIcon does after counting the file and building its
 // paths; the command line calls it for one file with an output name of its own.

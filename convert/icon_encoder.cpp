@@ -6,6 +6,7 @@
 #include "convert/bytes.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 
 namespace {
 
@@ -138,11 +139,14 @@ bool WriteIconFile(const char* outputPath, IconImageSet* set) {
     FILE* file = CreateTempFileBeside(outputPath, tempPath, sizeof tempPath);
     bool ok = file != nullptr;
     if (file) {
+        // Noted, so that a second Ctrl-C removes it before the program ends.
+        const int noted = NoteTempFile(tempPath);
         ok = SerializeIcon(*set, WriteToFile, file);
         ok = fflush(file) == 0 && ok;
         ok = fclose(file) == 0 && ok;  // closed on every path
         ok = ok && ReplaceFileWith(tempPath, outputPath);
         if (!ok) RemoveFile(tempPath);
+        ForgetTempFile(noted);
     }
     *set = IconImageSet{};
     return ok;

@@ -16,3 +16,6 @@ constexpr char kReasonCannotWrite[] = "cannot write";
 constexpr char kReasonCannotRender[] = "cannot render";
 constexpr char kReasonNoSuchFile[] = "no such file";
 constexpr char kReasonOutsideInput[] = "not a relative path inside IN";
+constexpr char kReasonCannotOpenFolder[] = "cannot open folder";
+constexpr char kReasonLinkLoop[] = "link loop";  // a folder reached again through a link to one of its ancestors
+constexpr char kReasonSameIcon[] = "same icon as";  // followed by the picture converted under that icon's name

@@ -15,4 +15,5 @@ FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPa
 // file. False, both files as they were, when that fails.
 bool ReplaceFileWith(const char* tempPath, const char* targetPath);
 
+// Async-signal-safe, so that an interrupt may remove what is under way.
 void RemoveFile(const char* path);

@@ -59,9 +59,10 @@ inline bool IsEmptyRect(const Rect& rect) {
 void StartImaging();
 void StopImaging();
 
-// Decodes the file at path (ANSI text). An empty handle, with the reason in
-// failure, when the file cannot be decoded or is too large.
-Picture DecodePicture(const char* path);
+// Decodes the file at path (ANSI text). upright: apply the EXIF orientation
+// tag so that the picture stands as the camera meant it. An empty handle,
+// with the reason in failure, when the file cannot be decoded or is too large.
+Picture DecodePicture(const char* path, bool upright);
 // Width and height in pixels; both stay as they were without a picture.
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height);
 void ReleasePicture(Picture* picture);

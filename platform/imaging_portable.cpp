@@ -1,26 +1,27 @@
-// The imaging seam without GDI+: libjpeg-turbo (the TurboJPEG API) decodes,
-// the project's own resampler draws, the project's own palette reduction
-// makes the 8- and 4-bit images. Handles point to plain structs owned by the
-// caller until released; nothing is shared between conversions, so any
-// number of threads may convert at once. Each thread keeps its working
-// memory from file to file.
-#include <turbojpeg.h>
-
+// The imaging seam without GDI+: libjpeg-turbo (the libjpeg API) decodes
+// from the file as it is read, the project's own resampler draws, the
+// project's own palette reduction makes the 8- and 4-bit images. Handles
+// point to plain structs owned by the caller until released; nothing is
+// shared between conversions but the memory budget, so any number of threads
+// may convert at once. Each thread keeps its working memory from file to
+// file.
 #include <algorithm>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 #include <memory>
 #include <vector>
 
 #include "platform/imaging.h"
+#include "platform/imaging_portable.h"
+#include "platform/memory_budget.h"
 #include "platform/palette.h"
 #include "platform/resampler.h"
 
 namespace {
-
-// Larger files are refused unread: no photo's JPEG comes near 1 GiB.
-constexpr size_t kMaxFileBytes = size_t{1} << 30;
-constexpr size_t kReadChunkBytes = size_t{1} << 20;
 
 // DCT scaling decodes a large photo at 1/2, 1/4 or 1/8 of its size, but only
 // while its smaller side keeps twice the 256 pixels of the largest icon: the
@@ -29,11 +30,21 @@ constexpr size_t kReadChunkBytes = size_t{1} << 20;
 constexpr int64_t kMinDecodedSide = 512;
 constexpr int32_t kDctShrinks[] = {8, 4, 2};
 
+// The decoder's working rows and tables beside the coefficients: measured
+// near 15 bytes per output column and component for 4:2:0 photos, counted
+// here with room to spare, and a fixed part for the tables.
+constexpr size_t kWorkingBytesPerColumn = 128;
+constexpr size_t kWorkingBytes = size_t{1} << 20;
+
+// An APP1 marker holds at most this much after its length.
+constexpr size_t kMaxMarkerBytes = 65533;
+
 struct DecodedPicture {
-    int32_t width = 0;   // full size, as the file's header gives it
+    int32_t width = 0;   // full size, as the file's header gives it, turned upright
     int32_t height = 0;
     int32_t shrink = 1;  // pixels holds a decode at 1/shrink of the full size
     PixelImage pixels;
+    size_t reservedBytes = 0;  // held in the memory budget until released
 };
 
 // The memory DC remembers the object it holds, as GDI's SelectObject does;
@@ -57,59 +68,11 @@ void Reclaim(void** handle) {
     *handle = nullptr;
 }
 
-// Reads the whole file in bounded chunks; false when it cannot be opened or
-// read, or reaches kMaxFileBytes.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    bool ok = true;
-    for (;;) {
-        const size_t used = bytes->size();
-        if (used >= kMaxFileBytes) {
-            ok = false;
-            break;
-        }
-        bytes->resize(used + kReadChunkBytes);
-        const size_t got = std::fread(bytes->data() + used, 1, kReadChunkBytes, file);
-        bytes->resize(used + got);
-        if (got < kReadChunkBytes) {
-            ok = std::ferror(file) == 0;
-            break;
-        }
-    }
-    std::fclose(file);
-    return ok;
-}
-
-uint32_t ReadU16BE(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
-
-// Whether the markers before the first scan include Adobe's APP14, whose
-// writers store CMYK inverted (255 = no ink); libjpeg passes the values on
-// as stored, so the inversion is ours to undo.
-bool HasAdobeMarker(const std::vector<uint8_t>& jpeg) {
-    static const uint8_t kAdobe[] = {'A', 'd', 'o', 'b', 'e'};
-    size_t at = 2;  // past SOI
-    while (at + 4 <= jpeg.size()) {
-        if (jpeg[at] != 0xFF) return false;
-        const uint8_t marker = jpeg[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) return false;  // scan or end: headers are over
-        const size_t length = ReadU16BE(&jpeg[at + 2]);
-        if (length < 2 || at + 2 + length > jpeg.size()) return false;
-        if (marker == 0xEE && length >= 2 + sizeof kAdobe &&
-            std::memcmp(&jpeg[at + 4], kAdobe, sizeof kAdobe) == 0)
-            return true;
-        at += 2 + length;
-    }
-    return false;
-}
-
 uint8_t InkProduct(uint8_t colour, uint8_t black) { return static_cast<uint8_t>((colour * black + 127) / 255); }
 
-// CMYK (in the 255-is-no-ink form) to opaque blue, green, red, alpha, in place.
+// CMYK (in the 255-is-no-ink form) to opaque blue, green, red, alpha, in
+// place. Adobe's writers store CMYK inverted, and libjpeg passes the values
+// on as stored, so the inversion is ours to undo.
 void CmykToBgra(std::vector<uint8_t>* pixels, bool inverted) {
     for (size_t i = 0; i + 4 <= pixels->size(); i += 4) {
         uint8_t* p = &(*pixels)[i];
@@ -133,37 +96,245 @@ int32_t ChooseShrink(int32_t width, int32_t height) {
     return 1;
 }
 
-int32_t ScaledSize(int32_t size, int32_t shrink) { return (size + shrink - 1) / shrink; }
+// --- EXIF orientation ---
 
-// Decodes the JPEG in bytes with the decompressor tj. Any libjpeg warning
-// (truncated or corrupt data) counts as a failure: a half-grey picture is
-// not a picture.
-Picture DecodeJpeg(tjhandle tj, const std::vector<uint8_t>& bytes) {
-    Picture picture;
-    picture.failure = DecodeFailure::kUnreadable;
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(tj, bytes.data(), bytes.size(), &width, &height, &subsampling, &colourspace) != 0)
-        return picture;
-    if (width <= 0 || height <= 0) return picture;
-    if (int64_t{width} * height > kMaxPicturePixels) {
-        picture.failure = DecodeFailure::kTooLarge;
-        return picture;
+// How each orientation's stored pixels give the upright picture: upright
+// (x, y) reads stored (u, v) = swapped ? (y, x) : (x, y), then mirrored in
+// u or v as the flags say. Index: the tag's value, 1 to 8.
+struct Orientation {
+    bool swapped;
+    bool mirrorU;
+    bool mirrorV;
+};
+constexpr Orientation kOrientations[] = {
+    {false, false, false},  // 0: not a tag value, taken as 1
+    {false, false, false},  // 1: as stored
+    {false, true, false},   // 2: mirrored left to right
+    {false, true, true},    // 3: turned half round
+    {false, false, true},   // 4: mirrored top to bottom
+    {true, false, false},   // 5: transposed
+    {true, false, true},    // 6: to be turned a quarter clockwise
+    {true, true, true},     // 7: transversed
+    {true, true, false},    // 8: to be turned a quarter anticlockwise
+};
+static_assert(std::size(kOrientations) == 9, "the tag's values 1 to 8, and 0");
+
+bool NeedsTurning(int orientation) { return orientation >= 2 && orientation <= 8; }
+
+uint32_t ReadUnsigned(const uint8_t* p, size_t bytes, bool bigEndian) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes; ++i) value |= uint32_t{p[bigEndian ? i : bytes - 1 - i]} << (8 * (bytes - 1 - i));
+    return value;
+}
+
+// The picture stood upright: a new buffer, the old one freed.
+void TurnUpright(DecodedPicture* decoded, int orientation) {
+    const Orientation& turn = kOrientations[orientation];
+    const PixelImage& stored = decoded->pixels;
+    PixelImage upright;
+    upright.width = turn.swapped ? stored.height : stored.width;
+    upright.height = turn.swapped ? stored.width : stored.height;
+    upright.bgra.resize(stored.bgra.size());
+    for (int32_t y = 0; y < upright.height; ++y) {
+        for (int32_t x = 0; x < upright.width; ++x) {
+            int32_t u = turn.swapped ? y : x;
+            int32_t v = turn.swapped ? x : y;
+            if (turn.mirrorU) u = stored.width - 1 - u;
+            if (turn.mirrorV) v = stored.height - 1 - v;
+            std::memcpy(&upright.bgra[(static_cast<size_t>(y) * static_cast<size_t>(upright.width) + x) * 4],
+                        &stored.bgra[(static_cast<size_t>(v) * static_cast<size_t>(stored.width) + u) * 4], 4);
+        }
     }
-    auto decoded = std::make_unique<DecodedPicture>();
-    decoded->width = width;
-    decoded->height = height;
-    decoded->shrink = ChooseShrink(width, height);
-    PixelImage& pixels = decoded->pixels;
-    pixels.width = ScaledSize(width, decoded->shrink);
-    pixels.height = ScaledSize(height, decoded->shrink);
-    pixels.bgra.resize(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height) * 4);
-    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
-    if (tjDecompress2(tj, bytes.data(), bytes.size(), pixels.bgra.data(), pixels.width, pixels.width * 4,
-                      pixels.height, cmyk ? TJPF_CMYK : TJPF_BGRA, TJFLAG_STOPONWARNING) != 0)
-        return picture;
-    if (cmyk) CmykToBgra(&pixels.bgra, HasAdobeMarker(bytes));
-    picture.handle = Hand(std::move(decoded));
-    picture.failure = DecodeFailure::kNone;
+    decoded->pixels = std::move(upright);
+    if (turn.swapped) std::swap(decoded->width, decoded->height);
+}
+
+// --- Decoding with libjpeg ---
+
+// libjpeg reports a fatal error by calling error_exit, which must not
+// return: it jumps back to RunDecode.
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first: libjpeg hands back its address
+    std::jmp_buf exit;
+};
+
+// Where the compressed bytes come from: a file, read as the decoder needs
+// them, or a buffer.
+struct JpegInput {
+    FILE* file = nullptr;
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+};
+
+// Everything one decode owns, outside RunDecode's frame, so that a jump
+// back there leaves nothing that needed destroying.
+struct DecodeState {
+    jpeg_decompress_struct jpeg;
+    JpegErrors errors;
+    bool upright = false;
+    bool headerRead = false;  // APP1 markers after the header no longer count
+    bool exifSeen = false;
+    int orientation = 1;
+    uint8_t marker[kMaxMarkerBytes];
+    size_t neededBytes = 0;  // the header's estimate
+    size_t reservedBytes = 0;
+    DecodeFailure failure = DecodeFailure::kUnreadable;
+    std::unique_ptr<DecodedPicture> decoded;
+};
+
+extern "C" {
+
+[[noreturn]] void LeaveDecode(j_common_ptr jpeg) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(jpeg->err)->exit, 1);
+}
+
+// Any warning (truncated or corrupt data) fails the decode: a half-grey
+// picture is not a picture. Trace messages (level 0 and up) are dropped.
+void OnJpegMessage(j_common_ptr jpeg, int level) {
+    if (level < 0) LeaveDecode(jpeg);
+}
+
+}  // extern "C"
+
+// One byte of a marker's data through the source, which for a file and a
+// buffer never suspends: at their end it warns, and the warning leaves.
+uint8_t NextMarkerByte(j_decompress_ptr jpeg) {
+    jpeg_source_mgr* source = jpeg->src;
+    if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(jpeg)) LeaveDecode(reinterpret_cast<j_common_ptr>(jpeg));
+    --source->bytes_in_buffer;
+    return *source->next_input_byte++;
+}
+
+// APP1: the first EXIF block of the header gives the orientation; every
+// APP1 is read through one fixed buffer, so that a file made of many keeps
+// no more in memory than one.
+extern "C" boolean ReadApp1Marker(j_decompress_ptr jpeg) {
+    DecodeState* state = static_cast<DecodeState*>(jpeg->client_data);
+    const uint8_t high = NextMarkerByte(jpeg);
+    const size_t length = size_t{high} << 8 | NextMarkerByte(jpeg);
+    if (length < 2) LeaveDecode(reinterpret_cast<j_common_ptr>(jpeg));
+    const bool wanted = state->upright && !state->headerRead && !state->exifSeen;
+    const size_t kept = wanted ? length - 2 : 0;
+    for (size_t i = 0; i < kept; ++i) state->marker[i] = NextMarkerByte(jpeg);
+    if (length - 2 > kept) jpeg->src->skip_input_data(jpeg, static_cast<long>(length - 2 - kept));
+    static const uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (wanted && kept >= sizeof kExif && std::memcmp(state->marker, kExif, sizeof kExif) == 0) {
+        state->exifSeen = true;
+        state->orientation = ReadExifOrientation(state->marker, kept);
+    }
+    return TRUE;
+}
+
+// What the decode will take, from the header: the picture at its output
+// size (twice while it is turned upright), the working rows, and for a file
+// of several scans the coefficients of every block at full size, laid out
+// as libjpeg lays them (rounded up to whole sampling units).
+size_t EstimateDecodeBytes(const jpeg_decompress_struct& jpeg, bool turned) {
+    const size_t pictureBytes = size_t{jpeg.output_width} * jpeg.output_height * 4;
+    size_t bytes = pictureBytes * (turned ? 2 : 1) + kWorkingBytes +
+                   kWorkingBytesPerColumn * jpeg.output_width * static_cast<size_t>(jpeg.num_components);
+    if (jpeg.progressive_mode || jpeg.comps_in_scan < jpeg.num_components) {
+        for (int c = 0; c < jpeg.num_components; ++c) {
+            const jpeg_component_info& component = jpeg.comp_info[c];
+            const size_t across = (component.width_in_blocks + component.h_samp_factor - 1) /
+                                  component.h_samp_factor * component.h_samp_factor;
+            const size_t down = (component.height_in_blocks + component.v_samp_factor - 1) /
+                                component.v_samp_factor * component.v_samp_factor;
+            bytes += across * down * sizeof(JBLOCK);
+        }
+    }
+    return bytes;
+}
+
+// Sets the scale and output colours and judges the size; false, with the
+// reason in state, when the picture is refused.
+bool PlanDecode(DecodeState* state) {
+    jpeg_decompress_struct& jpeg = state->jpeg;
+    const int64_t width = jpeg.image_width;
+    const int64_t height = jpeg.image_height;
+    if (width <= 0 || height <= 0) return false;
+    if (width * height > kMaxPicturePixels) {
+        state->failure = DecodeFailure::kTooLarge;
+        return false;
+    }
+    jpeg.scale_num = 1;
+    jpeg.scale_denom = static_cast<unsigned>(ChooseShrink(static_cast<int32_t>(width), static_cast<int32_t>(height)));
+    const bool cmyk = jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
+    jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&jpeg);
+    state->neededBytes = EstimateDecodeBytes(jpeg, NeedsTurning(state->orientation));
+    if (state->neededBytes > kMaxDecodeBytes) {
+        state->failure = DecodeFailure::kTooLarge;
+        return false;
+    }
+    return true;
+}
+
+// The decode itself. libjpeg's errors jump back to the setjmp here; what
+// they leave behind (the decompressor, the reservation, the pixels) is in
+// state, for the caller to release.
+bool RunDecode(DecodeState* state, const JpegInput& input) {
+    jpeg_decompress_struct* jpeg = &state->jpeg;
+    jpeg->err = jpeg_std_error(&state->errors.manager);
+    state->errors.manager.error_exit = LeaveDecode;
+    state->errors.manager.emit_message = OnJpegMessage;
+    if (setjmp(state->errors.exit) != 0) return false;
+    jpeg_create_decompress(jpeg);
+    // Beyond the estimate, libjpeg's own limit for its whole-picture buffers.
+    jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
+    jpeg->client_data = state;
+    jpeg_set_marker_processor(jpeg, JPEG_APP0 + 1, ReadApp1Marker);
+    if (input.file != nullptr) {
+        jpeg_stdio_src(jpeg, input.file);
+    } else {
+        jpeg_mem_src(jpeg, input.bytes, static_cast<unsigned long>(input.size));
+    }
+    if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
+    state->headerRead = true;
+    if (!PlanDecode(state)) return false;
+
+    // Jobs wait here for room rather than all allocating at once.
+    ReserveMemory(state->neededBytes);
+    state->reservedBytes = state->neededBytes;
+    state->decoded = std::make_unique<DecodedPicture>();
+    DecodedPicture& decoded = *state->decoded;
+    decoded.width = static_cast<int32_t>(jpeg->image_width);
+    decoded.height = static_cast<int32_t>(jpeg->image_height);
+    decoded.shrink = static_cast<int32_t>(jpeg->scale_denom);
+    jpeg_start_decompress(jpeg);
+    PixelImage& pixels = decoded.pixels;
+    pixels.width = static_cast<int32_t>(jpeg->output_width);
+    pixels.height = static_cast<int32_t>(jpeg->output_height);
+    const size_t rowBytes = size_t{jpeg->output_width} * 4;  // BGRA or CMYK
+    pixels.bgra.resize(rowBytes * jpeg->output_height);
+    while (jpeg->output_scanline < jpeg->output_height) {
+        JSAMPROW row = &pixels.bgra[jpeg->output_scanline * rowBytes];
+        jpeg_read_scanlines(jpeg, &row, 1);
+    }
+    jpeg_finish_decompress(jpeg);
+    if (jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
+    return true;
+}
+
+Picture DecodeJpeg(const JpegInput& input, bool upright) {
+    // Large (a marker buffer) and needed only for one decode: on the heap.
+    auto state = std::make_unique<DecodeState>();
+    std::memset(&state->jpeg, 0, sizeof state->jpeg);
+    state->upright = upright;
+    const bool decodedOk = RunDecode(state.get(), input);
+    jpeg_destroy_decompress(&state->jpeg);
+    Picture picture;
+    picture.failure = state->failure;
+    if (decodedOk) {
+        DecodedPicture* decoded = state->decoded.get();
+        if (NeedsTurning(state->orientation)) TurnUpright(decoded, state->orientation);
+        // The picture keeps its own bytes reserved; the decoder's go back now.
+        decoded->reservedBytes = decoded->pixels.bgra.size();
+        state->reservedBytes -= std::min(state->reservedBytes, decoded->reservedBytes);
+        picture.handle = Hand(std::move(state->decoded));
+        picture.failure = DecodeFailure::kNone;
+    }
+    ReleaseMemory(state->reservedBytes);
     return picture;
 }
 
@@ -256,17 +427,52 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 void StartImaging() {}
 void StopImaging() {}
 
-Picture DecodePicture(const char* path) {
+Picture DecodePicture(const char* path, bool upright) {
     Picture picture;
     picture.failure = DecodeFailure::kUnreadable;
-    std::vector<uint8_t> bytes;
-    if (path == nullptr || !ReadWholeFile(path, &bytes) || bytes.empty()) return picture;
-    tjhandle tj = tjInitDecompress();
-    if (tj != nullptr) {
-        picture = DecodeJpeg(tj, bytes);
-        tjDestroy(tj);
-    }
+    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) return picture;
+    JpegInput input;
+    input.file = file;
+    picture = DecodeJpeg(input, upright);
+    std::fclose(file);
     return picture;
+}
+
+Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright) {
+    Picture picture;
+    picture.failure = DecodeFailure::kUnreadable;
+    if (bytes == nullptr || size == 0) return picture;
+    JpegInput input;
+    input.bytes = bytes;
+    input.size = size;
+    return DecodeJpeg(input, upright);
+}
+
+int ReadExifOrientation(const uint8_t* data, size_t size) {
+    // "Exif\0\0", then a TIFF header: byte order, 42, the first directory's
+    // offset; each entry of 12 bytes is tag, type, count, value.
+    constexpr size_t kTiff = 6;
+    constexpr uint32_t kOrientationTag = 0x0112;
+    constexpr uint32_t kShortType = 3;
+    if (data == nullptr || size < kTiff + 8) return 1;
+    const uint8_t* tiff = data + kTiff;
+    const size_t tiffSize = size - kTiff;
+    if (tiff[0] != tiff[1] || (tiff[0] != 'I' && tiff[0] != 'M')) return 1;
+    const bool bigEndian = tiff[0] == 'M';
+    if (ReadUnsigned(tiff + 2, 2, bigEndian) != 42) return 1;
+    const uint64_t directory = ReadUnsigned(tiff + 4, 4, bigEndian);
+    if (directory + 2 > tiffSize) return 1;
+    const uint32_t entries = ReadUnsigned(tiff + directory, 2, bigEndian);
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint64_t at = directory + 2 + 12 * i;
+        if (at + 12 > tiffSize) break;
+        if (ReadUnsigned(tiff + at, 2, bigEndian) != kOrientationTag) continue;
+        if (ReadUnsigned(tiff + at + 2, 2, bigEndian) != kShortType || ReadUnsigned(tiff + at + 4, 4, bigEndian) != 1) return 1;
+        const uint32_t value = ReadUnsigned(tiff + at + 8, 2, bigEndian);
+        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    }
+    return 1;
 }
 
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height) {
@@ -277,8 +483,9 @@ void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height) {
 }
 
 void ReleasePicture(Picture* picture) {
-    if (picture == nullptr) return;
+    if (picture == nullptr || picture->handle == nullptr) return;
     if (reduction.picture == picture->handle) reduction.picture = nullptr;
+    ReleaseMemory(static_cast<DecodedPicture*>(picture->handle)->reservedBytes);
     Reclaim<DecodedPicture>(&picture->handle);
 }
 

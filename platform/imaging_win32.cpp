@@ -201,7 +201,7 @@ void StopImaging() {
     gdiplusToken = 0;
 }
 
-Picture DecodePicture(const char* path) {
+Picture DecodePicture(const char* path, bool /*upright*/) {
     Picture picture;
     const JpegVerdict verdict = JudgeJpegPath(path);
     if (verdict == JpegVerdict::kTooLarge || verdict == JpegVerdict::kTruncated) {

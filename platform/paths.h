@@ -66,13 +66,14 @@ struct FolderEntry {
 // An open listing; the handle is the backend's.
 struct FolderListing {
     void* handle = nullptr;
+    bool unreadable = false;  // empty because the folder exists but cannot be listed
 };
 
 // Lists the entries of one folder whose names match the pattern's last
 // component ("*.*" for every entry, "*.jpg"), letter case ignored, "." and
 // ".." included, in the file system's order. Fills first with the first entry.
-// An empty listing (handle null) when the folder cannot be read or nothing
-// matches.
+// An empty listing (handle null) when the folder is missing, cannot be read
+// (unreadable then) or nothing matches.
 FolderListing OpenFolderListing(const char* pattern, FolderEntry* first);
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry);
 void CloseFolderListing(FolderListing* listing);  // accepts an empty listing

@@ -162,7 +162,11 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
     state->pattern = slash == std::string::npos ? folder : folder.substr(slash + 1);
     folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
     state->folder = opendir(folder.c_str());
-    if (!state->folder) return {};
+    if (!state->folder) {
+        FolderListing none;
+        none.unreadable = errno != ENOENT;  // a missing folder holds nothing; any other error hides something
+        return none;
+    }
     if (!ReadMatchingEntry(state.get(), first)) {
         closedir(state->folder);
         return {};

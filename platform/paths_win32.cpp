@@ -138,7 +138,14 @@ bool MakeFolderPath(const char* path) {
 FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
     WIN32_FIND_DATAA data = {};
     HANDLE find = FindFirstFileA(pattern, &data);
-    if (find == INVALID_HANDLE_VALUE) return FolderListing{};
+    if (find == INVALID_HANDLE_VALUE) {
+        // Nothing matches, or the folder is missing: an empty listing. Any
+        // other error (access denied, a broken volume) hides what it holds.
+        const DWORD error = GetLastError();
+        FolderListing none;
+        none.unreadable = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES;
+        return none;
+    }
     CopyFindData(data, first);
     return FolderListing{find};
 }

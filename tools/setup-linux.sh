@@ -5,4 +5,4 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/install-packages.sh setup-linux \
-    g++ cmake ninja-build pkg-config libturbojpeg0-dev libcli11-dev googletest parallel
+    g++ cmake ninja-build pkg-config libjpeg62-turbo-dev libcli11-dev googletest parallel

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The whole test suite: the Linux build with its tests, then the Windows
-# build with the same cases (and its own) under Wine. Warnings are errors.
+# The whole test suite: the Linux build with its tests, the same under the
+# sanitizers with the fuzz targets, then the Windows build with the same
+# cases (and its own) under Wine. Warnings are errors.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -9,5 +10,7 @@ sh tools/setup-linux.sh
 cmake --preset linux -DTILEMINT_WERROR=ON
 cmake --build --preset linux
 ctest --preset linux -j "$jobs"
+
+sh tools/test-sanitizers.sh
 
 sh tools/test-windows.sh

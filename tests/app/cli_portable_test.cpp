@@ -1,12 +1,14 @@
 // tilemint-cli on what only a case-sensitive file system with symbolic links
-// can hold (links that lead back up the tree, a.jpg beside a.JPG), and driven
-// by GNU parallel, as the README's recipe drives it over several hosts.
+// can hold (links that lead back up the tree, a.jpg beside a.JPG), on JPEG
+// files made with libjpeg, and driven by GNU parallel, as the README's recipe
+// drives it over several hosts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "tests/support/cli_child.h"
+#include "tests/support/jpeg_files_portable.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ size_t CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceClashReported) {
+TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReported) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
     CopySample("Storm.jpg", in / "a" / "Storm.jpg");
@@ -32,8 +34,12 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceClashRepor
     EXPECT_EQ(result.exitCode, 1);
     // Which of the two the walk meets first is the file system's order.
     EXPECT_EQ(CountOf(result.err, ": same icon as " + (in / "P.").string()), 1u) << result.err;
-    EXPECT_EQ(CountOf(result.err, "tilemint-cli: "), 1u) << result.err;
-    EXPECT_NE(result.out.find("converted 2, failed 1, skipped 0, "), std::string::npos) << result.out;
+    for (const char* link : {"up", "self"}) {
+        EXPECT_EQ(CountOf(result.err, "tilemint-cli: " + (in / "a" / link).string() + ": link loop\n"), 1u)
+            << result.err;
+    }
+    EXPECT_EQ(CountOf(result.err, "tilemint-cli: "), 3u) << result.err;
+    EXPECT_NE(result.out.find("converted 2, failed 3, skipped 0, "), std::string::npos) << result.out;
     const std::vector<std::string> icons = {"P.ico", "a/Storm.ico"};
     EXPECT_EQ(NamesOf(ReadTree(root / "out")), icons);
     RemoveTree(root);
@@ -56,6 +62,41 @@ TEST(CliPortableTest, GnuParallel_FourShardsIntoOneTree_SameTreeAsOneRun) {
     ASSERT_EQ(ExitCodeOf(std::system(command.c_str())), 0) << command;
     EXPECT_TRUE(ReadTree(root / "out") == ReadTree(root / "whole"));
     EXPECT_EQ(ReadTree(root / "out").size(), 8u);
+    RemoveTree(root);
+}
+
+TEST(CliPortableTest, NamesWithControlBytes_AreQuotedOneLineEach) {
+    const fs::path root = FreshTree();
+    const std::string name = "two\nlines \x1B[2Jclear";
+    CopySample("Storm.jpg", root / "in" / (name + ".jpg"));
+    WriteText(root / "in" / (name + " bad.jpg"), "not a picture");
+    const CliResult result = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "out"));
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string quoted = "\"" + (root / "in").string() + "/two\\nlines \\033[2Jclear";
+    EXPECT_EQ(result.err, "tilemint-cli: " + quoted + " bad.jpg\": cannot decode\n");
+    EXPECT_NE(result.out.find("] " + quoted + ".jpg\"\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find('\x1B'), std::string::npos) << "no escape byte reaches the terminal";
+    RemoveTree(root);
+}
+
+TEST(CliPortableTest, KeepOrientation_LeavesTheTurnedPictureAsStored) {
+    const fs::path root = FreshTree();
+    fs::create_directories(root / "in");
+    JpegRecipe recipe;  // wide and asymmetric: turning it shows in every image
+    recipe.width = 96;
+    recipe.height = 64;
+    recipe.orientation = 6;
+    WriteBytes((root / "in" / "turned.jpg").string(), MakeJpeg(recipe));
+    recipe.orientation = 1;
+    WriteBytes((root / "in" / "stored.jpg").string(), MakeJpeg(recipe));
+
+    const CliResult upright = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "upright"));
+    const CliResult kept = RunCli(root, "--keep-orientation " + Quoted(root / "in") + " " + Quoted(root / "kept"));
+    EXPECT_EQ(upright.exitCode, 0) << upright.err;
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    const std::string stored = ReadText(root / "upright" / "stored.ico");
+    EXPECT_FALSE(ReadText(root / "upright" / "turned.ico") == stored);
+    EXPECT_TRUE(ReadText(root / "kept" / "turned.ico") == stored);
     RemoveTree(root);
 }
 

@@ -115,6 +115,27 @@ TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
     EXPECT_EQ(activeWorkers.load(), 0);
 }
 
+// Notes, with every text, whether the job was still busy when it came.
+struct BusyWatch {
+    ConversionJob* job;
+    std::vector<int> busyAtText;  // written on the worker only
+};
+
+void NoteBusy(void* context, int, const char*) {
+    auto* watch = static_cast<BusyWatch*>(context);
+    watch->busyAtText.push_back(watch->job->busy.load());
+}
+
+TEST(ConversionThread, BusyStaysSetUntilAfterTheClosingTexts) {
+    WorkerFixture f;
+    CopySample("Storm.jpg", Join(f.in, "root.jpg"));
+    BusyWatch watch{&f.job, {}};
+    f.job.statusSink = {NoteBusy, &watch};
+    RunWorker(&f.job);
+    // Root, the file, the count, and both worker texts: all while busy.
+    EXPECT_EQ(watch.busyAtText, std::vector<int>(5, 1));
+}
+
 TEST(ConversionThread, StopBeforeTheStartConvertsNothingAndCreatesNothing) {
     WorkerFixture f;
     CopySample("Storm.jpg", Join(f.in, "root.jpg"));

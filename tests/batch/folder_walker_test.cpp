@@ -130,4 +130,24 @@ TEST(HasJpegExtension, TakesJpgInAnyCaseOnly) {
     for (const auto& [name, expected] : kCases) EXPECT_EQ(HasJpegExtension(name), expected) << name;
 }
 
+TEST(IsPictureEntry, TakesFilesNamedJpgOnlyWhateverTheListingMatched) {
+    const struct {
+        const char* name;
+        uint32_t attributes;
+        bool taken;
+    } kCases[] = {
+        {"a.jpg", 0, true},
+        {"a.JPG", 0, true},
+        {"x.jpg", kAttributeFolder, false},
+        {"x.jpeg", 0, false},  // matched through its short alias X~1.JPG
+        {"notes.txt", 0, false},
+    };
+    for (const auto& c : kCases) {
+        FolderEntry entry;
+        entry.attributes = c.attributes;
+        snprintf(entry.name, sizeof entry.name, "%s", c.name);
+        EXPECT_EQ(IsPictureEntry(entry), c.taken) << c.name;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -86,6 +87,50 @@ TEST(ConvertImageToIcon, ShowsTheCountAndBothPathsFirst) {
              Join(f.in, "a.b.jpg").c_str());
     EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart), std::vector<std::string>{expected});
     EXPECT_TRUE(FileExists(Join(f.out, "a.b.ico")));
+}
+
+TEST(ConvertImageToIcon, StatusTextHoldsTwoLongPathsInFull) {
+    // Beyond the 260 bytes of a path buffer, within the text's 520.
+    Fixture f;
+    const std::string folder(150, 'f');
+    f.job.processed = 41;
+    ConvertImageToIcon(folder.c_str(), "missing.jpg", &f.job);
+    char expected[2 * kMaxPath];
+    snprintf(expected, sizeof expected, kConvertingFormat, 42, Join(Join(f.out, folder), "missing.ico").c_str(),
+             Join(Join(f.in, folder), "missing.jpg").c_str());
+    ASSERT_GT(strlen(expected), kMaxPath);
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart), std::vector<std::string>{expected});
+}
+
+TEST(StoreIcon, WritesOnlyWhatWasRendered_ElseCannotRenderAndTheOldIconStays) {
+    const struct {
+        const char* label;
+        bool rendered;
+        size_t iconBytes;  // at the output path afterwards
+        int32_t failed;
+    } kCases[] = {
+        {"rendered", true, 262, 0},              // a directory of sixteen empty slots
+        {"a side not rendered", false, 15, 1},  // "an earlier icon", untouched
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Fixture f;
+        MakeFolders(f.out);
+        IconPaths paths;
+        ASSERT_TRUE(BuildIconPaths(&f.job, "", "a.jpg", &paths));
+        WriteText(paths.outputPath, "an earlier icon");
+        IconImageSet set;  // no image in it: what is written is only the directory
+
+        StoreIcon(paths, c.rendered, &set, &f.job);
+
+        EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"a.ico"});
+        EXPECT_EQ(ReadWholeFile(paths.outputPath).size(), c.iconBytes);
+        EXPECT_EQ(f.job.failed, c.failed);
+        if (!c.rendered) {
+            EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
+                      std::vector<std::string>{std::string(paths.inputPath) + ": " + kReasonCannotRender});
+        }
+    }
 }
 
 TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {

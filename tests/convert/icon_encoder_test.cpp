@@ -72,8 +72,13 @@ TEST(IconLayout, WholeIconHasTheFixedDirectoryAndSizesInBothModes) {
             EXPECT_EQ(e.planes, 1);
             EXPECT_EQ(e.bitCount, expected.bitsPerPixel);
             EXPECT_EQ(e.imageOffset, offset);
+            // Windows refuses an icon whose headers differ from these.
+            EXPECT_EQ(image.headerSize, 40u);
             EXPECT_EQ(image.width, expected.side);
             EXPECT_EQ(image.height, 2 * expected.side);
+            EXPECT_EQ(image.planes, 1);
+            EXPECT_EQ(image.bitCount, expected.bitsPerPixel);
+            EXPECT_EQ(image.compression, 0u);  // BI_RGB
             offset += e.bytesInRes;
         }
         EXPECT_EQ(offset, 325638u);

@@ -1,106 +1,39 @@
 // The portable imaging backend: decoding JPEG files made here with
-// libjpeg-turbo's own compressor, and the bitmap and pixel operations of the
-// seam as the encoder uses them.
-#include <turbojpeg.h>
-
+// libjpeg's own compressor, hostile headers, the memory budget a decode
+// holds, EXIF orientation, and the bitmap and pixel operations of the seam
+// as the encoder uses them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "platform/imaging.h"
+#include "platform/imaging_portable.h"
+#include "platform/memory_budget.h"
+#include "tests/support/jpeg_files_portable.h"
 #include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
 constexpr Bgra kRed = {0, 0, 255, 255};
+constexpr Bgra kGreen = {0, 255, 0, 255};
 constexpr Bgra kBlue = {255, 0, 0, 255};
+constexpr Bgra kWhite = {255, 255, 255, 255};
 constexpr Bgra kGrey = {128, 128, 128, 255};
+constexpr Bgra kDarkGrey = {40, 40, 40, 255};
 
-enum class JpegKind { kBaseline, kProgressive, kGrayscale, kCmyk };
-
-struct JpegRecipe {
-    JpegKind kind = JpegKind::kBaseline;
-    int32_t width = 33;
-    int32_t height = 21;
-};
-
-// The fixture's colour left and right of the middle column; grayscale and
+// The fixture's colours left and right of the middle column; grayscale and
 // CMYK pictures use grey on the right so that both can carry it.
-Bgra LeftColour(JpegKind kind) { return kind == JpegKind::kGrayscale ? Bgra{40, 40, 40, 255} : kRed; }
-Bgra RightColour(JpegKind kind) { return kind == JpegKind::kBaseline || kind == JpegKind::kProgressive ? kBlue : kGrey; }
+Bgra LeftColour(JpegKind kind) { return kind == JpegKind::kGrayscale ? kDarkGrey : kRed; }
+Bgra RightColour(JpegKind kind) { return kind == JpegKind::kColour ? kBlue : kGrey; }
 
-// Source pixels in the compressor's format: BGRX, gray, or CMYK in Adobe's
-// inverted form (255 = no ink), which is how libjpeg-turbo writes CMYK.
-std::vector<uint8_t> SourcePixels(const JpegRecipe& recipe, int* pixelFormat) {
-    const int channels = recipe.kind == JpegKind::kGrayscale ? 1 : 4;
-    *pixelFormat = recipe.kind == JpegKind::kGrayscale ? TJPF_GRAY : recipe.kind == JpegKind::kCmyk ? TJPF_CMYK : TJPF_BGRX;
-    std::vector<uint8_t> pixels(static_cast<size_t>(recipe.width) * static_cast<size_t>(recipe.height) * channels);
-    for (int32_t y = 0; y < recipe.height; ++y) {
-        for (int32_t x = 0; x < recipe.width; ++x) {
-            const bool left = x < recipe.width / 2;
-            const Bgra c = left ? LeftColour(recipe.kind) : RightColour(recipe.kind);
-            uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(recipe.width) + static_cast<size_t>(x)) * channels];
-            if (recipe.kind == JpegKind::kGrayscale) {
-                p[0] = c[0];
-            } else if (recipe.kind == JpegKind::kCmyk) {
-                // Inverted: red is C M Y K = 255 0 0 255, grey 128 is 255 255 255 128.
-                const uint8_t cmyk[4] = {255, left ? uint8_t{0} : uint8_t{255}, left ? uint8_t{0} : uint8_t{255},
-                                         left ? uint8_t{255} : uint8_t{128}};
-                std::copy(cmyk, cmyk + 4, p);
-            } else {
-                std::copy(c.begin(), c.end(), p);
-            }
-        }
-    }
-    return pixels;
-}
-
-std::vector<uint8_t> MakeJpeg(const JpegRecipe& recipe) {
-    int pixelFormat = 0;
-    const std::vector<uint8_t> pixels = SourcePixels(recipe, &pixelFormat);
-    tjhandle tj = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const int channels = recipe.kind == JpegKind::kGrayscale ? 1 : 4;
-    const int flags = recipe.kind == JpegKind::kProgressive ? TJFLAG_PROGRESSIVE : 0;
-    const int subsampling = recipe.kind == JpegKind::kGrayscale ? TJSAMP_GRAY : TJSAMP_444;
-    std::vector<uint8_t> bytes;
-    if (tjCompress2(tj, pixels.data(), recipe.width, recipe.width * channels, recipe.height, pixelFormat, &jpeg, &size,
-                    subsampling, 95, flags) == 0)
-        bytes.assign(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(tj);
-    return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
-
-// Index of the first byte of marker (0xFF, code) in a JPEG.
-size_t FindMarker(const std::vector<uint8_t>& jpeg, uint8_t code) {
-    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
-    return jpeg.size();
-}
-
-// The headers of a real JPEG through its scan header, with the frame claiming
-// 30000 x 30000 pixels, and no picture data behind them.
-std::vector<uint8_t> HugeHeader() {
-    std::vector<uint8_t> jpeg = MakeJpeg({});
-    const size_t frame = FindMarker(jpeg, 0xC0);
-    const size_t scan = FindMarker(jpeg, 0xDA);
-    if (frame + 9 > jpeg.size() || scan + 4 > jpeg.size()) return {};
-    const uint8_t side[2] = {30000 >> 8, 30000 & 0xFF};
-    std::copy(side, side + 2, jpeg.begin() + static_cast<std::ptrdiff_t>(frame + 5));  // height
-    std::copy(side, side + 2, jpeg.begin() + static_cast<std::ptrdiff_t>(frame + 7));  // width
-    jpeg.resize(scan + 2 + (jpeg[scan + 2] << 8 | jpeg[scan + 3]));
-    return jpeg;
+JpegRecipe TwoColours(JpegRecipe recipe) {
+    recipe.colourAt = [recipe](int32_t x, int32_t) {
+        return x < recipe.width / 2 ? LeftColour(recipe.kind) : RightColour(recipe.kind);
+    };
+    return recipe;
 }
 
 // Draws the whole picture onto a canvas of its own size and reads it back
@@ -131,20 +64,44 @@ TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
         const char* label;
         JpegRecipe recipe;
     };
+    JpegRecipe progressive;
+    progressive.progressive = true;
+    JpegRecipe arithmetic = progressive;
+    arithmetic.arithmetic = true;
+    JpegRecipe tallLuma;  // a legal sampling that no named subsampling describes
+    tallLuma.lumaV = 4;
+    JpegRecipe halfChroma;  // 4:2:0, as cameras write
+    halfChroma.lumaH = 2;
+    halfChroma.lumaV = 2;
+    JpegRecipe grayscale;
+    grayscale.kind = JpegKind::kGrayscale;
+    JpegRecipe cmyk;
+    cmyk.kind = JpegKind::kCmyk;
+    JpegRecipe large;  // large enough to be decoded at 1/2 size by DCT scaling
+    large.width = 1101;
+    large.height = 1030;
+    JpegRecipe largeProgressive = large;
+    largeProgressive.progressive = true;
+    JpegRecipe upright;  // an EXIF block that leaves the picture as it is
+    upright.orientation = 1;
     const Case kCases[] = {
-        {"baseline", {JpegKind::kBaseline}},
-        {"progressive", {JpegKind::kProgressive}},
-        {"grayscale", {JpegKind::kGrayscale}},
-        {"Adobe CMYK", {JpegKind::kCmyk}},
-        // Large enough to be decoded at 1/2 size by DCT scaling.
-        {"large baseline", {JpegKind::kBaseline, 1101, 1030}},
+        {"baseline", {}},
+        {"progressive", progressive},
+        {"progressive, arithmetic-coded", arithmetic},
+        {"luma 1 x 4", tallLuma},
+        {"4:2:0", halfChroma},
+        {"grayscale", grayscale},
+        {"Adobe CMYK", cmyk},
+        {"large baseline", large},
+        {"large progressive", largeProgressive},
+        {"EXIF orientation 1", upright},
     };
     TempFolder folder;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "fixture.jpg");
-        WriteBytes(path, MakeJpeg(c.recipe));
-        Picture picture = DecodePicture(path.c_str());
+        WriteBytes(path, MakeJpeg(TwoColours(c.recipe)));
+        Picture picture = DecodePicture(path.c_str(), true);
         ASSERT_EQ(picture.failure, DecodeFailure::kNone);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
@@ -181,7 +138,7 @@ TEST(DecodePicture, BadFiles_AreUnreadable) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, std::string(c.label) + ".jpg");
         if (c.write) WriteBytes(path, c.bytes);
-        Picture picture = DecodePicture(path.c_str());
+        Picture picture = DecodePicture(path.c_str(), true);
         EXPECT_EQ(picture.failure, DecodeFailure::kUnreadable);
         EXPECT_EQ(picture.handle, nullptr);
         int32_t width = 7, height = 9;
@@ -189,18 +146,132 @@ TEST(DecodePicture, BadFiles_AreUnreadable) {
         EXPECT_EQ(width, 7);
         EXPECT_EQ(height, 9);
     }
-    EXPECT_EQ(DecodePicture(folder.path.c_str()).failure, DecodeFailure::kUnreadable);  // a folder
+    EXPECT_EQ(DecodePicture(folder.path.c_str(), true).failure, DecodeFailure::kUnreadable);  // a folder
 }
 
-TEST(DecodePicture, HeaderBeyondThePixelLimit_IsTooLargeBeforeAnyPixelData) {
+TEST(DecodePicture, HeadersThatAskTooMuch_AreTooLargeBeforeAnyPixelData) {
     // No picture data follows the headers: any attempt to decode would fail
     // as truncated, so kTooLarge shows the size was refused first.
+    JpegRecipe progressive;  // as the 576-byte file that took 1.2 GB
+    progressive.progressive = true;
+    progressive.arithmetic = true;
+    struct Case {
+        const char* label;
+        JpegRecipe recipe;
+        uint16_t width;
+        uint16_t height;
+        DecodeFailure failure;
+    };
+    const Case kCases[] = {
+        {"beyond the pixel limit", {}, 30000, 30000, DecodeFailure::kTooLarge},
+        // Just under the pixel limit: every block's coefficients, 1.2 GB.
+        {"progressive, 14142 x 14142", progressive, 14142, 14142, DecodeFailure::kTooLarge},
+        // The same size in one scan is decoded at 1/8: it may go on.
+        {"baseline, 14142 x 14142", {}, 14142, 14142, DecodeFailure::kUnreadable},
+    };
     TempFolder folder;
-    const std::string path = Join(folder.path, "huge.jpg");
-    WriteBytes(path, HugeHeader());
-    Picture picture = DecodePicture(path.c_str());
-    EXPECT_EQ(picture.failure, DecodeFailure::kTooLarge);
-    EXPECT_EQ(picture.handle, nullptr);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = Join(folder.path, "huge.jpg");
+        WriteBytes(path, HeadersOnly(WithClaimedSize(MakeJpeg(c.recipe), c.width, c.height)));
+        Picture picture = DecodePicture(path.c_str(), true);
+        EXPECT_EQ(picture.failure, c.failure);
+        EXPECT_EQ(picture.handle, nullptr);
+        EXPECT_EQ(ReservedMemory(), 0u);
+    }
+}
+
+TEST(DecodePicture, FileFarLongerThanItsPicture_IsDecodedFromWhatIsRead) {
+    // 1.5 GiB, sparse: the zeros behind the end of the picture are never read.
+    TempFolder folder;
+    const std::string path = Join(folder.path, "padded.jpg");
+    WriteBytes(path, MakeJpeg({}));
+    std::filesystem::resize_file(path, uintmax_t{3} << 29);
+    Picture picture = DecodePicture(path.c_str(), true);
+    EXPECT_EQ(picture.failure, DecodeFailure::kNone);
+    EXPECT_NE(picture.handle, nullptr);
+    ReleasePicture(&picture);
+}
+
+TEST(DecodePicture, PictureHoldsItsPixelsInTheMemoryBudgetUntilReleased) {
+    TempFolder folder;
+    const std::string path = Join(folder.path, "fixture.jpg");
+    WriteBytes(path, MakeJpeg({}));
+    Picture picture = DecodePicture(path.c_str(), true);
+    ASSERT_NE(picture.handle, nullptr);
+    EXPECT_EQ(ReservedMemory(), 33u * 21u * 4u);
+    ReleasePicture(&picture);
+    EXPECT_EQ(ReservedMemory(), 0u);
+}
+
+// The stored picture: red, green, blue and white quadrants, 48 x 32.
+Bgra StoredQuadrant(int32_t x, int32_t y) {
+    const bool right = x >= 24, bottom = y >= 16;
+    return bottom ? (right ? kWhite : kBlue) : (right ? kGreen : kRed);
+}
+
+TEST(DecodePicture, ExifOrientation_StandsThePictureUpright) {
+    struct Case {
+        int orientation;
+        bool upright;
+        bool bigEndian;
+        Bgra topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case kCases[] = {
+        {1, true, false, kRed, kGreen, kBlue, kWhite},
+        {2, true, false, kGreen, kRed, kWhite, kBlue},
+        {3, true, false, kWhite, kBlue, kGreen, kRed},
+        {4, true, true, kBlue, kWhite, kRed, kGreen},
+        {5, true, false, kRed, kBlue, kGreen, kWhite},
+        {6, true, false, kBlue, kRed, kWhite, kGreen},
+        {6, true, true, kBlue, kRed, kWhite, kGreen},
+        {7, true, false, kWhite, kGreen, kBlue, kRed},
+        {8, true, false, kGreen, kWhite, kRed, kBlue},
+        {6, false, false, kRed, kGreen, kBlue, kWhite},  // the tag ignored
+        {9, true, false, kRed, kGreen, kBlue, kWhite},   // no such orientation
+    };
+    TempFolder folder;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << (c.upright ? " upright" : " as stored")
+                                        << (c.bigEndian ? " big-endian" : ""));
+        JpegRecipe recipe;
+        recipe.width = 48;
+        recipe.height = 32;
+        recipe.orientation = c.orientation;
+        recipe.bigEndianExif = c.bigEndian;
+        recipe.colourAt = StoredQuadrant;
+        const std::string path = Join(folder.path, "turned.jpg");
+        WriteBytes(path, MakeJpeg(recipe));
+        Picture picture = DecodePicture(path.c_str(), c.upright);
+        ASSERT_NE(picture.handle, nullptr);
+        int32_t width = 0, height = 0;
+        MeasurePicture(picture, &width, &height);
+        const bool swapped = c.upright && c.orientation >= 5 && c.orientation <= 8;
+        EXPECT_EQ(width, swapped ? 32 : 48);
+        EXPECT_EQ(height, swapped ? 48 : 32);
+        const PixelImage drawn = DrawAndFetch(picture, width, height, 32);
+        const std::pair<Bgra, Bgra> kCorners[] = {
+            {PixelOf(drawn, 4, 4), c.topLeft},
+            {PixelOf(drawn, 27, 4), c.topRight},
+            {PixelOf(drawn, 4, 27), c.bottomLeft},
+            {PixelOf(drawn, 27, 27), c.bottomRight},
+        };
+        for (const auto& [seen, expected] : kCorners) EXPECT_LE(ChannelDistance(seen, expected), 12);
+        ReleasePicture(&picture);
+    }
+}
+
+TEST(DecodePictureBytes, DecodesAsTheFileDoes) {
+    const std::vector<uint8_t> jpeg = MakeJpeg({});
+    Picture picture = DecodePictureBytes(jpeg.data(), jpeg.size(), true);
+    ASSERT_NE(picture.handle, nullptr);
+    int32_t width = 0, height = 0;
+    MeasurePicture(picture, &width, &height);
+    EXPECT_EQ(width, 33);
+    EXPECT_EQ(height, 21);
+    ReleasePicture(&picture);
+    EXPECT_EQ(DecodePictureBytes(jpeg.data(), jpeg.size() / 2, true).failure, DecodeFailure::kUnreadable);
+    EXPECT_EQ(DecodePictureBytes(nullptr, 0, true).failure, DecodeFailure::kUnreadable);
 }
 
 TEST(PortableImaging, EmptyHandles_DoNothing) {

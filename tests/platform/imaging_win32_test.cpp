@@ -93,13 +93,13 @@ struct PictureFile {
     Picture picture;
     PictureFile(const PixelImage& image) : path(Join(folder.path, "picture.bmp")) {
         WriteBmp(path, image);
-        picture = DecodePicture(path.c_str());
+        picture = DecodePicture(path.c_str(), true);
     }
     ~PictureFile() { ReleasePicture(&picture); }
 };
 
 TEST(Win32Imaging, RealPhotoDecodesAtItsSize) {
-    Picture picture = DecodePicture(SamplePath("nature/LadyBird.jpg").c_str());
+    Picture picture = DecodePicture(SamplePath("nature/LadyBird.jpg").c_str(), true);
     ASSERT_NE(picture.handle, nullptr);
     EXPECT_EQ(picture.failure, DecodeFailure::kNone);
     int32_t width = -1;
@@ -144,7 +144,7 @@ TEST(Win32Imaging, RefusesMissingBrokenCutOffAndHugePictures) {
         TempFolder folder;
         const std::string path = Join(folder.path, "p.jpg");
         if (!c.bytes.empty()) WriteText(path, c.bytes);
-        Picture picture = DecodePicture(path.c_str());
+        Picture picture = DecodePicture(path.c_str(), true);
         EXPECT_EQ(picture.handle, nullptr);
         EXPECT_EQ(picture.failure, c.failure);
     }

@@ -81,19 +81,24 @@ inline std::string ReadLines(const fs::path& path) {
 }
 
 // Runs tilemint-cli with arguments (already quoted where needed), its output
-// caught in files of their own inside root.
-inline CliResult RunCli(const fs::path& root, const std::string& arguments) {
+// caught in files of their own inside root; prefix (a command that runs it,
+// such as one that changes the user) goes in front of it.
+inline CliResult RunCliWithPrefix(const fs::path& root, const std::string& prefix, const std::string& arguments) {
     static int runs = 0;
     const std::string run = std::to_string(++runs);
     const fs::path cli = fs::path(TILEMINT_CLI_PATH).make_preferred();
     const fs::path out = root / ("stdout" + run + ".txt");
     const fs::path err = root / ("stderr" + run + ".txt");
-    const std::string command = Quoted(cli) + " " + arguments + " > " + Quoted(out) + " 2> " + Quoted(err);
+    const std::string command = prefix + Quoted(cli) + " " + arguments + " > " + Quoted(out) + " 2> " + Quoted(err);
     CliResult result;
     result.exitCode = ExitCodeOf(std::system(ShellLine(command).c_str()));
     result.out = ReadLines(out);
     result.err = ReadLines(err);
     return result;
+}
+
+inline CliResult RunCli(const fs::path& root, const std::string& arguments) {
+    return RunCliWithPrefix(root, "", arguments);
 }
 
 // Every file below folder, by its relative path with '/', and its bytes.

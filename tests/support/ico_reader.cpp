@@ -39,9 +39,12 @@ bool ParseIco(const std::vector<uint8_t>& bytes, IcoFile* ico) {
 
         const size_t block = e.imageOffset;
         IcoImage image;
+        image.headerSize = U32(bytes, block);
         image.width = static_cast<int32_t>(U32(bytes, block + 4));
         image.height = static_cast<int32_t>(U32(bytes, block + 8));
+        image.planes = U16(bytes, block + 12);
         image.bitCount = U16(bytes, block + 14);
+        image.compression = U32(bytes, block + 16);
         const int32_t rows = image.height / 2;
         const size_t colourBytes = image.bitCount == 32 ? 0 : (size_t{1} << image.bitCount) * 4;
         const size_t xorBytes = RowBytes(image.width, image.bitCount) * static_cast<size_t>(rows);

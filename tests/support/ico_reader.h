@@ -18,9 +18,12 @@ struct IcoEntry {
 };
 
 struct IcoImage {
-    int32_t width = 0;   // biWidth
-    int32_t height = 0;  // biHeight: XOR rows and mask rows together
+    uint32_t headerSize = 0;  // biSize
+    int32_t width = 0;        // biWidth
+    int32_t height = 0;       // biHeight: XOR rows and mask rows together
+    uint16_t planes = 0;      // biPlanes
     uint16_t bitCount = 0;
+    uint32_t compression = 0;  // biCompression
     std::vector<uint8_t> colours;  // the colour table, 4 bytes an entry
     std::vector<uint8_t> xorBits;  // bottom row first
     std::vector<uint8_t> mask;     // bottom row first

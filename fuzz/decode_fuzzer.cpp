@@ -1,0 +1,45 @@
+// Bytes in memory through everything a conversion does to a picture:
+// decode (the same code as for a file), fitting in both modes, resampling,
+// palette reduction and the icon's layout, into memory. No file is written.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "convert/converter.h"
+#include "convert/icon_encoder.h"
+#include "platform/imaging.h"
+#include "platform/imaging_portable.h"
+
+namespace {
+
+constexpr size_t kIconBytes = 325638;
+
+bool AppendBytes(void* context, const uint8_t* data, size_t size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    bytes->insert(bytes->end(), data, data + size);
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The input's length picks the fitting mode and the orientation, so that
+    // each run renders one icon and the mutations reach all four.
+    const int crop = static_cast<int>(size & 1);
+    const bool upright = (size & 2) == 0;
+    Picture picture = DecodePictureBytes(data, size, upright);
+    int32_t width = 0;
+    int32_t height = 0;
+    MeasurePicture(picture, &width, &height);
+    if (picture.handle != nullptr && width > 0 && height > 0) {
+        IconImageSet set;
+        if (!RenderIcon(picture, width, height, crop, &set)) std::abort();  // a decoded picture always renders
+        FixImageOffsets(&set);
+        std::vector<uint8_t> icon;
+        SerializeIcon(set, AppendBytes, &icon);
+        if (icon.size() != kIconBytes) std::abort();
+    }
+    ReleasePicture(&picture);
+    return 0;
+}

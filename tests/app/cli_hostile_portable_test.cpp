@@ -1,0 +1,158 @@
+// tilemint-cli on a hostile tree, as an ordinary user meets it: every kind
+// of bad or unusual file and folder beside good ones, in one table. Each is
+// converted or reported with its reason, the run goes on, no earlier icon is
+// replaced by a broken one and no temporary file is left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/cli_child.h"
+#include "tests/support/jpeg_files_portable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cli_child;
+
+constexpr size_t kIconBytes = 325638;
+const std::string kEarlierIcon = "an earlier icon";
+
+std::vector<uint8_t> Jpeg(int32_t width, int32_t height, JpegKind kind = JpegKind::kColour) {
+    JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.kind = kind;
+    return MakeJpeg(recipe);
+}
+
+// A photo whose entropy-coded data is overwritten in the middle.
+std::vector<uint8_t> CorruptScan() {
+    std::vector<uint8_t> jpeg = Jpeg(200, 120);
+    const size_t scan = FindSegment(jpeg, IsScanHeader);
+    for (size_t at = scan + 20; at + 2 < jpeg.size() && at < scan + 400; ++at) jpeg[at] = 0xA5;
+    return jpeg;
+}
+
+std::vector<uint8_t> FaultOneHeaders() {
+    JpegRecipe recipe;
+    recipe.progressive = true;
+    recipe.arithmetic = true;
+    return HeadersOnly(WithClaimedSize(MakeJpeg(recipe), 14142, 14142));
+}
+
+std::vector<uint8_t> Turned() {
+    JpegRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 30;
+    recipe.orientation = 6;
+    return MakeJpeg(recipe);
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// Below IN; '/' separates folders. A reason of null: converted.
+struct HostileFile {
+    std::string path;
+    std::function<std::vector<uint8_t>()> content;
+    const char* reason;
+};
+
+const std::string kLongName = "long/" + std::string(200, 'l') + ".jpg";  // with IN in front, past 259 bytes
+
+const HostileFile kFiles[] = {
+    {"truncated.jpg", [] { std::vector<uint8_t> j = Jpeg(64, 48); j.resize(j.size() / 2); return j; }, "cannot decode"},
+    {"empty.jpg", [] { return std::vector<uint8_t>{}; }, "cannot decode"},
+    {"text.jpg", [] { return Bytes("not a picture\n"); }, "cannot decode"},
+    {"png.jpg", [] { return Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"); }, "cannot decode"},
+    {"corrupt scan.jpg", CorruptScan, "cannot decode"},
+    {"one pixel.jpg", [] { return Jpeg(1, 1); }, nullptr},
+    {"ten by seven.jpg", [] { return Jpeg(10, 7); }, nullptr},
+    {"panorama.jpg", [] { return Jpeg(20000, 1200, JpegKind::kGrayscale); }, nullptr},
+    {"claims 14142 squared.jpg", FaultOneHeaders, "picture too large"},
+    {"cmyk.jpg", [] { return Jpeg(30, 20, JpegKind::kCmyk); }, nullptr},
+    {"gray.jpg", [] { return Jpeg(30, 20, JpegKind::kGrayscale); }, nullptr},
+    {"turned.jpg", Turned, nullptr},
+    {"\xE5\x86\x99\xE7\x9C\x9F/\xE8\xA1\xA8\xE7\xA4\xBA.jpg", [] { return Jpeg(30, 20); }, nullptr},  // 写真/表示.jpg
+    {kLongName, [] { return Jpeg(30, 20); }, "path too long"},
+    {"locked/inside.jpg", [] { return Jpeg(30, 20); }, nullptr},      // the folder is made unreadable
+    {"read-only/kept.jpg", [] { return Jpeg(30, 20); }, "cannot write"},  // its icon's folder is read-only
+};
+
+// Folders reported rather than walked: relative to IN, with their reason.
+const std::pair<const char*, const char*> kReportedFolders[] = {
+    {"locked", "cannot open folder"},
+    {"loop", "link loop"},
+};
+
+// Runs the command line as an ordinary user: root could read and write
+// every folder of the tree.
+std::string AsOrdinaryUser() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
+
+TEST(CliHostileTree, EveryFileConvertedOrReportedRunGoesOnNothingBrokenLeft) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    fs::create_directories(out);
+    fs::permissions(out, fs::perms::all);  // the ordinary user writes here
+    for (const HostileFile& file : kFiles) {
+        const fs::path path = in / file.path;
+        fs::create_directories(path.parent_path());
+        WriteBytes(path.string(), file.content());
+        // Every failing file has an earlier icon that must stay as it was.
+        if (file.reason != nullptr && file.path.find('/') == std::string::npos) {
+            WriteText(out / fs::path(file.path).replace_extension(".ico"), kEarlierIcon);
+        }
+    }
+    fs::create_directory_symlink(".", in / "loop");
+    fs::create_directories(out / "read-only");
+    WriteText(out / "read-only" / "kept.ico", kEarlierIcon);
+    fs::permissions(out / "read-only", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(in / "locked", fs::perms::none);
+
+    const CliResult result = RunCliWithPrefix(root, AsOrdinaryUser(), Quoted(in) + " " + Quoted(out));
+
+    fs::permissions(in / "locked", fs::perms::owner_all);
+    fs::permissions(out / "read-only", fs::perms::owner_all);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    size_t failures = 0;
+    for (const HostileFile& file : kFiles) {
+        SCOPED_TRACE(file.path);
+        const fs::path icon = out / fs::path(file.path).replace_extension(".ico");
+        if (file.path.rfind("locked/", 0) == 0) {
+            EXPECT_FALSE(fs::exists(icon));  // its folder is reported below
+            continue;
+        }
+        if (file.reason == nullptr) {
+            EXPECT_EQ(ReadText(icon).size(), kIconBytes);
+            continue;
+        }
+        ++failures;
+        // A file that cannot be written is named by its icon, the others by the picture.
+        const std::string reason = file.reason;
+        const fs::path named = reason == "cannot write" ? icon : in / file.path;
+        EXPECT_NE(result.err.find(named.string() + ": " + reason + "\n"), std::string::npos) << result.err;
+        if (file.path != kLongName) {
+            EXPECT_EQ(ReadText(icon), kEarlierIcon);
+        }
+    }
+    for (const auto& [folder, reason] : kReportedFolders) {
+        ++failures;
+        EXPECT_NE(result.err.find("tilemint-cli: " + (in / folder).string() + ": " + reason + "\n"), std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), static_cast<std::ptrdiff_t>(failures))
+        << result.err;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tilemint-"), std::string::npos) << entry.path();
+    }
+    RemoveTree(root);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The converter on pictures whose EXIF tag says they are turned: upright by
+// default in both fitting modes, as stored with keepOrientation. The JPEG
+// files are made with libjpeg, so these run against the portable backend.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "convert/converter.h"
+#include "tests/support/ico_reader.h"
+#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+constexpr Bgra kRed = {0, 0, 255, 255};
+constexpr Bgra kBlue = {255, 0, 0, 255};
+
+// Stored 96 x 64, wide: red above, blue below. Tagged 6 (to be turned a
+// quarter clockwise), it stands 64 x 96, tall, blue on the left.
+JpegRecipe TurnedPicture() {
+    JpegRecipe recipe;
+    recipe.width = 96;
+    recipe.height = 64;
+    recipe.orientation = 6;
+    recipe.colourAt = [](int32_t, int32_t y) { return y < 32 ? kRed : kBlue; };
+    return recipe;
+}
+
+TEST(ConvertImageToIcon, ExifOrientation_UprightInBothModesUnlessKept) {
+    // Points of the 256 image: two inside the picture in every case, one
+    // left of the middle and one above it, where the margins may be.
+    constexpr int kPoints[][2] = {{60, 60}, {196, 196}, {20, 100}, {100, 20}};
+    constexpr Bgra kClear = {0, 0, 0, 0};
+    struct Case {
+        const char* label;
+        uint8_t crop;
+        uint8_t keepOrientation;
+        Bgra expected[4];  // at kPoints
+    };
+    const Case kCases[] = {
+        // Upright and tall, blue on the left: Shrink leaves margins left and right.
+        {"shrink, upright", 0, 0, {kBlue, kRed, kClear, kBlue}},
+        {"crop, upright", 1, 0, {kBlue, kRed, kBlue, kBlue}},
+        // As stored and wide, red above: margins above and below.
+        {"shrink, kept", 0, 1, {kRed, kBlue, kRed, kClear}},
+        {"crop, kept", 1, 1, {kRed, kBlue, kRed, kRed}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        ConversionJob job;
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", folder.path.c_str());
+        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", folder.path.c_str());
+        job.crop = c.crop;
+        job.keepOrientation = c.keepOrientation;
+        WriteBytes(Join(folder.path, "turned.jpg"), MakeJpeg(TurnedPicture()));
+
+        ConvertImageToIcon("", "turned.jpg", &job);
+
+        IcoFile ico;
+        ASSERT_TRUE(ParseIco(ReadWholeFile(Join(folder.path, "turned.ico")), &ico));
+        for (size_t i = 0; i < std::size(kPoints); ++i) {
+            const uint8_t* p = PixelAt(ico.images[0], kPoints[i][0], kPoints[i][1]);
+            EXPECT_LE(ChannelDistance({p[0], p[1], p[2], p[3]}, c.expected[i]), 12) << i;
+        }
+    }
+}
+
+}  // namespace

@@ -25,12 +25,15 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     CliPlan plan;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
     reporter->total = plan.files.size();
-    reporter->failed = job->failed;  // found while planning
 
     StartImaging();
-    // As the window does, also for a tree without pictures.
-    if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
-    RunPlan(plan, job, options.update, options.jobs, reporter);
+    const bool imagingReady = ImagingReadyForRun(job);
+    reporter->failed = job->failed;  // found while planning, or no imaging
+    if (imagingReady) {
+        // As the window does, also for a tree without pictures.
+        if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
+        RunPlan(plan, job, options.update, options.jobs, reporter);
+    }
     StopImaging();
 
     PrintSummary(reporter);

@@ -17,8 +17,8 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The tail of path in at most room bytes, behind "..." when cut. The cut
-// steps over UTF-8 continuation bytes so that no character is split.
+// The tail of path in at most room bytes, behind "..." when cut. The tail
+// starts at a character's first byte, so that no character is split.
 void AppendPathTail(char* line, size_t lineSize, const char* path, size_t room) {
     const size_t length = std::strlen(path);
     const size_t used = std::strlen(line);
@@ -27,9 +27,9 @@ void AppendPathTail(char* line, size_t lineSize, const char* path, size_t room) 
         return;
     }
     if (room <= 3) return;
-    const char* tail = path + length - (room - 3);
-    while ((static_cast<unsigned char>(*tail) & 0xC0) == 0x80) ++tail;
-    std::snprintf(line + used, lineSize - used, "...%s", tail);
+    size_t start = length - (room - 3);
+    while (WholeCharacterBytes(path, start) != start) ++start;
+    std::snprintf(line + used, lineSize - used, "...%s", path + start);
 }
 
 void ClearBar(CliReporter* reporter) {

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "batch/conversion_job.h"
+#include "platform/threads.h"
+
 // Running workers: changed only by atomic increment and decrement, on the
 // worker thread; read without a lock by the progress display.
 extern std::atomic<int32_t> activeWorkers;
@@ -14,8 +17,26 @@ extern std::atomic<int32_t> activeWorkers;
 // Thread routine; argument is the ConversionJob*.
 void ConversionThread(void* argument);
 
+// False, with one failure recorded for the whole run ("imaging not
+// available" alone), when the imaging services did not start: every file
+// would fail alike, and is not tried.
+bool ImagingReadyForRun(ConversionJob* job);
+
 // Makes the output root with every missing parent: a trailing separator is
 // added for the creation and removed again (a root keeps its own). An output
 // root that leaves no room for the separator is not created: no file below
 // it would fit in a path either.
 void MakeOutputRoot(char* outputRoot);
+
+using ThreadStarter = bool (*)(ThreadRoutine routine, void* argument);
+
+// The start command's last steps, in the order the worker relies on: with
+// both roots set, the run's counts and flags are reset and ConversionThread is
+// started through start. When no thread can be started, busy is cleared again
+// and the first status part says so, so that the next start works. False when
+// no run began.
+bool BeginRun(ConversionJob* job, ThreadStarter start);
+
+// The closing text of a run into text: "変換=%d", and " 失敗=%d" behind it when
+// any file failed, so that a run with failures never reads as a clean one.
+void FormatClosingText(const ConversionJob* job, char* text, size_t textSize);

@@ -12,16 +12,19 @@
 
 namespace {
 
-constexpr size_t kStatusTextBytes = 2 * kMaxPath;  // two full paths and the count
+constexpr size_t kStatusTextBytes = 2 * kMaxPath;  // the status text with its zero
+// Room for any status text whole: two paths of 259 bytes, the count and the
+// words take under 550 bytes.
+constexpr size_t kWholeStatusBytes = kStatusTextBytes + kMaxPath;
 
 // Renders one side onto a fresh canvas and encodes its slots. False when the
-// canvas could not be turned into a bitmap of that side, or its pixels could
-// not be fetched for a slot.
+// picture could not be drawn, the canvas could not be turned into a bitmap
+// of that side, or its pixels could not be fetched for a slot.
 bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t side, int crop,
                 const DrawingContexts& contexts, IconImageSet* set) {
     const PictureFit fit = FitPictureToSide(width, height, side, crop);
     Canvas canvas = MakeCanvas(side);
-    DrawPicture(canvas, picture, fit.source, fit.drawn);
+    const bool pictureDrawn = DrawPicture(canvas, picture, fit.source, fit.drawn);
     RenderedBitmap bitmap = MakeRenderedBitmap(canvas);
     RenderedSide rendered;
     rendered.side = side;
@@ -32,7 +35,7 @@ bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t s
     const bool fetched = EncodeSlotsForSide(rendered, contexts, set);
     ReleaseRenderedBitmap(&bitmap);
     ReleaseCanvas(&canvas);
-    return fetched && rendered.width == side && rendered.height == side;
+    return pictureDrawn && fetched && rendered.width == side && rendered.height == side;
 }
 
 // Made for every file, also when the folder exists: the walk may have been
@@ -69,11 +72,14 @@ void RecordFailure(ConversionJob* job, const char* path, const char* reason) {
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     MakeOutputFolder(paths.outputFolder);
 
-    char status[kStatusTextBytes];
-    // A text longer than the buffer is cut at its last byte.
-    if (snprintf(status, sizeof status, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath) < 0) {
-        status[0] = '\0';
+    // Formatted whole, then cut behind its last whole character where it
+    // does not fit its buffer.
+    char whole[kWholeStatusBytes];
+    if (snprintf(whole, sizeof whole, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath) < 0) {
+        whole[0] = '\0';
     }
+    char status[kStatusTextBytes];
+    CopyText(status, sizeof status, whole);
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
 
     Picture picture = DecodePicture(paths.inputPath, job->keepOrientation == 0);

@@ -7,6 +7,7 @@
 constexpr char kConvertingFormat[] = "変換=%d out=%s in=%s";  // count, output path, input path
 constexpr char kConvertedFormat[] = "変換=%d";                // files handled by the run
 constexpr char kWorkerFormat[] = "thread=%d";                // running workers
+constexpr char kFailedFormat[] = " 失敗=%d";                  // behind kConvertedFormat: files that failed ("失敗": failure)
 
 // Failure reasons, shown behind the file's path.
 constexpr char kReasonPathTooLong[] = "path too long";
@@ -19,3 +20,6 @@ constexpr char kReasonOutsideInput[] = "not a relative path inside IN";
 constexpr char kReasonCannotOpenFolder[] = "cannot open folder";
 constexpr char kReasonLinkLoop[] = "link loop";  // a folder reached again through a link to one of its ancestors
 constexpr char kReasonSameIcon[] = "same icon as";  // followed by the picture converted under that icon's name
+constexpr char kReasonNoWorker[] = "cannot start the conversion thread";
+// Shown alone, once for a run: no picture can be decoded at all.
+constexpr char kReasonImagingUnavailable[] = "imaging not available";

@@ -58,6 +58,9 @@ inline bool IsEmptyRect(const Rect& rect) {
 // build); conversions may run on any thread in between.
 void StartImaging();
 void StopImaging();
+// Whether the services started and are not stopped: without them no picture
+// can be decoded. Always true in the portable build, which starts nothing.
+bool ImagingAvailable();
 
 // Decodes the file at path (ANSI text). upright: apply the EXIF orientation
 // tag so that the picture stands as the camera meant it. An empty handle,
@@ -71,8 +74,11 @@ void ReleasePicture(Picture* picture);
 Canvas MakeCanvas(int32_t side);
 // Resamples the source rectangle of the picture onto the drawn rectangle of
 // the canvas (high-quality bicubic); no pixel outside the drawn rectangle
-// changes. Nothing is drawn without a picture or for an empty rectangle.
-void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn);
+// changes. Nothing is drawn for an empty rectangle, which is no failure.
+// False when nothing could be drawn: no canvas or picture, or a drawing that
+// failed (GDI+ reads a picture's pixels as it draws, so a photo too large
+// for memory fails here).
+bool DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn);
 void ReleaseCanvas(Canvas* canvas);
 
 // A bitmap of the canvas (32 bits per pixel, alpha kept), and its width and

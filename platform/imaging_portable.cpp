@@ -426,6 +426,7 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 
 void StartImaging() {}
 void StopImaging() {}
+bool ImagingAvailable() { return true; }
 
 Picture DecodePicture(const char* path, bool upright) {
     Picture picture;
@@ -501,9 +502,9 @@ Canvas MakeCanvas(int32_t side) {
     return canvas;
 }
 
-void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
+bool DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
     const DecodedPicture* decoded = PictureOf(picture);
-    if (canvas.handle == nullptr || decoded == nullptr) return;
+    if (canvas.handle == nullptr || decoded == nullptr) return false;
     PixelImage* target = static_cast<PixelImage*>(canvas.handle);
     const PixelImage* reduced = ReductionFor(*decoded, source, drawn);
     if (reduced != nullptr) {
@@ -511,6 +512,7 @@ void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, cons
     } else {
         ResampleBicubic(decoded->pixels, source, decoded->shrink, target, drawn);
     }
+    return true;
 }
 
 void ReleaseCanvas(Canvas* canvas) {

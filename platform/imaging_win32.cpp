@@ -9,18 +9,20 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
-
 
 namespace gdip = Gdiplus::DllExports;
 
 namespace {
 
-ULONG_PTR gdiplusToken = 0;  // written by StartImaging and StopImaging on the main thread
+// Written by StartImaging and StopImaging on the main thread, read by any.
+std::atomic<ULONG_PTR> gdiplusToken{0};
 
 // Wine's GDI+ gives different pixels for the same photo when several threads
 // decode and draw at once (its decoders share state), so those steps take
@@ -124,6 +126,58 @@ JpegVerdict JudgeJpegPath(const char* path) {
     return verdict;
 }
 
+// --- Orientation ---
+
+// What makes a picture stored with EXIF orientation n stand as the camera
+// meant it, indexed by n (0: no orientation): a clockwise turn, then a
+// mirror left to right. GDI+ could do both in one call, but Wine's mirrors
+// before it turns where Windows' turns first; two calls mean the same in both.
+struct UprightTurn {
+    Gdiplus::RotateFlipType turn;
+    bool mirror;
+};
+constexpr UprightTurn kUprightTurns[] = {
+    {Gdiplus::RotateNoneFlipNone, false},  // 0
+    {Gdiplus::RotateNoneFlipNone, false},  // 1: upright
+    {Gdiplus::RotateNoneFlipNone, true},   // 2: mirrored left to right
+    {Gdiplus::Rotate180FlipNone, false},   // 3: upside down
+    {Gdiplus::Rotate180FlipNone, true},    // 4: mirrored top to bottom
+    {Gdiplus::Rotate90FlipNone, true},     // 5: transposed
+    {Gdiplus::Rotate90FlipNone, false},    // 6: its top on the left
+    {Gdiplus::Rotate270FlipNone, true},    // 7: transposed across the other diagonal
+    {Gdiplus::Rotate270FlipNone, false},   // 8: its top on the right
+};
+static_assert(std::size(kUprightTurns) == 9, "EXIF orientations 1 to 8");
+
+// The picture's EXIF orientation as GDI+ reports it among its property
+// items, 0 when it has none or an unknown one.
+size_t ReadOrientation(Gdiplus::GpImage* image) {
+    UINT size = 0;
+    if (gdip::GdipGetPropertyItemSize(image, PropertyTagOrientation, &size) != Gdiplus::Ok ||
+        size < sizeof(Gdiplus::PropertyItem)) {
+        return 0;
+    }
+    // GDI+ puts the value behind the record, in the same buffer.
+    std::vector<uint64_t> buffer((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(buffer.data());
+    if (gdip::GdipGetPropertyItem(image, PropertyTagOrientation, size, item) != Gdiplus::Ok ||
+        item->type != PropertyTagTypeShort || item->length < sizeof(USHORT) || item->value == nullptr) {
+        return 0;
+    }
+    USHORT orientation = 0;
+    memcpy(&orientation, item->value, sizeof orientation);
+    return orientation < std::size(kUprightTurns) ? orientation : 0;
+}
+
+// False when the picture could not be turned: GDI+ decodes lazily, and the
+// turn is where a picture that cannot be decoded shows it.
+bool TurnUpright(Gdiplus::GpImage* image) {
+    const UprightTurn& upright = kUprightTurns[ReadOrientation(image)];
+    bool ok = upright.turn == Gdiplus::RotateNoneFlipNone || gdip::GdipImageRotateFlip(image, upright.turn) == Gdiplus::Ok;
+    ok = ok && (!upright.mirror || gdip::GdipImageRotateFlip(image, Gdiplus::RotateNoneFlipX) == Gdiplus::Ok);
+    return ok;
+}
+
 // --- Handles ---
 
 Gdiplus::GpBitmap* AsGdipBitmap(void* handle) {
@@ -192,16 +246,20 @@ size_t DibBitsSize(const DibInfo& info) {
 
 void StartImaging() {
     Gdiplus::GdiplusStartupInput input;  // version 1, no debug callback
-    Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) gdiplusToken.store(token);
 }
 
 void StopImaging() {
-    if (gdiplusToken == 0) return;
-    Gdiplus::GdiplusShutdown(gdiplusToken);
-    gdiplusToken = 0;
+    const ULONG_PTR token = gdiplusToken.exchange(0);
+    if (token != 0) Gdiplus::GdiplusShutdown(token);
 }
 
-Picture DecodePicture(const char* path, bool /*upright*/) {
+bool ImagingAvailable() {
+    return gdiplusToken.load() != 0;
+}
+
+Picture DecodePicture(const char* path, bool upright) {
     Picture picture;
     const JpegVerdict verdict = JudgeJpegPath(path);
     if (verdict == JpegVerdict::kTooLarge || verdict == JpegVerdict::kTruncated) {
@@ -218,13 +276,17 @@ Picture DecodePicture(const char* path, bool /*upright*/) {
     }
     picture.handle = bitmap;
     // Formats other than JPEG, and JPEG files without a size in their frame
-    // header, are judged once GDI+ has read them, before any canvas work.
+    // header, are judged once GDI+ has read them, before the turn copies
+    // their pixels and before any canvas work.
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);
     if (ExceedsPixelLimit(width, height)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kTooLarge;
+    } else if (upright && !TurnUpright(bitmap)) {
+        ReleasePicture(&picture);
+        picture.failure = DecodeFailure::kUnreadable;
     }
     return picture;
 }
@@ -252,17 +314,20 @@ Canvas MakeCanvas(int32_t side) {
     return Canvas{bitmap};
 }
 
-void DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
-    if (canvas.handle == nullptr || picture.handle == nullptr || IsEmptyRect(source) || IsEmptyRect(drawn)) return;
+bool DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
+    if (canvas.handle == nullptr || picture.handle == nullptr) return false;
+    if (IsEmptyRect(source) || IsEmptyRect(drawn)) return true;
     const std::lock_guard<std::mutex> turn(gdiplusTurn);
     Gdiplus::GpGraphics* graphics = nullptr;
-    if (gdip::GdipGetImageGraphicsContext(AsGdipBitmap(canvas.handle), &graphics) != Gdiplus::Ok) return;
-    gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic);
-    gdip::GdipDrawImageRectRectI(graphics, static_cast<Gdiplus::GpImage*>(picture.handle), drawn.left, drawn.top,
-                                 drawn.right - drawn.left, drawn.bottom - drawn.top, source.left, source.top,
-                                 source.right - source.left, source.bottom - source.top, Gdiplus::UnitPixel, nullptr,
-                                 nullptr, nullptr);
+    if (gdip::GdipGetImageGraphicsContext(AsGdipBitmap(canvas.handle), &graphics) != Gdiplus::Ok) return false;
+    const bool done =
+        gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic) == Gdiplus::Ok &&
+        gdip::GdipDrawImageRectRectI(graphics, static_cast<Gdiplus::GpImage*>(picture.handle), drawn.left, drawn.top,
+                                     drawn.right - drawn.left, drawn.bottom - drawn.top, source.left, source.top,
+                                     source.right - source.left, source.bottom - source.top, Gdiplus::UnitPixel,
+                                     nullptr, nullptr, nullptr) == Gdiplus::Ok;
     gdip::GdipDeleteGraphics(graphics);
+    return done;
 }
 
 void ReleaseCanvas(Canvas* canvas) {

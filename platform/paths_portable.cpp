@@ -1,5 +1,5 @@
 // Paths on '/', with the semantics the Windows build gets from SHLWAPI and
-// imagehlp, and the same 259-byte limit, so both builds agree on every case.
+// KERNEL32, and the same 259-byte limit, so both builds agree on every case.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

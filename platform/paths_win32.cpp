@@ -1,7 +1,7 @@
-// Paths, folders and listings through SHLWAPI, imagehlp and KERNEL32, in the
-// ANSI code page. The SHLWAPI functions walk double-byte characters as units
-// (a CP932 character such as 0x95 0x5C is never a backslash); so does the one
-// scan of our own here, with CharPrevA. They fail or cut silently when a
+// Paths, folders and listings through SHLWAPI and KERNEL32, in the ANSI code
+// page. The SHLWAPI functions walk double-byte characters as units (a CP932
+// character such as 0x95 0x5C is never a backslash); so do the scans of our
+// own here, with CharPrevA and CharNextA. They fail or cut silently when a
 // result does not fit MAX_PATH, so every length is checked before the call.
 //
 // Two properties of PathCombineA and PathAppendA go beyond a plain join: they
@@ -14,15 +14,19 @@
 #include "platform/text.h"
 
 #include <windows.h>
-#include <imagehlp.h>
 #include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 const char kPathSeparator = '\\';
 
 namespace {
+
+// The command line's threads make the folders of their files at once; one
+// walk at a time keeps each folder made by one of them.
+std::mutex folderCreation;
 
 // True when the last character (not the last byte) is a backslash.
 bool EndsWithSeparator(const char* path) {
@@ -52,6 +56,20 @@ void CopyFindData(const WIN32_FIND_DATAA& data, FolderEntry* entry) {
 void ReplaceSeparator(char* path, char from, char to) {
     for (char* at = path; *at != '\0'; at = CharNextA(at)) {
         if (*at == from) *at = to;
+    }
+}
+
+// Creates the folder that ends before each backslash of path, from the root
+// down, found character by character so that a trail byte 0x5C ends none.
+// The drive ("C:"), the parts of a UNC root and folders that exist are
+// refused by CreateDirectoryA; the caller judges the outcome.
+void CreateFoldersAlong(const char* path) {
+    const std::lock_guard<std::mutex> turn(folderCreation);
+    char folder[kMaxPath] = {};
+    for (const char* at = path; *at != '\0'; at = CharNextA(at)) {
+        if (*at != '\\' || at == path) continue;
+        CopyText(folder, static_cast<size_t>(at - path) + 1, path);
+        CreateDirectoryA(folder, nullptr);
     }
 }
 
@@ -127,7 +145,7 @@ bool IsFolder(const char* path) {
 
 bool MakeFolderPath(const char* path) {
     if (strlen(path) + 1 > kMaxPath) return false;
-    MakeSureDirectoryPathExists(path);
+    CreateFoldersAlong(path);
     // The folder part is what must exist: the path cut behind its last backslash.
     char folder[kMaxPath] = {};
     CopyPath(folder, path);

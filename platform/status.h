@@ -8,14 +8,14 @@
 enum StatusPart : int {
     kStatusFilePart = 0,    // first part: the file under way, the closing count
     kStatusWorkerPart = 1,  // second part: "thread=%d"
-    kStatusFailure = 2,     // "path: reason" of a file that failed
+    kStatusFailure = 2,     // "path: reason" of a file that failed; a reason alone for the whole run
 };
 
 using StatusTextFn = void (*)(void* context, int part, const char* text);
 
 // A callback with its context. Without a callback the window build sends
-// part 0 to the status bar window and part 1 to its parent as WM_APP_STATUS;
-// elsewhere the texts go nowhere.
+// part 0 and failures to the status bar window and part 1 to its parent as
+// WM_APP_STATUS; elsewhere the texts go nowhere.
 struct StatusSink {
     StatusTextFn callback = nullptr;
     void* context = nullptr;

@@ -3,9 +3,11 @@
 #   tools/test-windows.sh [BUILD_DIR] [-- CTEST_ARGUMENTS...]
 # BUILD_DIR defaults to the "windows" preset's build/windows. Installs what is
 # missing (tools/setup-windows.sh, as root), configures with the preset and
-# warnings as errors, boots the build's Wine prefix (BUILD_DIR/wineprefix)
+# warnings as errors, starts a private X server for the window tests (they
+# draw and read pixels), boots the build's Wine prefix (BUILD_DIR/wineprefix)
 # with a wineserver that stays up for the build's test discovery and the
-# tests, runs ctest, and stops that wineserver on every way out.
+# tests, runs ctest, and stops the wineserver and the X server on every way
+# out.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -22,8 +24,16 @@ cmake --preset windows -B "$build" -DTILEMINT_WERROR=ON
 # The toolchain file names the prefix after CMake's absolute build folder.
 prefix="$(cd "$build" && pwd)/wineprefix"
 
-trap 'sh tools/wine-run.sh --prefix "$prefix" --stop' EXIT
+work=$(mktemp -d)
+. tools/xvfb.sh
+stop() {
+    sh tools/wine-run.sh --prefix "$prefix" --stop
+    stop_xvfb
+    rm -rf "$work"
+}
+trap stop EXIT
 trap 'exit 130' INT TERM
+start_xvfb 1024x768
 sh tools/wine-run.sh --prefix "$prefix" --start
 cmake --build "$build" -j "$jobs"
 # One test at a time: Wine's GDI+ holds a picture's file so that another

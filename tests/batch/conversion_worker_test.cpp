@@ -145,6 +145,109 @@ TEST(ConversionThread, StopBeforeTheStartConvertsNothingAndCreatesNothing) {
     EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart), (std::vector<std::string>{f.in, Format(kConvertedFormat, 0)}));
 }
 
+TEST(ConversionThread, ClosingTextCountsTheFailuresBehindTheFiles) {
+    WorkerFixture f;
+    CopySample("Storm.jpg", Join(f.in, "good.jpg"));
+    WriteText(Join(f.in, "broken.jpg"), "not a picture");
+    RunWorker(&f.job);
+    const std::vector<std::string> texts = TextsOfPart(&f.recorder, kStatusFilePart);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), Format(kConvertedFormat, 2) + Format(kFailedFormat, 1));
+}
+
+struct ClosingCase {
+    int32_t processed;
+    int32_t failed;
+    std::string text;
+};
+
+TEST(FormatClosingText, TheCountAloneForACleanRunTheFailuresBehindIt) {
+    const ClosingCase kCases[] = {
+        {0, 0, Format(kConvertedFormat, 0)},
+        {3, 0, Format(kConvertedFormat, 3)},
+        {3, 1, Format(kConvertedFormat, 3) + Format(kFailedFormat, 1)},
+        {12, 12, Format(kConvertedFormat, 12) + Format(kFailedFormat, 12)},
+    };
+    for (const ClosingCase& c : kCases) {
+        ConversionJob job;
+        job.processed = c.processed;
+        job.failed = c.failed;
+        char text[kMaxPath];
+        FormatClosingText(&job, text, sizeof text);
+        EXPECT_EQ(text, c.text) << c.processed << " " << c.failed;
+    }
+}
+
+// What the run looked like when the worker would have been started.
+struct StartSeen {
+    int32_t processed = -1;
+    int32_t failed = -1;
+    int32_t recurse = -1;
+    int busy = -1;
+    int cancel = -1;
+    bool started = false;
+};
+StartSeen seen;
+ConversionJob* seenJob = nullptr;
+
+bool RecordStart(ThreadRoutine routine, void* argument, bool starts) {
+    EXPECT_EQ(routine, &ConversionThread);
+    EXPECT_EQ(argument, seenJob);
+    seen = {seenJob->processed, seenJob->failed, seenJob->recurse, seenJob->busy.load(), seenJob->cancel.load(), true};
+    return starts;
+}
+bool StartsThread(ThreadRoutine routine, void* argument) { return RecordStart(routine, argument, true); }
+bool CannotStartThread(ThreadRoutine routine, void* argument) { return RecordStart(routine, argument, false); }
+
+struct BeginCase {
+    const char* label;
+    const char* inputRoot;
+    const char* outputRoot;
+    ThreadStarter start;
+    bool begins;        // result, and busy afterwards
+    bool reachesStart;  // the starter was called
+    std::vector<std::string> statusTexts;
+};
+
+TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
+    const BeginCase kCases[] = {
+        {"both roots", "in", "out", StartsThread, true, true, {}},
+        {"no input root", "", "out", StartsThread, false, false, {}},
+        {"no output root", "in", "", StartsThread, false, false, {}},
+        {"no thread", "in", "out", CannotStartThread, false, true, {kReasonNoWorker}},
+    };
+    for (const BeginCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ConversionJob job;
+        StatusRecorder recorder;
+        RecordStatusInto(&job, &recorder);
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", c.inputRoot);
+        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", c.outputRoot);
+        job.processed = 4;
+        job.failed = 2;
+        job.recurse = 0;
+        job.cancel.store(1);
+        seen = StartSeen{};
+        seenJob = &job;
+
+        EXPECT_EQ(BeginRun(&job, c.start), c.begins);
+        EXPECT_EQ(job.busy.load(), c.begins ? 1 : 0);
+        EXPECT_EQ(seen.started, c.reachesStart);
+        if (c.reachesStart) {
+            EXPECT_EQ(seen.processed, 0);
+            EXPECT_EQ(seen.failed, 0);
+            EXPECT_EQ(seen.recurse, 1);
+            EXPECT_EQ(seen.busy, 1);
+            EXPECT_EQ(seen.cancel, 0);
+        } else {
+            // No run: the last run's figures stay as they were.
+            EXPECT_EQ(job.processed, 4);
+            EXPECT_EQ(job.cancel.load(), 1);
+        }
+        EXPECT_EQ(TextsOfPart(&recorder, kStatusFilePart), c.statusTexts);
+    }
+}
+
 TEST(MakeOutputRoot, CreatesParentsAndDropsTheTrailingSeparator) {
     TempFolder temp;
     const std::string root = Join(Join(temp.path, "x"), "y");

@@ -14,8 +14,10 @@
 
 #include "convert/texts.h"
 #include "tests/support/ico_reader.h"
+#include "tests/support/pixel_images.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tiff_files_win32.h"
 
 namespace {
 
@@ -43,6 +45,35 @@ TEST(Win32Converter, PathsOnDriveLetters) {
         EXPECT_STREQ(paths.outputPath, c.outputPath);
         EXPECT_STREQ(paths.inputPath, c.inputPath);
     }
+}
+
+TEST(Win32Converter, StatusTextCutToItsBufferEndsOnAWholeCharacter) {
+    // Two paths of 259 and 258 bytes make a text of 532 bytes, whose byte 519
+    // (offset 518) is the first byte of a double-byte character in the
+    // input's name: the cut keeps 518 bytes, not half of that character.
+    TempFolder temp;
+    const std::string stem = [] {
+        std::string run;
+        for (int i = 0; i < 60; ++i) run += kHyou;
+        return run;
+    }();
+    const auto rootOf = [&](char first, size_t bytes) {
+        return Join(temp.path, first + std::string(bytes - temp.path.size() - 2, 'x'));
+    };
+    const std::string out = rootOf('o', 134);
+    const std::string in = rootOf('i', 133);
+    ConversionJob job;
+    StatusRecorder recorder;
+    RecordStatusInto(&job, &recorder);
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
+    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    ConvertImageToIcon("", (stem + ".jpg").c_str(), &job);
+
+    const std::string whole = std::string(kConvertedFormat, 4) + "=1 out=" + Join(out, stem + ".ico") + " in=" +
+                              Join(in, stem + ".jpg");
+    ASSERT_EQ(whole.size(), 532u);
+    ASSERT_EQ(whole.substr(518, 2), kHyou);
+    EXPECT_EQ(TextsOfPart(&recorder, kStatusFilePart), std::vector<std::string>{whole.substr(0, 518)});
 }
 
 std::set<std::vector<uint8_t>> ColourTables(const IcoFile& ico, uint16_t bitCount) {
@@ -82,6 +113,39 @@ TEST(Win32Converter, RealPhotoInADoubleByteFolderBecomesAWholeIcon) {
     EXPECT_EQ(ColourTables(ico, 8).size(), 1u);
     EXPECT_EQ(ColourTables(ico, 4).size(), 1u);
     EXPECT_EQ(ico.images[3].colours.size(), 64u);
+}
+
+TEST(Win32Converter, TurnedPictureGivesTheIconOfItsUprightSelfInBothModes) {
+    // A wide "F" stored lying on its left side (orientation 6), and the same
+    // picture stored standing.
+    const auto inF = [](int32_t cellX, int32_t cellY) {
+        return cellX == 1 || (cellY == 0 && cellX <= 5) || (cellY == 2 && cellX <= 3);
+    };
+    const PixelImage upright = MakeImage(20, 28, [&](int32_t x, int32_t y) {
+        return inF(x / 4, y / 4) ? Bgra{0, 0, 255, 255} : Bgra{255, 0, 0, 255};
+    });
+    const PixelImage lying = MakeImage(28, 20, [&](int32_t x, int32_t y) { return PixelOf(upright, 19 - y, x); });
+    for (const uint8_t crop : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(crop ? "crop" : "shrink");
+        TempFolder temp;
+        ConversionJob job;
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", temp.path.c_str());
+        job.crop = crop;
+        WriteTiff(Join(temp.path, "lying.tif"), lying, 6);
+        WriteTiff(Join(temp.path, "kept.tif"), lying, 6);
+        WriteTiff(Join(temp.path, "standing.tif"), upright, 1);
+        ConvertImageToIcon("", "lying.tif", &job);
+        ConvertImageToIcon("", "standing.tif", &job);
+        job.keepOrientation = 1;
+        ConvertImageToIcon("", "kept.tif", &job);
+        EXPECT_EQ(job.failed, 0);
+
+        const std::vector<uint8_t> standing = ReadWholeFile(Join(temp.path, "standing.ico"));
+        EXPECT_EQ(standing.size(), 325638u);
+        EXPECT_EQ(ReadWholeFile(Join(temp.path, "lying.ico")), standing);
+        EXPECT_NE(ReadWholeFile(Join(temp.path, "kept.ico")), standing);
+    }
 }
 
 }  // namespace

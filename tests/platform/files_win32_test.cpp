@@ -1,8 +1,12 @@
 #include "platform/files.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,25 @@
 
 namespace {
 
-TEST(Win32Files, TemporaryFileBesideReplacesTheTargetInOneStep) {
+bool IsHidden(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+// A folder below base whose path is exactly length bytes, made of parts of
+// at most 100 bytes.
+std::string MakeFolderOfLength(const std::string& base, size_t length) {
+    std::string folder = base;
+    while (folder.size() < length) {
+        size_t part = std::min<size_t>(100, length - folder.size() - 1);
+        if (length - folder.size() - 1 - part == 1) --part;  // leave no room for a separator alone
+        folder = Join(folder, std::string(part, 'd'));
+    }
+    MakeFolders(folder);
+    return folder;
+}
+
+TEST(Win32Files, TemporaryFileIsHiddenBesideItsTargetAndReplacesItVisibly) {
     TempFolder temp;
     const std::string target = Join(temp.path, "Photo.ico");
     WriteText(target, "old");
@@ -24,13 +46,55 @@ TEST(Win32Files, TemporaryFileBesideReplacesTheTargetInOneStep) {
     RemoveFileSpec(folder);
     EXPECT_EQ(std::string(folder), temp.path);
     EXPECT_NE(std::string(tempPath), target);
+    EXPECT_TRUE(IsHidden(tempPath));
+    // A second one, while the first is open, gets a name of its own.
+    char otherPath[kMaxPath] = {};
+    FILE* other = CreateTempFileBeside(target.c_str(), otherPath, sizeof otherPath);
+    ASSERT_NE(other, nullptr);
+    EXPECT_STRNE(otherPath, tempPath);
+    fclose(other);
+    RemoveFile(otherPath);
     fputs("new", file);
     fclose(file);
 
     ASSERT_TRUE(ReplaceFileWith(tempPath, target.c_str()));
     const std::vector<uint8_t> bytes = ReadWholeFile(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+    EXPECT_FALSE(IsHidden(target));
     EXPECT_EQ(ListNames(temp.path), std::vector<std::string>{"Photo.ico"});
+}
+
+TEST(Win32Files, EveryTargetThatFitsHasItsTemporaryFileInDeepFolders) {
+    struct Case { size_t folderBytes; const char* name; bool made; };
+    const Case cases[] = {
+        {240, "Photo.ico", true},
+        {246, "a.ico", true},
+        {250, "a.ico", true},
+        {253, "a.ico", true},  // the target takes all 259 bytes
+        {254, ".ico", false},  // the target fits, but no name of ours is that short
+        {254, "a.ico", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.folderBytes << " " << c.name);
+        TempFolder temp;
+        const std::string folder = MakeFolderOfLength(temp.path, c.folderBytes);
+        ASSERT_EQ(folder.size(), c.folderBytes);
+        const std::string target = Join(folder, c.name);
+        char tempPath[2 * kMaxPath] = {};
+        FILE* file = CreateTempFileBeside(target.c_str(), tempPath, sizeof tempPath);
+        EXPECT_EQ(file != nullptr, c.made);
+        if (file == nullptr) {
+            EXPECT_STREQ(tempPath, "");
+            EXPECT_TRUE(ListNames(folder).empty());
+            continue;
+        }
+        EXPECT_LT(strlen(tempPath), kMaxPath);
+        EXPECT_TRUE(IsHidden(tempPath));
+        fputs("icon", file);
+        fclose(file);
+        ASSERT_TRUE(ReplaceFileWith(tempPath, target.c_str()));
+        EXPECT_EQ(ListNames(folder), std::vector<std::string>{c.name});
+    }
 }
 
 TEST(Win32Files, NoTemporaryFileWithoutAFolderOrRoomForItsName) {

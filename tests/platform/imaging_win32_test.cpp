@@ -6,6 +6,8 @@
 #include "platform/imaging.h"
 
 #include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "platform/resampler.h"
 #include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tiff_files_win32.h"
 
 namespace {
 
@@ -179,6 +182,46 @@ TEST(Win32Imaging, CanvasStartsTransparentAndTheDrawingStaysInItsRectangle) {
     }
 }
 
+TEST(Win32Imaging, OrientationTagTurnsThePictureUprightUnlessItIsKept) {
+    // How each tag's picture is stored: the upright picture's cell (x, y),
+    // mirrored first, then transposed, is the stored picture's cell.
+    struct Case { uint16_t orientation; bool upright; bool transpose; bool mirrorX; bool mirrorY; };
+    const Case cases[] = {
+        {1, true, false, false, false}, {2, true, false, true, false}, {3, true, false, true, true},
+        {4, true, false, false, true},  {5, true, true, false, false}, {6, true, true, true, false},
+        {7, true, true, true, true},    {8, true, true, false, true},  {6, false, false, false, false},
+    };
+    // The F of 7 x 5 cells of 4 pixels, stored wide.
+    const PixelImage stored = MakeImage(28, 20, [](int32_t x, int32_t y) { return InF(x / 4, y / 4) ? kRed : kBlue; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (c.upright ? "" : ", kept"));
+        TempFolder folder;
+        const std::string path = Join(folder.path, "turned.tif");
+        WriteTiff(path, stored, c.orientation);
+        Picture picture = DecodePicture(path.c_str(), c.upright);
+        ASSERT_NE(picture.handle, nullptr);
+        int32_t width = 0;
+        int32_t height = 0;
+        MeasurePicture(picture, &width, &height);
+        EXPECT_EQ(width, c.transpose ? 20 : 28);
+        EXPECT_EQ(height, c.transpose ? 28 : 20);
+        // Drawn at twice the size, so that each cell's centre is well inside it.
+        const PixelImage canvas = Render(picture, 64, {0, 0, width, height}, {0, 0, 2 * width, 2 * height});
+        ReleasePicture(&picture);
+        const int32_t columns = width / 4;
+        const int32_t rows = height / 4;
+        for (int32_t cellY = 0; cellY < rows; ++cellY) {
+            for (int32_t cellX = 0; cellX < columns; ++cellX) {
+                const int32_t x = c.mirrorX ? columns - 1 - cellX : cellX;
+                const int32_t y = c.mirrorY ? rows - 1 - cellY : cellY;
+                const bool red = c.transpose ? InF(y, x) : InF(x, y);
+                const Bgra pixel = PixelOf(canvas, cellX * 8 + 4, cellY * 8 + 4);
+                EXPECT_EQ(pixel[2] > pixel[0], red) << cellX << "," << cellY;
+            }
+        }
+    }
+}
+
 TEST(Win32Imaging, NothingIsDrawnWithoutAPictureOrForAnEmptyRectangle) {
     PictureFile f(MakeImage(7, 5, [](int32_t, int32_t) { return kRed; }));
     const Picture none;
@@ -186,6 +229,28 @@ TEST(Win32Imaging, NothingIsDrawnWithoutAPictureOrForAnEmptyRectangle) {
     EXPECT_EQ(Render(f.picture, 16, {0, 0, 7, 5}, {0, 8, 16, 8}).bgra, transparent.bgra);
     EXPECT_EQ(Render(f.picture, 16, {0, 0, 0, 0}, {0, 0, 16, 16}).bgra, transparent.bgra);
     EXPECT_EQ(Render(none, 16, {0, 0, 7, 5}, {0, 0, 16, 16}).bgra, transparent.bgra);
+}
+
+TEST(Win32Imaging, DrawingTellsWhetherItDrew) {
+    PictureFile f(MakeImage(7, 5, [](int32_t, int32_t) { return kRed; }));
+    Canvas canvas = MakeCanvas(16);
+    EXPECT_TRUE(DrawPicture(canvas, f.picture, {0, 0, 7, 5}, {0, 0, 16, 16}));
+    EXPECT_TRUE(DrawPicture(canvas, f.picture, {0, 0, 7, 5}, {0, 8, 16, 8}));  // nothing to draw
+    EXPECT_FALSE(DrawPicture(canvas, Picture{}, {0, 0, 7, 5}, {0, 0, 16, 16}));
+    EXPECT_FALSE(DrawPicture(Canvas{}, f.picture, {0, 0, 7, 5}, {0, 0, 16, 16}));
+    ReleaseCanvas(&canvas);
+
+    // GDI+ reads a picture's pixels only as it draws; a picture whose pixels
+    // it cannot read then (here: locked by someone else) fails the drawing.
+    auto* bitmap = static_cast<Gdiplus::GpBitmap*>(f.picture.handle);
+    Gdiplus::BitmapData locked = {};
+    ASSERT_EQ(Gdiplus::DllExports::GdipBitmapLockBits(bitmap, nullptr, Gdiplus::ImageLockModeRead,
+                                                      PixelFormat32bppARGB, &locked),
+              Gdiplus::Ok);
+    canvas = MakeCanvas(16);
+    EXPECT_FALSE(DrawPicture(canvas, f.picture, {0, 0, 7, 5}, {0, 0, 16, 16}));
+    ReleaseCanvas(&canvas);
+    Gdiplus::DllExports::GdipBitmapUnlockBits(bitmap, &locked);
 }
 
 TEST(Win32Imaging, WithoutABitmapTheDescriptionIsZeroAndNothingIsFetched) {

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_files.h"
@@ -19,6 +21,8 @@ namespace {
 // Two CP932 characters whose second byte is 0x5C.
 const std::string kHyou = "\x95\x5C";  // a kanji ("table")
 const std::string kSo = "\x83\x5C";    // a katakana ("so")
+const std::string kHyouji = kHyou + "\x8E\xA6";                   // "display"
+const std::string kSofuto = kSo + "\x83\x74\x83\x67";            // "software"
 
 struct Buffer {
     char text[kMaxPath] = {};
@@ -169,17 +173,38 @@ TEST(Win32Paths, RemoveFileSpecCutsTheLastComponent) {
     }
 }
 
-TEST(Win32Paths, MakeFolderPathCreatesDoubleByteFoldersWhole) {
+TEST(Win32Paths, MakeFolderPathCreatesDoubleByteFoldersWholeAndNothingElse) {
+    // A scan of bytes stops behind both trail bytes 0x5C and also makes the
+    // folders kHyou and kHyouji\kSo.
     TempFolder temp;
-    const std::string leaf = Join(Join(temp.path, kHyou), kSo + "x");
+    const std::string top = Join(temp.path, kHyouji);
+    const std::string leaf = Join(top, kSofuto);
     ASSERT_TRUE(MakeFolderPath((leaf + "\\").c_str()));
     EXPECT_TRUE(IsFolder(leaf.c_str()));
-    EXPECT_EQ(ListedNames(Join(temp.path, "*.*")), (std::vector<std::string>{"..\\", ".\\", kHyou + "\\"}));
+    EXPECT_EQ(ListedNames(Join(temp.path, "*.*")), (std::vector<std::string>{"..\\", ".\\", kHyouji + "\\"}));
+    EXPECT_EQ(ListedNames(Join(top, "*.*")), (std::vector<std::string>{"..\\", ".\\", kSofuto + "\\"}));
+    EXPECT_EQ(ListedNames(Join(leaf, "*.*")), (std::vector<std::string>{"..\\", ".\\"}));
     // Without the trailing backslash the last part is a file name.
     const std::string file = Join(Join(temp.path, "a"), "b");
     ASSERT_TRUE(MakeFolderPath(file.c_str()));
     EXPECT_TRUE(IsFolder(Join(temp.path, "a").c_str()));
     EXPECT_FALSE(PathExists(file.c_str()));
+}
+
+TEST(Win32Paths, MakeFolderPathFromManyThreadsAtOnceMakesEveryFolder) {
+    TempFolder temp;
+    const std::string shared = Join(Join(temp.path, kHyouji), kSofuto);
+    std::vector<std::string> leaves;
+    for (int i = 0; i < 8; ++i) leaves.push_back(Join(Join(shared, std::to_string(i)), kSo) + "\\");
+    std::vector<std::thread> threads;
+    std::atomic<int> made{0};
+    for (const std::string& leaf : leaves) {
+        threads.emplace_back([&made, &leaf] { made += MakeFolderPath(leaf.c_str()) ? 1 : 0; });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(made.load(), 8);
+    for (const std::string& leaf : leaves) EXPECT_TRUE(IsFolder(leaf.c_str())) << leaf;
+    EXPECT_EQ(ListedNames(Join(temp.path, "*.*")), (std::vector<std::string>{"..\\", ".\\", kHyouji + "\\"}));
 }
 
 TEST(Win32Paths, ListingMatchesThePatternIgnoringCase) {

@@ -58,7 +58,7 @@ TEST(Win32Status, PrivateMessageIsAppPlusOne) {
     EXPECT_EQ(WM_APP_STATUS, 0x8001u);
 }
 
-TEST(Win32Status, FirstPartIsTheBarTextAndSecondGoesToItsParent) {
+TEST(Win32Status, FirstPartAndFailuresAreTheBarTextSecondGoesToItsParent) {
     StatusWindows windows;
     ASSERT_NE(windows.bar, nullptr);
     const StatusSink noCallback;
@@ -72,8 +72,9 @@ TEST(Win32Status, FirstPartIsTheBarTextAndSecondGoesToItsParent) {
     EXPECT_EQ(received[0].part, 1u);
     EXPECT_EQ(received[0].text, "thread=1");
 
+    // A failure shows where the file under way did, so the window sees each.
     ShowStatusText(windows.bar, noCallback, kStatusFailure, "x.jpg: cannot decode");
-    EXPECT_EQ(windows.BarText(), "\x95\xCF\x8A\xB7=1");
+    EXPECT_EQ(windows.BarText(), "x.jpg: cannot decode");
     EXPECT_EQ(received.size(), 1u);
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "tests/support/characters.h"
 
 namespace {
 
@@ -24,6 +27,30 @@ TEST(QuotedForLine, ControlBytesAreEscapedInsideQuotesOthersLeftAsTheyAre) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(QuotedForLine(c.text.c_str()), c.shown);
+    }
+}
+
+TEST(CopyText, CutsBehindTheLastWholeCharacter) {
+    // Every pair of the build's sample characters between two letters, cut
+    // at every length.
+    for (const std::string& first : SampleCharacters()) {
+        for (const std::string& second : SampleCharacters()) {
+            const std::vector<std::string> characters = {"a", first, second, "b"};
+            std::string text;
+            for (const std::string& character : characters) text += character;
+            for (size_t limit = 0; limit <= text.size(); ++limit) {
+                SCOPED_TRACE(testing::Message() << testing::PrintToString(text) << " in " << limit);
+                size_t kept = 0;
+                for (const std::string& character : characters) {
+                    if (kept + character.size() > limit) break;
+                    kept += character.size();
+                }
+                EXPECT_EQ(WholeCharacterBytes(text.c_str(), limit), kept);
+                char copy[16];
+                CopyText(copy, limit + 1, text.c_str());
+                EXPECT_EQ(std::string(copy), text.substr(0, kept));
+            }
+        }
     }
 }
 

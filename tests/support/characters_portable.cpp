@@ -1,0 +1,10 @@
+#include "tests/support/characters.h"
+
+const std::vector<std::string>& SampleCharacters() {
+    static const std::vector<std::string> characters = {
+        "\xC3\xA9",          // e with acute
+        "\xE8\xA1\xA8",      // a kanji
+        "\xF0\x9F\x93\xB7",  // a camera
+    };
+    return characters;
+}

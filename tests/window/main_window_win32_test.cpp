@@ -1,0 +1,268 @@
+#include "window/main_window_win32.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/main_loop_win32.h"
+#include "batch/conversion_worker.h"
+#include "convert/texts.h"
+#include "platform/status_win32.h"
+#include "tests/support/test_files.h"
+#include "tests/support/window_win32.h"
+#include "window/control_rows.h"
+
+namespace {
+
+using window_test::ClientWidth;
+using window_test::createdRects;
+using window_test::MainWindowFixture;
+using window_test::PumpUntil;
+using window_test::RunTree;
+using window_test::RectInParent;
+using window_test::WindowText;
+
+// Every text the status bar's first part is given, in order: the window
+// subclasses nothing, so the test does.
+struct StatusBarTexts {
+    HWND bar;
+    WNDPROC original;
+    std::vector<std::string> texts;
+};
+StatusBarTexts* recording = nullptr;
+
+LRESULT CALLBACK RecordStatusBarText(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) recording->texts.emplace_back(reinterpret_cast<const char*>(lParam));
+    return CallWindowProcA(recording->original, bar, message, wParam, lParam);
+}
+
+void RecordStatusBar(StatusBarTexts* texts) {
+    recording = texts;
+    texts->original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(texts->bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordStatusBarText)));
+}
+
+std::string Format(const char* format, int value) {
+    char text[kMaxPath];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+TEST(MainWindow, FrameOfTwelveControlsAtTheirRowsAndTwoStatusParts) {
+    MainWindowFixture f;
+    ASSERT_NE(f.window, nullptr);
+    RECT frame = {};
+    GetWindowRect(f.window, &frame);
+    EXPECT_EQ(frame.right - frame.left, 700);
+    EXPECT_EQ(frame.bottom - frame.top, 145);
+    EXPECT_EQ(WindowText(f.window), "Tilemint");
+
+    for (const ControlRow& row : kControlRows) {
+        Rect expected[kControlCount];
+        LayoutRowRects(row, 0, ClientWidth(f.window), expected);
+        for (size_t i = 0; i < row.count; ++i) {
+            const ControlSpec& spec = row.specs[i];
+            SCOPED_TRACE(spec.commandId);
+            HWND control = GetDlgItem(f.window, spec.commandId);
+            ASSERT_NE(control, nullptr);
+            char className[64] = {};
+            GetClassNameA(control, className, sizeof className);
+            EXPECT_STRCASEEQ(className, spec.className);
+            // A combo box hands WS_VSCROLL on to its list and drops it from its own style.
+            const uint32_t wanted = (spec.style | WS_CHILD | WS_VISIBLE) & ~(IsFolderBox(spec) ? WS_VSCROLL : 0u);
+            EXPECT_EQ(static_cast<uint32_t>(GetWindowLongA(control, GWL_STYLE)) & wanted, wanted);
+            const RECT r = RectInParent(control);
+            EXPECT_EQ(r.left, expected[i].left);
+            EXPECT_EQ(r.top, expected[i].top);
+            EXPECT_EQ(r.right, expected[i].right);
+            // A folder box is made six bands high: the closed box takes its
+            // font's height, the opened list the rest.
+            const RECT created = createdRects[spec.commandId];
+            EXPECT_EQ(created.top, expected[i].top);
+            EXPECT_EQ(created.bottom, expected[i].bottom);
+            EXPECT_EQ(created.bottom - created.top, IsFolderBox(spec) ? 156 : 26);
+            if (!IsFolderBox(spec)) {
+                EXPECT_EQ(r.bottom, expected[i].bottom);
+                EXPECT_EQ(WindowText(control), spec.caption);
+                EXPECT_EQ(SendMessageA(control, BM_GETCHECK, 0, 0), static_cast<LRESULT>(spec.checkState));
+            }
+        }
+    }
+    // The folder boxes start with the job's folders, selected.
+    EXPECT_EQ(WindowText(GetDlgItem(f.window, IDC_INPUT_FOLDER)), "C:\\in");
+    EXPECT_EQ(WindowText(GetDlgItem(f.window, IDC_OUTPUT_FOLDER)), "C:\\out");
+
+    HWND bar = f.StatusBar();
+    ASSERT_EQ(bar, f.job.statusBar);
+    int edges[2] = {};
+    ASSERT_EQ(SendMessageA(bar, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
+    EXPECT_EQ(edges[0], ClientWidth(bar) - 90);
+    EXPECT_EQ(edges[1], -1);
+    EXPECT_EQ(RectInParent(bar).bottom, [&] {
+        RECT client = {};
+        GetClientRect(f.window, &client);
+        return client.bottom;
+    }());
+}
+
+BOOL CALLBACK FindTooltip(HWND candidate, LPARAM found) {
+    char className[64] = {};
+    GetClassNameA(candidate, className, sizeof className);
+    if (_stricmp(className, TOOLTIPS_CLASSA) != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = candidate;
+    return FALSE;
+}
+
+TEST(MainWindow, EveryButtonShowsItsCaptionAsItsTooltipTheFolderBoxesNone) {
+    MainWindowFixture f;
+    HWND tooltip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tooltip));
+    ASSERT_NE(tooltip, nullptr);
+    const LRESULT count = SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+    EXPECT_EQ(count, 10);
+    for (LRESULT i = 0; i < count; ++i) {
+        char text[80] = {};
+        TOOLINFOA tool = {};
+        tool.cbSize = sizeof tool;
+        tool.lpszText = text;
+        ASSERT_TRUE(SendMessageA(tooltip, TTM_ENUMTOOLSA, i, reinterpret_cast<LPARAM>(&tool)));
+        HWND button = reinterpret_cast<HWND>(tool.uId);
+        SCOPED_TRACE(GetDlgCtrlID(button));
+        EXPECT_EQ(tool.hwnd, f.window);
+        EXPECT_EQ(std::string(text), WindowText(button));
+        char className[64] = {};
+        GetClassNameA(button, className, sizeof className);
+        EXPECT_STRCASEEQ(className, "Button");
+    }
+}
+
+TEST(MainWindow, ResizingKeepsTheHeightAndLaysEveryRowOutAtTheNewWidth) {
+    MainWindowFixture f;
+    MINMAXINFO limits = {};
+    limits.ptMaxTrackSize = {5000, 5000};
+    SendMessageA(f.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.y, 145);
+    EXPECT_EQ(limits.ptMaxTrackSize.y, 145);
+    EXPECT_EQ(limits.ptMaxTrackSize.x, 5000);  // the width stays free
+    EXPECT_EQ(limits.ptMinTrackSize.x, 700 - ClientWidth(f.window));
+
+    for (const int frameWidth : {1000, static_cast<int>(limits.ptMinTrackSize.x)}) {
+        SCOPED_TRACE(frameWidth);
+        MoveWindow(f.window, 0, 0, frameWidth, 145, TRUE);
+        for (const ControlRow& row : kControlRows) {
+            Rect expected[kControlCount];
+            LayoutRowRects(row, 0, ClientWidth(f.window), expected);
+            for (size_t i = 0; i < row.count; ++i) {
+                const RECT r = RectInParent(GetDlgItem(f.window, row.specs[i].commandId));
+                EXPECT_EQ(r.left, expected[i].left);
+                EXPECT_EQ(r.right - r.left, expected[i].right - expected[i].left);
+            }
+        }
+        int edges[2] = {};
+        SendMessageA(f.StatusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+        EXPECT_EQ(edges[0], ClientWidth(f.StatusBar()) - 90);
+        const RECT bar = RectInParent(f.StatusBar());
+        EXPECT_EQ(bar.right - bar.left, ClientWidth(f.window));
+    }
+    EXPECT_EQ(ClientWidth(f.window), 0);
+}
+
+// Red and black pixels in the worker part of the status bar as drawn.
+struct PartColours {
+    int red = 0;
+    int black = 0;
+};
+
+PartColours ColoursOfWorkerPart(HWND bar) {
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    RECT part = {};
+    SendMessageA(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part));
+    HDC screen = GetDC(bar);
+    PartColours colours;
+    for (int y = part.top; y < part.bottom; ++y) {
+        for (int x = part.left; x < part.right; ++x) {
+            const COLORREF pixel = GetPixel(screen, x, y);
+            colours.red += pixel == RGB(255, 0, 0) ? 1 : 0;
+            colours.black += pixel == RGB(0, 0, 0) ? 1 : 0;
+        }
+    }
+    ReleaseDC(bar, screen);
+    return colours;
+}
+
+TEST(MainWindow, WorkerPartKeepsItsTextAndDrawsItRedWhileAWorkerRunsBlackAfter) {
+    MainWindowFixture f;
+    f.Show();
+    EXPECT_EQ(StatusPartText(1), std::string());
+    const std::string longest(259, 'x');
+    EXPECT_EQ(SendMessageA(f.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>(longest.c_str())), 1);
+    EXPECT_EQ(StatusPartText(1), longest);
+
+    const std::string text = Format(kWorkerFormat, 1);
+    activeWorkers.store(1);
+    SendMessageA(f.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>(text.c_str()));
+    EXPECT_EQ(StatusPartText(1), text);
+    const PartColours running = ColoursOfWorkerPart(f.StatusBar());
+    activeWorkers.store(0);
+    const PartColours idle = ColoursOfWorkerPart(f.StatusBar());
+    EXPECT_GT(running.red, 10);
+    EXPECT_EQ(idle.red, 0);
+    EXPECT_GT(idle.black, 10);
+}
+
+TEST(MainWindow, StartRunsTheWorkerWhoseTextsAndFailuresReachTheStatusBar) {
+    MainWindowFixture f;
+    RunTree tree(2, 1);
+    f.SetFolders(tree.in, tree.out);
+    StatusBarTexts texts{f.StatusBar(), nullptr, {}};
+    RecordStatusBar(&texts);
+
+    SendMessageA(GetDlgItem(f.window, IDC_START), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return f.job.busy.load() == 0; }));
+
+    EXPECT_EQ(WindowText(f.StatusBar()), Format(kConvertedFormat, 3) + Format(kFailedFormat, 1));
+    EXPECT_EQ(StatusPartText(1), Format(kWorkerFormat, 0));
+    ASSERT_EQ(texts.texts.size(), 6u);  // the root, three files, one failure, the count
+    EXPECT_EQ(texts.texts[0], tree.in);
+    EXPECT_EQ(texts.texts[2], Join(tree.in, "broken0.jpg") + ": " + kReasonCannotDecode);
+    EXPECT_EQ(tree.CompleteIcons(), 2);
+    EXPECT_EQ(f.job.crop, 1);
+}
+
+TEST(MainWindow, CloseDuringARunStopsItAndWaitsForTheWorkerBeforeTheWindowGoes) {
+    MainWindowFixture f;
+    RunTree tree(40, 0);
+    ASSERT_TRUE(f.StartRunAndWaitForAFile(tree.in, tree.out));
+
+    SendMessageA(f.window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(f.job.cancel.load(), 1);
+    EXPECT_TRUE(IsWindow(f.window)) << "the window went while the worker ran";
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(f.window); }));
+    EXPECT_EQ(f.job.busy.load(), 0);
+    EXPECT_EQ(activeWorkers.load(), 0);
+    const int icons = tree.CompleteIcons();
+    EXPECT_EQ(icons, f.job.processed);
+    EXPECT_LT(icons, 40);
+}
+
+TEST(RunMainWindow, WithoutAWindowClassItEndsAtOnceInsteadOfWaitingForEver) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA taken = {};
+    taken.cbSize = sizeof taken;
+    taken.lpfnWndProc = DefWindowProcA;
+    taken.hInstance = instance;
+    taken.lpszClassName = kWindowClassName;
+    ASSERT_NE(RegisterClassExA(&taken), 0);
+    ConversionJob job{};
+    job.instance = instance;
+    EXPECT_EQ(RunMainWindow(&job), kExitNoWindow);
+    UnregisterClassA(kWindowClassName, instance);
+}
+
+}  // namespace

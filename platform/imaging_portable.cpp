@@ -12,6 +12,9 @@
 #include <cstring>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include <malloc.h>
+#include <sys/stat.h>
+
 #include <memory>
 #include <vector>
 
@@ -167,10 +170,14 @@ struct JpegInput {
 };
 
 // Everything one decode owns, outside RunDecode's frame, so that a jump
-// back there leaves nothing that needed destroying.
+// back there leaves nothing that needed destroying. The decompressor
+// itself (jpeg, errors) may serve one decode after another: libjpeg frees a
+// picture's memory when the picture is done and keeps its source and marker
+// reader for the next.
 struct DecodeState {
     jpeg_decompress_struct jpeg;
     JpegErrors errors;
+    bool created = false;  // jpeg has been made, and is set up as RunDecode sets it up
     bool upright = false;
     bool headerRead = false;  // APP1 markers after the header no longer count
     bool exifSeen = false;
@@ -279,11 +286,14 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     state->errors.manager.error_exit = LeaveDecode;
     state->errors.manager.emit_message = OnJpegMessage;
     if (setjmp(state->errors.exit) != 0) return false;
-    jpeg_create_decompress(jpeg);
-    // Beyond the estimate, libjpeg's own limit for its whole-picture buffers.
-    jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
-    jpeg->client_data = state;
-    jpeg_set_marker_processor(jpeg, JPEG_APP0 + 1, ReadApp1Marker);
+    if (!state->created) {
+        jpeg_create_decompress(jpeg);
+        state->created = true;
+        // Beyond the estimate, libjpeg's own limit for its whole-picture buffers.
+        jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
+        jpeg->client_data = state;
+        jpeg_set_marker_processor(jpeg, JPEG_APP0 + 1, ReadApp1Marker);
+    }
     if (input.file != nullptr) {
         jpeg_stdio_src(jpeg, input.file);
     } else {
@@ -316,13 +326,27 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     return true;
 }
 
-Picture DecodeJpeg(const JpegInput& input, bool upright) {
-    // Large (a marker buffer) and needed only for one decode: on the heap.
+// A decode state, its decompressor not yet made; large (a marker buffer):
+// on the heap.
+std::unique_ptr<DecodeState> MakeDecodeState() {
     auto state = std::make_unique<DecodeState>();
     std::memset(&state->jpeg, 0, sizeof state->jpeg);
+    return state;
+}
+
+// Decodes with state's decompressor, made on first use, and leaves it ready
+// for the next picture (jpeg_abort_decompress also after a failure).
+Picture DecodeJpeg(DecodeState* state, const JpegInput& input, bool upright) {
     state->upright = upright;
-    const bool decodedOk = RunDecode(state.get(), input);
-    jpeg_destroy_decompress(&state->jpeg);
+    state->headerRead = false;
+    state->exifSeen = false;
+    state->orientation = 1;
+    state->neededBytes = 0;
+    state->reservedBytes = 0;
+    state->failure = DecodeFailure::kUnreadable;
+    state->decoded.reset();
+    const bool decodedOk = RunDecode(state, input);
+    jpeg_abort_decompress(&state->jpeg);
     Picture picture;
     picture.failure = state->failure;
     if (decodedOk) {
@@ -339,6 +363,19 @@ Picture DecodeJpeg(const JpegInput& input, bool upright) {
 }
 
 const DecodedPicture* PictureOf(const Picture& picture) { return static_cast<const DecodedPicture*>(picture.handle); }
+
+// The file is read in steps of its own size up to 1 MiB, through a buffer
+// the thread keeps, rather than 4 KiB a call as stdio and libjpeg's source
+// would: a photo in one or a few reads.
+constexpr size_t kMaxReadStep = size_t{1} << 20;
+
+void ReadInLargeSteps(FILE* file) {
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || info.st_size <= 0) return;
+    thread_local std::vector<char> buffer;
+    buffer.resize(std::min(static_cast<size_t>(info.st_size), kMaxReadStep));
+    setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+}
 
 // ---- What a thread keeps from one side, and one file, to the next.
 
@@ -424,7 +461,14 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 
 }  // namespace
 
-void StartImaging() {}
+// Large blocks (libjpeg's coefficients, a decoded picture) stay in the heap
+// when freed, for the next file to reuse, instead of going back to the
+// system, which maps and zeroes them afresh for every file (four thousand
+// page faults a photo). Beyond 128 MiB, a hostile picture's, they still do.
+void StartImaging() {
+    mallopt(M_MMAP_THRESHOLD, 128 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 void StopImaging() {}
 bool ImagingAvailable() { return true; }
 
@@ -433,9 +477,12 @@ Picture DecodePicture(const char* path, bool upright) {
     picture.failure = DecodeFailure::kUnreadable;
     FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) return picture;
+    ReadInLargeSteps(file);
     JpegInput input;
     input.file = file;
-    picture = DecodeJpeg(input, upright);
+    // One decompressor per thread, kept from file to file.
+    thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
+    picture = DecodeJpeg(state.get(), input, upright);
     std::fclose(file);
     return picture;
 }
@@ -447,7 +494,10 @@ Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright) {
     JpegInput input;
     input.bytes = bytes;
     input.size = size;
-    return DecodeJpeg(input, upright);
+    std::unique_ptr<DecodeState> state = MakeDecodeState();
+    picture = DecodeJpeg(state.get(), input, upright);
+    jpeg_destroy_decompress(&state->jpeg);
+    return picture;
 }
 
 int ReadExifOrientation(const uint8_t* data, size_t size) {

@@ -187,40 +187,50 @@ void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
     }
 }
 
-// The moments inside box c: eight corners of the cumulative table, each
-// corner's position taken to the table's step for it.
-PaletteMoment BoxTotal(const WuBox& c, const PaletteMoments& m) {
-    const struct {
-        int r, g, b, sign;
-    } kCorners[] = {
-        {c.r1, c.g1, c.b1, 1},  {c.r1, c.g1, c.b0, -1}, {c.r1, c.g0, c.b1, -1}, {c.r1, c.g0, c.b0, 1},
-        {c.r0, c.g1, c.b1, -1}, {c.r0, c.g1, c.b0, 1},  {c.r0, c.g0, c.b1, 1},  {c.r0, c.g0, c.b0, -1},
-    };
-    PaletteMoment total;
-    for (const auto& corner : kCorners) {
-        const PaletteMoment& v =
-            m.cells[CellIndex(m, m.step[kRed][corner.r], m.step[kGreen][corner.g], m.step[kBlue][corner.b])];
-        total.weight += corner.sign * v.weight;
-        total.sumR += corner.sign * v.sumR;
-        total.sumG += corner.sign * v.sumG;
-        total.sumB += corner.sign * v.sumB;
-        total.sumSquares += corner.sign * v.sumSquares;
-    }
-    return total;
-}
-
-// The box with its upper bound on axis set to position (position = its
-// lower bound gives zero).
-WuBox Clipped(const WuBox& c, Axis axis, int position) {
-    WuBox clipped = c;
-    if (axis == kRed) clipped.r1 = position;
-    if (axis == kGreen) clipped.g1 = position;
-    if (axis == kBlue) clipped.b1 = position;
-    return clipped;
+void AddScaled(PaletteMoment* to, const PaletteMoment& v, int sign) {
+    to->weight += sign * v.weight;
+    to->sumR += sign * v.sumR;
+    to->sumG += sign * v.sumG;
+    to->sumB += sign * v.sumB;
+    to->sumSquares += sign * v.sumSquares;
 }
 
 int LowerBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r0 : axis == kGreen ? c.g0 : c.b0; }
 int UpperBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r1 : axis == kGreen ? c.g1 : c.b1; }
+
+// The four corners of box c's face across axis at position, with the signs
+// that make a box's total the face at its upper bound less the face at its
+// lower one. Each corner's position is taken to the table's step for it.
+PaletteMoment Face(const WuBox& c, Axis axis, int position, const PaletteMoments& m) {
+    const Axis first = axis == kRed ? kGreen : kRed;
+    const Axis second = axis == kBlue ? kGreen : kBlue;
+    const struct {
+        int firstAt, secondAt, sign;
+    } kCorners[] = {
+        {UpperBound(c, first), UpperBound(c, second), 1},
+        {UpperBound(c, first), LowerBound(c, second), -1},
+        {LowerBound(c, first), UpperBound(c, second), -1},
+        {LowerBound(c, first), LowerBound(c, second), 1},
+    };
+    PaletteMoment face;
+    for (const auto& corner : kCorners) {
+        int at[3];
+        at[axis] = position;
+        at[first] = corner.firstAt;
+        at[second] = corner.secondAt;
+        AddScaled(&face, m.cells[CellIndex(m, m.step[kRed][at[kRed]], m.step[kGreen][at[kGreen]], m.step[kBlue][at[kBlue]])],
+                  corner.sign);
+    }
+    return face;
+}
+
+// The moments inside box c. They are whole numbers, so every order of
+// summing gives the same.
+PaletteMoment BoxTotal(const WuBox& c, const PaletteMoments& m) {
+    PaletteMoment total = Face(c, kRed, c.r1, m);
+    AddScaled(&total, Face(c, kRed, c.r0, m), -1);
+    return total;
+}
 
 struct WuTotals {
     double r = 0, g = 0, b = 0, w = 0;
@@ -228,11 +238,12 @@ struct WuTotals {
 
 using WuMoments = PaletteMoments;
 
-WuTotals Totals(const WuBox& c, const WuMoments& m) {
-    const PaletteMoment t = BoxTotal(c, m);
+WuTotals TotalsOf(const PaletteMoment& t) {
     return {static_cast<double>(t.sumR), static_cast<double>(t.sumG), static_cast<double>(t.sumB),
             static_cast<double>(t.weight)};
 }
+
+WuTotals Totals(const WuBox& c, const WuMoments& m) { return TotalsOf(BoxTotal(c, m)); }
 
 double Variance(const WuBox& c, const WuMoments& m) {
     const PaletteMoment t = BoxTotal(c, m);
@@ -243,12 +254,19 @@ double Variance(const WuBox& c, const WuMoments& m) {
 
 // The best cut of box c along axis: the position where the two halves' sums
 // of squared means are largest, or -1 when no cut leaves both halves filled.
+// The lower half at a position is its face there less the box's lower face;
+// a position where no colour value begins holds the same half as the one
+// before it, which has been weighed already, so it is passed over.
 double BestCut(const WuBox& c, Axis axis, const WuMoments& m, int* cut) {
     const WuTotals whole = Totals(c, m);
+    const PaletteMoment lowerFace = Face(c, axis, LowerBound(c, axis), m);
     double best = 0.0;
     *cut = -1;
     for (int position = LowerBound(c, axis) + 1; position < UpperBound(c, axis); ++position) {
-        const WuTotals low = Totals(Clipped(c, axis, position), m);
+        if (m.step[axis][position] == m.step[axis][position - 1]) continue;
+        PaletteMoment half = Face(c, axis, position, m);
+        AddScaled(&half, lowerFace, -1);
+        const WuTotals low = TotalsOf(half);
         const WuTotals high = {whole.r - low.r, whole.g - low.g, whole.b - low.b, whole.w - low.w};
         if (low.w <= 0 || high.w <= 0) continue;
         const double score = (low.r * low.r + low.g * low.g + low.b * low.b) / low.w +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/imaging.h"
+#include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -18,19 +19,10 @@ std::vector<uint8_t> SmallestSide(const std::string& path) {
     MeasurePicture(picture, &width, &height);
     Canvas canvas = MakeCanvas(16);
     DrawPicture(canvas, picture, {0, 0, width, height}, {0, 0, 16, 16});
-    RenderedBitmap bitmap = MakeRenderedBitmap(canvas);
-    DrawingContexts contexts = OpenDrawingContexts();
-    DibInfo info;
-    info.width = 16;
-    info.height = 16;
-    info.bitCount = 32;
-    std::vector<uint8_t> bits(16 * 16 * 4);
-    if (!FetchBitmapBits(contexts.screen, bitmap, &info, bits.data())) bits.clear();
-    CloseDrawingContexts(&contexts);
-    ReleaseRenderedBitmap(&bitmap);
+    const PixelImage drawn = CanvasPixels(canvas, 16);
     ReleaseCanvas(&canvas);
     ReleasePicture(&picture);
-    return bits;
+    return drawn.bgra;
 }
 
 TEST(PortableDecoder, FileAfterOthersAndAFailure_AsOnAFreshThread) {

@@ -5,38 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "convert/fit.h"
 #include "convert/icon_slots.h"
 #include "platform/imaging.h"
 #include "platform/resampler.h"
+#include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-// What the canvas holds, top row first, as the encoder fetches it.
-PixelImage CanvasPixels(Canvas canvas, int32_t side) {
-    RenderedBitmap bitmap = MakeRenderedBitmap(canvas);
-    DrawingContexts contexts = OpenDrawingContexts();
-    DibInfo info;
-    info.width = side;
-    info.height = side;
-    info.bitCount = 32;
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(side) * static_cast<size_t>(side) * 4);
-    EXPECT_TRUE(FetchBitmapBits(contexts.screen, bitmap, &info, bottomUp.data()));
-    CloseDrawingContexts(&contexts);
-    ReleaseRenderedBitmap(&bitmap);
-    PixelImage image;
-    image.width = side;
-    image.height = side;
-    image.bgra.resize(bottomUp.size());
-    const size_t rowBytes = static_cast<size_t>(side) * 4;
-    for (int32_t y = 0; y < side; ++y)
-        std::memcpy(&image.bgra[static_cast<size_t>(y) * rowBytes], &bottomUp[static_cast<size_t>(side - 1 - y) * rowBytes],
-                    rowBytes);
-    return image;
-}
 
 PixelImage Drawn(const Picture& picture, int32_t side, const Rect& source, const Rect& drawn) {
     Canvas canvas = MakeCanvas(side);

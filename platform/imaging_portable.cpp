@@ -464,10 +464,12 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 // Large blocks (libjpeg's coefficients, a decoded picture) stay in the heap
 // when freed, for the next file to reuse, instead of going back to the
 // system, which maps and zeroes them afresh for every file (four thousand
-// page faults a photo). Beyond 128 MiB, a hostile picture's, they still do.
+// page faults a photo). Blocks beyond 64 MiB (the coefficients of a
+// progressive photo of 30 megapixels and more) still do, so that what a
+// thread keeps stays small beside the memory budget.
 void StartImaging() {
-    mallopt(M_MMAP_THRESHOLD, 128 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 void StopImaging() {}
 bool ImagingAvailable() { return true; }

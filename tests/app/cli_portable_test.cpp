@@ -45,9 +45,11 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReport
     RemoveTree(root);
 }
 
-// Four shards started side by side by GNU parallel, all into one tree, leave
-// the tree of one whole run. Debian's parallel, as the set-up installs it.
-TEST(CliPortableTest, GnuParallel_FourShardsIntoOneTree_SameTreeAsOneRun) {
+// The README's recipes, four shards side by side into one tree, leave the
+// tree of one whole run: GNU parallel (Debian's, as the set-up installs it)
+// with this machine as its one --sshlogin, and the command of the
+// Kubernetes Indexed Job, whose JOB_COMPLETION_INDEX counts from 0.
+TEST(CliPortableTest, ReadmeRecipes_FourShardsIntoOneTree_SameTreeAsOneRun) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
     for (const char* copy : {"one", "two/deeper"}) {
@@ -56,12 +58,28 @@ TEST(CliPortableTest, GnuParallel_FourShardsIntoOneTree_SameTreeAsOneRun) {
     }
     const CliResult whole = RunCli(root, Quoted(in) + " " + Quoted(root / "whole"));
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::map<std::string, std::string> expected = ReadTree(root / "whole");
+    ASSERT_EQ(expected.size(), 8u);
 
-    const std::string command = "parallel --will-cite --halt now,fail=1 -j 4 " + Quoted(TILEMINT_CLI_PATH) +
-                                " --quiet --shard {}/4 " + Quoted(in) + " " + Quoted(root / "out") + " ::: 1 2 3 4";
-    ASSERT_EQ(ExitCodeOf(std::system(command.c_str())), 0) << command;
-    EXPECT_TRUE(ReadTree(root / "out") == ReadTree(root / "whole"));
-    EXPECT_EQ(ReadTree(root / "out").size(), 8u);
+    const std::string cli = Quoted(TILEMINT_CLI_PATH);
+    const std::string folders = Quoted(in) + " " + Quoted(root / "out");
+    // The container's command of the README's Job, for four completions.
+    WriteText(root / "container.sh", "exec " + cli + " --quiet --shard $((JOB_COMPLETION_INDEX + 1))/4 " + folders + "\n");
+    const struct {
+        const char* label;
+        std::string command;
+    } kRecipes[] = {
+        {"GNU parallel", "parallel --will-cite --halt now,fail=1 --sshlogin : --jobs 4 " + cli +
+                             " --quiet --shard {}/4 " + folders + " ::: 1 2 3 4"},
+        {"Indexed Job", "parallel --will-cite --halt now,fail=1 --jobs 4 env JOB_COMPLETION_INDEX={} sh " +
+                            Quoted(root / "container.sh") + " ::: 0 1 2 3"},
+    };
+    for (const auto& recipe : kRecipes) {
+        SCOPED_TRACE(recipe.label);
+        fs::remove_all(root / "out");
+        ASSERT_EQ(ExitCodeOf(std::system(recipe.command.c_str())), 0) << recipe.command;
+        EXPECT_TRUE(ReadTree(root / "out") == expected);
+    }
     RemoveTree(root);
 }
 

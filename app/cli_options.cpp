@@ -2,18 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <thread>
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/threads.h"
 
 namespace {
 
-int DefaultJobs() {
-    // hardware_concurrency may not know the count and says 0 then.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, kMaxJobs);
-}
+// The processors this process may use, not the machine's: under taskset or a
+// scheduler's share more threads than processors only take turns.
+int DefaultJobs() { return std::clamp(CountUsableProcessors(), 1, kMaxJobs); }
 
 void DescribeOptions(CLI::App* app, CliOptions* options) {
     CLI::Option* crop = app->add_flag("--crop", "the centred square of the picture fills the icon (default)");
@@ -21,10 +19,22 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
         app->add_flag("--shrink", "the whole picture is scaled into the icon, with transparent margins");
     crop->excludes(shrink);
     shrink->each([options](const std::string&) { options->crop = false; });
-    app->add_option("-j,--jobs", options->jobs, "files converted at once (default: the number of cores)")
+    app->add_option("-j,--jobs", options->jobs, "files converted at once (default: the processors this process may use)")
         ->check(CLI::Range(1, kMaxJobs));
     app->add_flag("--no-recurse", "convert only the files of IN itself, not of its subfolders")
         ->each([options](const std::string&) { options->recurse = false; });
+    app->add_option("--shard", "convert only share K of N (1 <= K <= N) of the files, split by their relative paths")
+        ->type_name("K/N")
+        ->check([](const std::string& text) {
+            Shard shard;
+            return ParseShard(text.c_str(), &shard) ? std::string() : std::string("K/N with 1 <= K <= N");
+        })
+        ->each([options](const std::string& text) { ParseShard(text.c_str(), &options->shard); });
+    CLI::Option* filesFrom = app->add_option(
+        "--files-from", options->filesFrom, "convert the files listed in FILE, one path relative to IN a line (-: stdin)");
+    filesFrom->type_name("FILE");
+    app->add_flag("--null", options->nullSeparated, "the entries of --files-from end in NUL (find -print0)")
+        ->needs(filesFrom);
     app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
     app->add_flag("--keep-orientation", options->keepOrientation,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/cli_selection.h"
+
 // At most this many files at once: beyond it threads only wait on the disk.
 constexpr int kMaxJobs = 256;
 
@@ -14,6 +16,9 @@ struct CliOptions {
     bool quiet = false;   // nothing but errors
     bool keepOrientation = false;  // the EXIF orientation tag is ignored
     int jobs = 1;         // files converted at once, 1 to kMaxJobs
+    Shard shard;          // only the files of this share; 1/1 is every file
+    std::string filesFrom;        // a list of relative paths to convert instead of the walk ("-": stdin)
+    bool nullSeparated = false;   // the list's entries end in NUL, not in a line end
     std::string input;    // a folder, or one picture file
     std::string output;   // a folder, or the .ico of a single file
 };
@@ -30,5 +35,5 @@ constexpr int kExitSomeFailed = 1;     // at least one file failed
 constexpr int kExitUsage = 2;          // bad usage or a missing input
 constexpr int kExitInterrupted = 130;  // Ctrl-C: 128 + SIGINT, as shells report it
 
-// Parses argv into options; jobs defaults to the number of cores.
+// Parses argv into options; jobs defaults to the processors this process may use.
 ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options);

@@ -1,5 +1,5 @@
-// The few facts about the console that the progress display needs, one file
-// per backend.
+// The few facts about the console that the progress display and the file
+// list need, one file per backend.
 #pragma once
 
 #include <cstdio>
@@ -9,3 +9,7 @@ bool IsTerminal(FILE* stream);
 
 // Columns of the terminal behind stdout; 80 when it cannot be told.
 int TerminalColumns();
+
+// Standard input read byte for byte from now on: no line-end translation and
+// no end at Ctrl-Z on Windows, so that a NUL-separated list arrives whole.
+void UseBinaryStdin();

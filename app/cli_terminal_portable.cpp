@@ -10,3 +10,5 @@ int TerminalColumns() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
     return size.ws_col;
 }
+
+void UseBinaryStdin() {}

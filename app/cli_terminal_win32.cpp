@@ -1,5 +1,6 @@
 #include "app/cli_terminal.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -11,3 +12,5 @@ int TerminalColumns() {
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     return columns > 0 ? columns : 80;
 }
+
+void UseBinaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }

@@ -112,11 +112,11 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     IconNames names;
     ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
         if (!IsPictureEntry(entry)) return;
-        if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name);
+        if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }
 
-void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName) {
+void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName, uint64_t) {
     ConvertImageToIcon(relativeFolder, fileName, static_cast<ConversionJob*>(context));
 }
 

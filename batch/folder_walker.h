@@ -4,12 +4,14 @@
 // queue files first. Nothing here decodes or writes.
 #pragma once
 
+#include <cstdint>
+
 #include "batch/conversion_job.h"
 
 // Called for each JPEG file with its folder relative to inputRoot (empty for
-// the root itself, else "a" or "a/b" on the platform separator) and its bare
-// name as the listing gives it.
-using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName);
+// the root itself, else "a" or "a/b" on the platform separator), its bare
+// name and its size as the listing gives them.
+using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes);
 
 // Walks relativeFolder and, while job->recurse is non-zero, everything below
 // it. job->cancel is seen before every directory entry. Recorded as failed

@@ -3,7 +3,8 @@
 // project's own palette reduction makes the 8- and 4-bit images. Handles
 // point to plain structs owned by the caller until released; nothing is
 // shared between conversions but the memory budget, so any number of threads
-// may convert at once.
+// may convert at once. Each thread keeps its working memory from file to
+// file.
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
@@ -11,6 +12,9 @@
 #include <cstring>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include <malloc.h>
+#include <sys/stat.h>
+
 #include <memory>
 #include <vector>
 
@@ -166,10 +170,14 @@ struct JpegInput {
 };
 
 // Everything one decode owns, outside RunDecode's frame, so that a jump
-// back there leaves nothing that needed destroying.
+// back there leaves nothing that needed destroying. The decompressor
+// itself (jpeg, errors) may serve one decode after another: libjpeg frees a
+// picture's memory when the picture is done and keeps its source and marker
+// reader for the next.
 struct DecodeState {
     jpeg_decompress_struct jpeg;
     JpegErrors errors;
+    bool created = false;  // jpeg has been made, and is set up as RunDecode sets it up
     bool upright = false;
     bool headerRead = false;  // APP1 markers after the header no longer count
     bool exifSeen = false;
@@ -278,11 +286,14 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     state->errors.manager.error_exit = LeaveDecode;
     state->errors.manager.emit_message = OnJpegMessage;
     if (setjmp(state->errors.exit) != 0) return false;
-    jpeg_create_decompress(jpeg);
-    // Beyond the estimate, libjpeg's own limit for its whole-picture buffers.
-    jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
-    jpeg->client_data = state;
-    jpeg_set_marker_processor(jpeg, JPEG_APP0 + 1, ReadApp1Marker);
+    if (!state->created) {
+        jpeg_create_decompress(jpeg);
+        state->created = true;
+        // Beyond the estimate, libjpeg's own limit for its whole-picture buffers.
+        jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
+        jpeg->client_data = state;
+        jpeg_set_marker_processor(jpeg, JPEG_APP0 + 1, ReadApp1Marker);
+    }
     if (input.file != nullptr) {
         jpeg_stdio_src(jpeg, input.file);
     } else {
@@ -315,13 +326,27 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     return true;
 }
 
-Picture DecodeJpeg(const JpegInput& input, bool upright) {
-    // Large (a marker buffer) and needed only for one decode: on the heap.
+// A decode state, its decompressor not yet made; large (a marker buffer):
+// on the heap.
+std::unique_ptr<DecodeState> MakeDecodeState() {
     auto state = std::make_unique<DecodeState>();
     std::memset(&state->jpeg, 0, sizeof state->jpeg);
+    return state;
+}
+
+// Decodes with state's decompressor, made on first use, and leaves it ready
+// for the next picture (jpeg_abort_decompress also after a failure).
+Picture DecodeJpeg(DecodeState* state, const JpegInput& input, bool upright) {
     state->upright = upright;
-    const bool decodedOk = RunDecode(state.get(), input);
-    jpeg_destroy_decompress(&state->jpeg);
+    state->headerRead = false;
+    state->exifSeen = false;
+    state->orientation = 1;
+    state->neededBytes = 0;
+    state->reservedBytes = 0;
+    state->failure = DecodeFailure::kUnreadable;
+    state->decoded.reset();
+    const bool decodedOk = RunDecode(state, input);
+    jpeg_abort_decompress(&state->jpeg);
     Picture picture;
     picture.failure = state->failure;
     if (decodedOk) {
@@ -339,6 +364,93 @@ Picture DecodeJpeg(const JpegInput& input, bool upright) {
 
 const DecodedPicture* PictureOf(const Picture& picture) { return static_cast<const DecodedPicture*>(picture.handle); }
 
+// The file is read in steps of its own size up to 1 MiB, through a buffer
+// the thread keeps, rather than 4 KiB a call as stdio and libjpeg's source
+// would: a photo in one or a few reads.
+constexpr size_t kMaxReadStep = size_t{1} << 20;
+
+void ReadInLargeSteps(FILE* file) {
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || info.st_size <= 0) return;
+    thread_local std::vector<char> buffer;
+    buffer.resize(std::min(static_cast<size_t>(info.st_size), kMaxReadStep));
+    setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+}
+
+// ---- What a thread keeps from one side, and one file, to the next.
+
+// The smaller sides are drawn from the source rectangle reduced once to its
+// fit into 256 pixels, not each from the whole decode: one full resampling a
+// file instead of six. The reduction is also the 256 image, which stays one
+// resampling of the picture; on the bench's photos the smaller sides stay
+// above 50 dB of their direct resampling.
+constexpr int32_t kReducedSide = 256;
+
+struct Reduction {
+    const DecodedPicture* picture = nullptr;  // forgotten when that picture is released
+    Rect source;
+    PixelImage image;
+};
+
+// The palette statistics that the 8- and 4-bit images of a bitmap share.
+struct SharedStatistics {
+    const PixelImage* bitmap = nullptr;  // forgotten when that bitmap is released
+    PaletteStatistics statistics;
+};
+
+// Per thread, so that conversions on other threads never meet; kept from
+// file to file, so that their memory (and that of the pixel buffers below) is
+// not made and zeroed afresh for every file. Each belongs to the picture or
+// bitmap it names, which is made, drawn or reduced, and released on this
+// thread.
+thread_local Reduction reduction;
+thread_local SharedStatistics sharedStatistics;
+thread_local std::vector<std::vector<uint8_t>> spareBuffers;
+constexpr size_t kMaxSpareBuffers = 4;  // a canvas and a bitmap at a time, with room
+
+std::vector<uint8_t> TakeBuffer() {
+    if (spareBuffers.empty()) return {};
+    std::vector<uint8_t> buffer = std::move(spareBuffers.back());
+    spareBuffers.pop_back();
+    return buffer;
+}
+
+// Releases a canvas's or a bitmap's image, keeping its pixel memory.
+void ReclaimImage(void** handle) {
+    std::unique_ptr<PixelImage> image(static_cast<PixelImage*>(*handle));
+    *handle = nullptr;
+    if (image && spareBuffers.size() < kMaxSpareBuffers) spareBuffers.push_back(std::move(image->bgra));
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The reduction to draw drawn from, made on first use: for a drawn
+// rectangle of the reduction's own size, or at most half of it on both
+// axes. Null where the picture itself is drawn from: a larger drawn
+// rectangle, or a source rectangle no larger than the reduction would be.
+const PixelImage* ReductionFor(const DecodedPicture& decoded, const Rect& source, const Rect& drawn) {
+    const int64_t sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
+    const int64_t longer = std::max(sourceWidth, sourceHeight);
+    if (longer <= kReducedSide || sourceWidth <= 0 || sourceHeight <= 0) return nullptr;
+    const int32_t width = static_cast<int32_t>(sourceWidth * kReducedSide / longer);
+    const int32_t height = static_cast<int32_t>(sourceHeight * kReducedSide / longer);
+    const int32_t drawnWidth = drawn.right - drawn.left, drawnHeight = drawn.bottom - drawn.top;
+    const bool same = drawnWidth == width && drawnHeight == height;
+    const bool smaller = 2 * drawnWidth <= width && 2 * drawnHeight <= height;
+    if (width <= 0 || height <= 0 || !(same || smaller)) return nullptr;
+    if (reduction.picture != &decoded || !SameRect(reduction.source, source)) {
+        reduction.image.width = width;
+        reduction.image.height = height;
+        reduction.image.bgra.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        ResampleBicubic(decoded.pixels, source, decoded.shrink, &reduction.image, Rect{0, 0, width, height});
+        reduction.picture = &decoded;
+        reduction.source = source;
+    }
+    return &reduction.image;
+}
+
 // The canvas's pixels as they are, rows reversed to bottom-up.
 void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
     const size_t rowBytes = static_cast<size_t>(image.width) * 4;
@@ -349,7 +461,16 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 
 }  // namespace
 
-void StartImaging() {}
+// Large blocks (libjpeg's coefficients, a decoded picture) stay in the heap
+// when freed, for the next file to reuse, instead of going back to the
+// system, which maps and zeroes them afresh for every file (four thousand
+// page faults a photo). Blocks beyond 64 MiB (the coefficients of a
+// progressive photo of 30 megapixels and more) still do, so that what a
+// thread keeps stays small beside the memory budget.
+void StartImaging() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
 void StopImaging() {}
 bool ImagingAvailable() { return true; }
 
@@ -358,9 +479,12 @@ Picture DecodePicture(const char* path, bool upright) {
     picture.failure = DecodeFailure::kUnreadable;
     FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) return picture;
+    ReadInLargeSteps(file);
     JpegInput input;
     input.file = file;
-    picture = DecodeJpeg(input, upright);
+    // One decompressor per thread, kept from file to file.
+    thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
+    picture = DecodeJpeg(state.get(), input, upright);
     std::fclose(file);
     return picture;
 }
@@ -372,7 +496,10 @@ Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright) {
     JpegInput input;
     input.bytes = bytes;
     input.size = size;
-    return DecodeJpeg(input, upright);
+    std::unique_ptr<DecodeState> state = MakeDecodeState();
+    picture = DecodeJpeg(state.get(), input, upright);
+    jpeg_destroy_decompress(&state->jpeg);
+    return picture;
 }
 
 int ReadExifOrientation(const uint8_t* data, size_t size) {
@@ -410,6 +537,7 @@ void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height) {
 
 void ReleasePicture(Picture* picture) {
     if (picture == nullptr || picture->handle == nullptr) return;
+    if (reduction.picture == picture->handle) reduction.picture = nullptr;
     ReleaseMemory(static_cast<DecodedPicture*>(picture->handle)->reservedBytes);
     Reclaim<DecodedPicture>(&picture->handle);
 }
@@ -420,7 +548,8 @@ Canvas MakeCanvas(int32_t side) {
     auto image = std::make_unique<PixelImage>();
     image->width = side;
     image->height = side;
-    image->bgra.resize(static_cast<size_t>(side) * static_cast<size_t>(side) * 4);
+    image->bgra = TakeBuffer();
+    image->bgra.assign(static_cast<size_t>(side) * static_cast<size_t>(side) * 4, 0);
     canvas.handle = Hand(std::move(image));
     return canvas;
 }
@@ -428,18 +557,30 @@ Canvas MakeCanvas(int32_t side) {
 bool DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, const Rect& drawn) {
     const DecodedPicture* decoded = PictureOf(picture);
     if (canvas.handle == nullptr || decoded == nullptr) return false;
-    ResampleBicubic(decoded->pixels, source, decoded->shrink, static_cast<PixelImage*>(canvas.handle), drawn);
+    PixelImage* target = static_cast<PixelImage*>(canvas.handle);
+    const PixelImage* reduced = ReductionFor(*decoded, source, drawn);
+    if (reduced != nullptr) {
+        ResampleBicubic(*reduced, Rect{0, 0, reduced->width, reduced->height}, 1, target, drawn);
+    } else {
+        ResampleBicubic(decoded->pixels, source, decoded->shrink, target, drawn);
+    }
     return true;
 }
 
 void ReleaseCanvas(Canvas* canvas) {
-    if (canvas != nullptr) Reclaim<PixelImage>(&canvas->handle);
+    if (canvas != nullptr) ReclaimImage(&canvas->handle);
 }
 
 RenderedBitmap MakeRenderedBitmap(Canvas canvas) {
     RenderedBitmap bitmap;
     if (canvas.handle == nullptr) return bitmap;
-    bitmap.handle = Hand(std::make_unique<PixelImage>(*static_cast<const PixelImage*>(canvas.handle)));
+    const PixelImage& drawn = *static_cast<const PixelImage*>(canvas.handle);
+    auto image = std::make_unique<PixelImage>();
+    image->width = drawn.width;
+    image->height = drawn.height;
+    image->bgra = TakeBuffer();
+    image->bgra.assign(drawn.bgra.begin(), drawn.bgra.end());
+    bitmap.handle = Hand(std::move(image));
     return bitmap;
 }
 
@@ -450,7 +591,9 @@ void DescribeBitmap(RenderedBitmap bitmap, int32_t* width, int32_t* height) {
 }
 
 void ReleaseRenderedBitmap(RenderedBitmap* bitmap) {
-    if (bitmap != nullptr) Reclaim<PixelImage>(&bitmap->handle);
+    if (bitmap == nullptr) return;
+    if (sharedStatistics.bitmap == bitmap->handle) sharedStatistics.bitmap = nullptr;
+    ReclaimImage(&bitmap->handle);
 }
 
 DrawingContexts OpenDrawingContexts() {
@@ -490,7 +633,11 @@ bool FetchBitmapBits(DeviceContext dc, RenderedBitmap bitmap, DibInfo* info, uin
     if (info->bitCount == 32) {
         CopyBottomUp(*image, bits);
     } else if (info->bitCount == 8 || info->bitCount == 4) {
-        ReduceToPalette(*image, info->bitCount, info->colours, bits);
+        if (sharedStatistics.bitmap != image) {
+            GatherPaletteStatistics(*image, &sharedStatistics.statistics);
+            sharedStatistics.bitmap = image;
+        }
+        ReduceToPalette(*image, &sharedStatistics.statistics, info->bitCount, info->colours, bits);
     } else {
         return false;
     }

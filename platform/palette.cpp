@@ -15,16 +15,18 @@ struct Colour {
     int r = 0;
 };
 
-bool operator<(const Colour& x, const Colour& y) {
-    if (x.r != y.r) return x.r < y.r;
-    if (x.g != y.g) return x.g < y.g;
-    return x.b < y.b;
-}
 bool operator==(const Colour& x, const Colour& y) { return x.r == y.r && x.g == y.g && x.b == y.b; }
 
 Colour PixelAt(const PixelImage& image, size_t index) {
     const uint8_t* p = &image.bgra[index * 4];
     return {p[0], p[1], p[2]};
+}
+
+uint32_t Packed(const Colour& c) {
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b);
+}
+Colour Unpacked(uint32_t packed) {
+    return {static_cast<int>(packed & 0xFF), static_cast<int>(packed >> 8 & 0xFF), static_cast<int>(packed >> 16)};
 }
 
 bool IsTransparent(const PixelImage& image, size_t index) { return image.bgra[index * 4 + 3] == 0; }
@@ -34,34 +36,57 @@ int DistanceSquared(const Colour& x, const Colour& y) {
     return db * db + dg * dg + dr * dr;
 }
 
-// The palette sorted by green, for a nearest-colour search that stops once
-// the green difference alone exceeds the best match found.
+// The palette sorted by the sum of its channels, for a nearest-colour search
+// that stops once that sum alone rules the rest out: by Cauchy-Schwarz, two
+// colours whose sums differ by s lie at least s^2 / 3 apart (squared). In a
+// photo the sum spreads wider than any one channel, so fewer entries are
+// looked at.
+constexpr int kMaxSum = 3 * 255;
+
+int SumOf(const Colour& c) { return c.r + c.g + c.b; }
+
 struct PaletteSearch {
-    std::vector<Colour> byGreen;
-    std::vector<size_t> entry;  // the palette index of byGreen[k]
+    std::vector<Colour> bySum;
+    std::vector<int> sums;      // SumOf(bySum[k])
+    std::vector<size_t> entry;  // the palette index of bySum[k]
+    std::vector<Colour> palette;
+    // The first position in bySum whose sum is at least s, for every s from
+    // 0 to kMaxSum: the search starts there without a binary search.
+    std::vector<uint16_t> firstWithSum;
 };
 
 PaletteSearch IndexPalette(const std::vector<Colour>& palette) {
     PaletteSearch search;
+    search.palette = palette;
     for (size_t k = 0; k < palette.size(); ++k) search.entry.push_back(k);
     std::stable_sort(search.entry.begin(), search.entry.end(),
-                     [&palette](size_t a, size_t b) { return palette[a].g < palette[b].g; });
-    for (const size_t k : search.entry) search.byGreen.push_back(palette[k]);
+                     [&palette](size_t a, size_t b) { return SumOf(palette[a]) < SumOf(palette[b]); });
+    for (const size_t k : search.entry) {
+        search.bySum.push_back(palette[k]);
+        search.sums.push_back(SumOf(palette[k]));
+    }
+    search.firstWithSum.resize(kMaxSum + 1);
+    size_t at = 0;
+    for (int sum = 0; sum <= kMaxSum; ++sum) {
+        while (at < search.sums.size() && search.sums[at] < sum) ++at;
+        search.firstWithSum[static_cast<size_t>(sum)] = static_cast<uint16_t>(at);
+    }
     return search;
 }
 
 // The entry nearest c in RGB distance; of equally near ones the lowest index,
-// so that the answer depends on the palette alone.
-size_t NearestEntry(const PaletteSearch& search, const Colour& c) {
-    const std::vector<Colour>& sorted = search.byGreen;
-    const size_t start = static_cast<size_t>(
-        std::lower_bound(sorted.begin(), sorted.end(), c, [](const Colour& a, const Colour& b) { return a.g < b.g; }) -
-        sorted.begin());
-    int best = DistanceSquared(sorted[std::min(start, sorted.size() - 1)], c);
-    size_t bestEntry = search.entry[std::min(start, sorted.size() - 1)];
+// so that the answer depends on the palette alone. hint, an entry that is
+// likely near (a neighbour's, or the last pass's), only bounds the search
+// from the start: every entry that could be as near is still looked at.
+size_t NearestEntry(const PaletteSearch& search, const Colour& c, size_t hint) {
+    const std::vector<Colour>& sorted = search.bySum;
+    const int sum = SumOf(c);
+    const size_t start = search.firstWithSum[static_cast<size_t>(std::clamp(sum, 0, kMaxSum))];
+    size_t bestEntry = std::min(hint, search.palette.size() - 1);
+    int best = DistanceSquared(search.palette[bestEntry], c);
     auto consider = [&](size_t k) {
-        const int greenDifference = sorted[k].g - c.g;
-        if (greenDifference * greenDifference > best) return false;
+        const int sumDifference = search.sums[k] - sum;
+        if (sumDifference * sumDifference > 3 * best) return false;
         const int d = DistanceSquared(sorted[k], c);
         if (d < best || (d == best && search.entry[k] < bestEntry)) {
             best = d;
@@ -81,15 +106,10 @@ size_t NearestEntry(const PaletteSearch& search, const Colour& c) {
 // over a 32x32x32 histogram of 5-bit channels, boxes cut where the summed
 // variance drops most.
 
+// The most distinct colours a palette can take as they are.
+constexpr size_t kMaxDistinctColours = 256;
+
 constexpr int kWuSide = 33;  // 32 cells per channel and a zero plane before them
-constexpr size_t kWuCells = static_cast<size_t>(kWuSide) * kWuSide * kWuSide;
-
-size_t WuIndex(int r, int g, int b) { return (static_cast<size_t>(r) * kWuSide + g) * kWuSide + b; }
-
-struct WuMoments {
-    std::vector<int64_t> weight, sumR, sumG, sumB;
-    std::vector<double> sumSquares;
-};
 
 struct WuBox {
     int r0 = 0, r1 = 0, g0 = 0, g1 = 0, b0 = 0, b1 = 0;  // lower bounds exclusive, upper inclusive
@@ -97,88 +117,156 @@ struct WuBox {
 
 enum Axis { kRed, kGreen, kBlue };
 
-WuMoments BuildMoments(const PixelImage& image) {
-    WuMoments m;
-    m.weight.assign(kWuCells, 0);
-    m.sumR.assign(kWuCells, 0);
-    m.sumG.assign(kWuCells, 0);
-    m.sumB.assign(kWuCells, 0);
-    m.sumSquares.assign(kWuCells, 0.0);
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    for (size_t i = 0; i < count; ++i) {
-        if (IsTransparent(image, i)) continue;
-        const Colour c = PixelAt(image, i);
-        const size_t cell = WuIndex((c.r >> 3) + 1, (c.g >> 3) + 1, (c.b >> 3) + 1);
-        m.weight[cell] += 1;
-        m.sumR[cell] += c.r;
-        m.sumG[cell] += c.g;
-        m.sumB[cell] += c.b;
-        m.sumSquares[cell] += static_cast<double>(c.r * c.r + c.g * c.g + c.b * c.b);
+void AddMoment(PaletteMoment* to, const PaletteMoment& from) {
+    to->weight += from.weight;
+    to->sumR += from.sumR;
+    to->sumG += from.sumG;
+    to->sumB += from.sumB;
+    to->sumSquares += from.sumSquares;
+}
+
+size_t CellIndex(const PaletteMoments& m, int r, int g, int b) {
+    return (static_cast<size_t>(r) * static_cast<size_t>(m.sides[kGreen]) + static_cast<size_t>(g)) *
+               static_cast<size_t>(m.sides[kBlue]) +
+           static_cast<size_t>(b);
+}
+
+// The 5-bit cell positions (1 to 32) of a colour.
+void CellOf(const Colour& c, int* position) {
+    position[kRed] = (c.r >> 3) + 1;
+    position[kGreen] = (c.g >> 3) + 1;
+    position[kBlue] = (c.b >> 3) + 1;
+}
+
+// The histogram of the opaque colours, then summed from the origin one axis
+// at a time, so that any box's totals take eight lookups. The sums are of
+// whole numbers, exact in any order.
+void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
+    bool occurs[3][kWuSide] = {};
+    for (const uint32_t packed : opaque) {
+        int position[3];
+        CellOf(Unpacked(packed), position);
+        for (int a = 0; a < 3; ++a) occurs[a][position[a]] = true;
     }
-    // Turn the histogram into moments summed from the origin, so that any
-    // box's totals take eight lookups.
-    for (int r = 1; r < kWuSide; ++r) {
-        for (int g = 1; g < kWuSide; ++g) {
-            for (int b = 1; b < kWuSide; ++b) {
-                const size_t at = WuIndex(r, g, b);
-                const size_t x = WuIndex(r - 1, g, b), y = WuIndex(r, g - 1, b), z = WuIndex(r, g, b - 1);
-                const size_t xy = WuIndex(r - 1, g - 1, b), xz = WuIndex(r - 1, g, b - 1);
-                const size_t yz = WuIndex(r, g - 1, b - 1), xyz = WuIndex(r - 1, g - 1, b - 1);
-                auto accumulate = [&](auto& v) { v[at] += v[x] + v[y] + v[z] - v[xy] - v[xz] - v[yz] + v[xyz]; };
-                accumulate(m.weight);
-                accumulate(m.sumR);
-                accumulate(m.sumG);
-                accumulate(m.sumB);
-                accumulate(m.sumSquares);
+    for (int a = 0; a < 3; ++a) {
+        int step = 0;
+        for (int p = 0; p < kWuSide; ++p) {
+            if (occurs[a][p]) ++step;
+            m->step[a][p] = static_cast<uint8_t>(step);
+        }
+        m->sides[a] = step + 1;
+    }
+    m->cells.assign(static_cast<size_t>(m->sides[kRed]) * static_cast<size_t>(m->sides[kGreen]) *
+                        static_cast<size_t>(m->sides[kBlue]),
+                    PaletteMoment{});
+    for (const uint32_t packed : opaque) {
+        const Colour c = Unpacked(packed);
+        int position[3];
+        CellOf(c, position);
+        PaletteMoment& cell =
+            m->cells[CellIndex(*m, m->step[kRed][position[kRed]], m->step[kGreen][position[kGreen]],
+                               m->step[kBlue][position[kBlue]])];
+        cell.weight += 1;
+        cell.sumR += c.r;
+        cell.sumG += c.g;
+        cell.sumB += c.b;
+        cell.sumSquares += c.r * c.r + c.g * c.g + c.b * c.b;
+    }
+    // Along blue, then green, then red; the zero planes stay zero.
+    const int sides[3] = {m->sides[kRed], m->sides[kGreen], m->sides[kBlue]};
+    for (const Axis axis : {kBlue, kGreen, kRed}) {
+        const size_t step = axis == kBlue ? 1 : axis == kGreen ? CellIndex(*m, 0, 1, 0) : CellIndex(*m, 1, 0, 0);
+        for (int r = axis == kRed ? 1 : 0; r < sides[kRed]; ++r) {
+            for (int g = axis == kGreen ? 1 : 0; g < sides[kGreen]; ++g) {
+                for (int b = axis == kBlue ? 1 : 0; b < sides[kBlue]; ++b) {
+                    const size_t at = CellIndex(*m, r, g, b);
+                    AddMoment(&m->cells[at], m->cells[at - step]);
+                }
             }
         }
     }
-    return m;
 }
 
-template <typename T>
-T BoxTotal(const WuBox& c, const std::vector<T>& v) {
-    return v[WuIndex(c.r1, c.g1, c.b1)] - v[WuIndex(c.r1, c.g1, c.b0)] - v[WuIndex(c.r1, c.g0, c.b1)] +
-           v[WuIndex(c.r1, c.g0, c.b0)] - v[WuIndex(c.r0, c.g1, c.b1)] + v[WuIndex(c.r0, c.g1, c.b0)] +
-           v[WuIndex(c.r0, c.g0, c.b1)] - v[WuIndex(c.r0, c.g0, c.b0)];
-}
-
-// The box with its upper bound on axis set to position (position = its
-// lower bound gives zero).
-WuBox Clipped(const WuBox& c, Axis axis, int position) {
-    WuBox clipped = c;
-    if (axis == kRed) clipped.r1 = position;
-    if (axis == kGreen) clipped.g1 = position;
-    if (axis == kBlue) clipped.b1 = position;
-    return clipped;
+void AddScaled(PaletteMoment* to, const PaletteMoment& v, int sign) {
+    to->weight += sign * v.weight;
+    to->sumR += sign * v.sumR;
+    to->sumG += sign * v.sumG;
+    to->sumB += sign * v.sumB;
+    to->sumSquares += sign * v.sumSquares;
 }
 
 int LowerBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r0 : axis == kGreen ? c.g0 : c.b0; }
 int UpperBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r1 : axis == kGreen ? c.g1 : c.b1; }
 
+// The four corners of box c's face across axis at position, with the signs
+// that make a box's total the face at its upper bound less the face at its
+// lower one. Each corner's position is taken to the table's step for it.
+PaletteMoment Face(const WuBox& c, Axis axis, int position, const PaletteMoments& m) {
+    const Axis first = axis == kRed ? kGreen : kRed;
+    const Axis second = axis == kBlue ? kGreen : kBlue;
+    const struct {
+        int firstAt, secondAt, sign;
+    } kCorners[] = {
+        {UpperBound(c, first), UpperBound(c, second), 1},
+        {UpperBound(c, first), LowerBound(c, second), -1},
+        {LowerBound(c, first), UpperBound(c, second), -1},
+        {LowerBound(c, first), LowerBound(c, second), 1},
+    };
+    PaletteMoment face;
+    for (const auto& corner : kCorners) {
+        int at[3];
+        at[axis] = position;
+        at[first] = corner.firstAt;
+        at[second] = corner.secondAt;
+        AddScaled(&face, m.cells[CellIndex(m, m.step[kRed][at[kRed]], m.step[kGreen][at[kGreen]], m.step[kBlue][at[kBlue]])],
+                  corner.sign);
+    }
+    return face;
+}
+
+// The moments inside box c. They are whole numbers, so every order of
+// summing gives the same.
+PaletteMoment BoxTotal(const WuBox& c, const PaletteMoments& m) {
+    PaletteMoment total = Face(c, kRed, c.r1, m);
+    AddScaled(&total, Face(c, kRed, c.r0, m), -1);
+    return total;
+}
+
 struct WuTotals {
     double r = 0, g = 0, b = 0, w = 0;
 };
 
-WuTotals Totals(const WuBox& c, const WuMoments& m) {
-    return {static_cast<double>(BoxTotal(c, m.sumR)), static_cast<double>(BoxTotal(c, m.sumG)),
-            static_cast<double>(BoxTotal(c, m.sumB)), static_cast<double>(BoxTotal(c, m.weight))};
+using WuMoments = PaletteMoments;
+
+WuTotals TotalsOf(const PaletteMoment& t) {
+    return {static_cast<double>(t.sumR), static_cast<double>(t.sumG), static_cast<double>(t.sumB),
+            static_cast<double>(t.weight)};
 }
 
+WuTotals Totals(const WuBox& c, const WuMoments& m) { return TotalsOf(BoxTotal(c, m)); }
+
 double Variance(const WuBox& c, const WuMoments& m) {
-    const WuTotals t = Totals(c, m);
-    if (t.w <= 0) return 0.0;
-    return BoxTotal(c, m.sumSquares) - (t.r * t.r + t.g * t.g + t.b * t.b) / t.w;
+    const PaletteMoment t = BoxTotal(c, m);
+    if (t.weight <= 0) return 0.0;
+    const double r = static_cast<double>(t.sumR), g = static_cast<double>(t.sumG), b = static_cast<double>(t.sumB);
+    return static_cast<double>(t.sumSquares) - (r * r + g * g + b * b) / static_cast<double>(t.weight);
 }
 
 // The best cut of box c along axis: the position where the two halves' sums
 // of squared means are largest, or -1 when no cut leaves both halves filled.
+// The lower half at a position is its face there less the box's lower face;
+// a position where no colour value begins holds the same half as the one
+// before it, which has been weighed already, so it is passed over.
 double BestCut(const WuBox& c, Axis axis, const WuMoments& m, int* cut) {
     const WuTotals whole = Totals(c, m);
+    const PaletteMoment lowerFace = Face(c, axis, LowerBound(c, axis), m);
     double best = 0.0;
     *cut = -1;
     for (int position = LowerBound(c, axis) + 1; position < UpperBound(c, axis); ++position) {
-        const WuTotals low = Totals(Clipped(c, axis, position), m);
+        if (m.step[axis][position] == m.step[axis][position - 1]) continue;
+        PaletteMoment half = Face(c, axis, position, m);
+        AddScaled(&half, lowerFace, -1);
+        const WuTotals low = TotalsOf(half);
         const WuTotals high = {whole.r - low.r, whole.g - low.g, whole.b - low.b, whole.w - low.w};
         if (low.w <= 0 || high.w <= 0) continue;
         const double score = (low.r * low.r + low.g * low.g + low.b * low.b) / low.w +
@@ -206,8 +294,7 @@ bool CutBox(WuBox* box, WuBox* other, const WuMoments& m) {
     return true;
 }
 
-std::vector<Colour> WuPalette(const PixelImage& image, size_t maxColours) {
-    const WuMoments m = BuildMoments(image);
+std::vector<Colour> WuPalette(const WuMoments& m, size_t maxColours) {
     std::vector<WuBox> boxes(1);
     boxes[0] = {0, kWuSide - 1, 0, kWuSide - 1, 0, kWuSide - 1};
     std::vector<double> variance(1, Variance(boxes[0], m));
@@ -239,15 +326,17 @@ std::vector<Colour> WuPalette(const PixelImage& image, size_t maxColours) {
 // the pixels nearest it, which the 5-bit histogram could only approximate.
 constexpr int kRefinementPasses = 4;
 
-void RefinePalette(const PixelImage& image, std::vector<Colour>* palette) {
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+void RefinePalette(const std::vector<uint32_t>& opaque, std::vector<Colour>* palette) {
+    // Each pixel's entry of the last pass, which the means move little from.
+    std::vector<size_t> nearest(opaque.size(), 0);
     for (int pass = 0; pass < kRefinementPasses; ++pass) {
         const PaletteSearch search = IndexPalette(*palette);
         std::vector<std::array<int64_t, 4>> sums(palette->size(), {0, 0, 0, 0});
-        for (size_t i = 0; i < count; ++i) {
-            if (IsTransparent(image, i)) continue;
-            const Colour c = PixelAt(image, i);
-            auto& s = sums[NearestEntry(search, c)];
+        for (size_t i = 0; i < opaque.size(); ++i) {
+            const Colour c = Unpacked(opaque[i]);
+            // The first pass starts from the pixel before, in a photo mostly alike.
+            nearest[i] = NearestEntry(search, c, pass == 0 && i > 0 ? nearest[i - 1] : nearest[i]);
+            auto& s = sums[nearest[i]];
             s[0] += c.b;
             s[1] += c.g;
             s[2] += c.r;
@@ -263,26 +352,10 @@ void RefinePalette(const PixelImage& image, std::vector<Colour>* palette) {
     }
 }
 
-// The distinct opaque colours in ascending order, or an empty list once there
-// are more than maxColours of them.
-std::vector<Colour> DistinctColours(const PixelImage& image, size_t maxColours) {
-    std::vector<Colour> colours;
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    for (size_t i = 0; i < count; ++i) {
-        if (IsTransparent(image, i)) continue;
-        const Colour c = PixelAt(image, i);
-        const auto at = std::lower_bound(colours.begin(), colours.end(), c);
-        if (at != colours.end() && *at == c) continue;
-        if (colours.size() == maxColours) return {};
-        colours.insert(at, c);
-    }
-    return colours;
-}
-
 // Wu cannot split one 5-bit cell, so a smooth picture with many colours per
 // cell leaves entries over. They go to the colours farthest from their
 // nearest entry, each distinct, the farthest first.
-void FillSpareEntries(const PixelImage& image, size_t maxColours, std::vector<Colour>* palette) {
+void FillSpareEntries(const std::vector<uint32_t>& opaque, size_t maxColours, std::vector<Colour>* palette) {
     if (palette->empty() || palette->size() >= maxColours) return;
     struct Miss {
         int distance;
@@ -290,11 +363,11 @@ void FillSpareEntries(const PixelImage& image, size_t maxColours, std::vector<Co
     };
     std::vector<Miss> misses;
     const PaletteSearch search = IndexPalette(*palette);
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    for (size_t i = 0; i < count; ++i) {
-        if (IsTransparent(image, i)) continue;
-        const Colour c = PixelAt(image, i);
-        const int d = DistanceSquared((*palette)[NearestEntry(search, c)], c);
+    size_t previous = 0;
+    for (const uint32_t packed : opaque) {
+        const Colour c = Unpacked(packed);
+        previous = NearestEntry(search, c, previous);
+        const int d = DistanceSquared((*palette)[previous], c);
         if (d > 0) misses.push_back({d, c});
     }
     std::stable_sort(misses.begin(), misses.end(), [](const Miss& a, const Miss& b) { return a.distance > b.distance; });
@@ -304,12 +377,18 @@ void FillSpareEntries(const PixelImage& image, size_t maxColours, std::vector<Co
     }
 }
 
-std::vector<Colour> ChoosePalette(const PixelImage& image, size_t maxColours) {
-    std::vector<Colour> palette = DistinctColours(image, maxColours);
-    if (!palette.empty()) return palette;
-    palette = WuPalette(image, maxColours);
-    FillSpareEntries(image, maxColours, &palette);
-    RefinePalette(image, &palette);
+// At most maxColours distinct colours are the palette themselves.
+std::vector<Colour> ChoosePalette(PaletteStatistics* statistics, size_t maxColours) {
+    std::vector<Colour> palette;
+    if (statistics->distinct.size() <= maxColours) {
+        for (const uint32_t packed : statistics->distinct) palette.push_back(Unpacked(packed));
+        if (!palette.empty()) return palette;
+    }
+    if (!statistics->hasMoments) BuildMoments(statistics->opaque, &statistics->moments);
+    statistics->hasMoments = true;
+    palette = WuPalette(statistics->moments, maxColours);
+    FillSpareEntries(statistics->opaque, maxColours, &palette);
+    RefinePalette(statistics->opaque, &palette);
     if (palette.empty()) palette.push_back({});  // nothing opaque: one black entry
     return palette;
 }
@@ -325,7 +404,8 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Colo
     const size_t width = static_cast<size_t>(image.width);
     std::vector<uint8_t> indices(width * static_cast<size_t>(image.height));
     const PaletteSearch search = IndexPalette(palette);
-    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(search, Colour{}));
+    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(search, Colour{}, 0));
+    size_t previous = 0;  // the entry of the pixel before, the likeliest near
     // Errors of the current and the next row, one pixel of margin each side.
     std::vector<Colour> current(width + 2), below(width + 2);
     for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
@@ -338,7 +418,8 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Colo
             const Colour p = PixelAt(image, i);
             const Colour e = current[x + 1];
             const Colour wanted = {ClampByte(p.b + e.b / 16), ClampByte(p.g + e.g / 16), ClampByte(p.r + e.r / 16)};
-            const size_t k = NearestEntry(search, wanted);
+            const size_t k = NearestEntry(search, wanted, previous);
+            previous = k;
             indices[i] = static_cast<uint8_t>(k);
             const Colour error = {wanted.b - palette[k].b, wanted.g - palette[k].g, wanted.r - palette[k].r};
             auto spread = [&error](Colour* to, int share) {
@@ -375,12 +456,36 @@ void WriteBits(const std::vector<uint8_t>& indices, int32_t width, int32_t heigh
 
 }  // namespace
 
-void ReduceToPalette(const PixelImage& image, int bitsPerPixel, uint8_t* colours, uint8_t* bits) {
-    if ((bitsPerPixel != 8 && bitsPerPixel != 4) || colours == nullptr || bits == nullptr) return;
+void GatherPaletteStatistics(const PixelImage& image, PaletteStatistics* statistics) {
+    statistics->opaque.clear();
+    statistics->distinct.clear();
+    statistics->hasMoments = false;
     if (!HoldsPixels(image)) return;
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    for (size_t i = 0; i < count; ++i) {
+        if (!IsTransparent(image, i)) statistics->opaque.push_back(Packed(PixelAt(image, i)));
+    }
+    // Sorted and made unique a block at a time, so that a picture of many
+    // colours is given up on early.
+    std::vector<uint32_t>& distinct = statistics->distinct;
+    constexpr size_t kBlock = 1024;
+    for (size_t at = 0; at < statistics->opaque.size() && distinct.size() <= kMaxDistinctColours; at += kBlock) {
+        const size_t end = std::min(at + kBlock, statistics->opaque.size());
+        distinct.insert(distinct.end(), statistics->opaque.begin() + static_cast<ptrdiff_t>(at),
+                        statistics->opaque.begin() + static_cast<ptrdiff_t>(end));
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    }
+    if (distinct.size() > kMaxDistinctColours) distinct.clear();
+}
+
+void ReduceToPalette(const PixelImage& image, PaletteStatistics* statistics, int bitsPerPixel, uint8_t* colours,
+                     uint8_t* bits) {
+    if ((bitsPerPixel != 8 && bitsPerPixel != 4) || colours == nullptr || bits == nullptr) return;
+    if (!HoldsPixels(image) || statistics == nullptr) return;
 
     const size_t entries = size_t{1} << bitsPerPixel;
-    const std::vector<Colour> palette = ChoosePalette(image, entries);
+    const std::vector<Colour> palette = ChoosePalette(statistics, entries);
     std::memset(colours, 0, entries * 4);
     for (size_t k = 0; k < palette.size(); ++k) {
         colours[k * 4 + 0] = static_cast<uint8_t>(palette[k].b);

@@ -40,6 +40,13 @@ void RemoveFileSpec(char* path);
 // separator.
 const char* FileNameOf(const char* path);
 
+// A relative path's separators turned, in place, into '/' (the form that is
+// the same in every build) or into this platform's; the trail byte 0x5C of a
+// double-byte character is no backslash. Nothing changes where the
+// platform's separator is '/'.
+void ToPortableSeparators(char* path);
+void ToNativeSeparators(char* path);
+
 bool PathExists(const char* path);
 bool IsFolder(const char* path);
 
@@ -52,6 +59,7 @@ bool MakeFolderPath(const char* path);
 constexpr uint32_t kAttributeFolder = 0x10;
 struct FolderEntry {
     uint32_t attributes = 0;
+    uint64_t sizeBytes = 0;  // of a file; the listing has it without a further call
     char name[kMaxPath] = {};
 };
 
@@ -81,3 +89,6 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity);
 // Last modification time of a file in seconds since 1970, 0 when it does not
 // exist; for keeping an output tree up to date.
 int64_t FileModifiedSeconds(const char* path);
+
+// A file's size in bytes, -1 when it does not exist.
+int64_t FileSizeBytes(const char* path);

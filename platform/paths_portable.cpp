@@ -60,6 +60,7 @@ bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
         // Links are followed: a link to a folder lists as a folder.
         const bool known = fstatat(dirfd(state->folder), found->d_name, &info, 0) == 0;
         entry->attributes = known && S_ISDIR(info.st_mode) ? kAttributeFolder : 0;
+        entry->sizeBytes = known ? static_cast<uint64_t>(info.st_size) : 0;
         CopyText(entry->name, sizeof entry->name, found->d_name);
         return true;
     }
@@ -129,6 +130,9 @@ const char* FileNameOf(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+void ToPortableSeparators(char*) {}
+void ToNativeSeparators(char*) {}
+
 bool PathExists(const char* path) {
     struct stat info {};
     return *path != '\0' && stat(path, &info) == 0;
@@ -194,4 +198,10 @@ int64_t FileModifiedSeconds(const char* path) {
     struct stat info {};
     if (stat(path, &info) != 0) return 0;
     return static_cast<int64_t>(info.st_mtime);
+}
+
+int64_t FileSizeBytes(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return -1;
+    return static_cast<int64_t>(info.st_size);
 }

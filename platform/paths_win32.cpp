@@ -48,7 +48,15 @@ void CopyPath(char* dest, const char* source) {
 
 void CopyFindData(const WIN32_FIND_DATAA& data, FolderEntry* entry) {
     entry->attributes = data.dwFileAttributes;
+    entry->sizeBytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     CopyPath(entry->name, data.cFileName);
+}
+
+// Every from in path becomes to, stepping over double-byte characters whole.
+void ReplaceSeparator(char* path, char from, char to) {
+    for (char* at = path; *at != '\0'; at = CharNextA(at)) {
+        if (*at == from) *at = to;
+    }
 }
 
 // Creates the folder that ends before each backslash of path, from the root
@@ -124,6 +132,9 @@ const char* FileNameOf(const char* path) {
     return PathFindFileNameA(path);
 }
 
+void ToPortableSeparators(char* path) { ReplaceSeparator(path, '\\', '/'); }
+void ToNativeSeparators(char* path) { ReplaceSeparator(path, '/', '\\'); }
+
 bool PathExists(const char* path) {
     return PathFileExistsA(path) != FALSE;
 }
@@ -190,4 +201,10 @@ int64_t FileModifiedSeconds(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
     return FileTimeToUnixSeconds(data.ftLastWriteTime);
+}
+
+int64_t FileSizeBytes(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return -1;
+    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }

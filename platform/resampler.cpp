@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/convolution.h"
+
 namespace {
 
 // Keys' cubic convolution kernel with a = -0.5, the weights of Pillow's
 // BICUBIC and of Catmull-Rom; it reaches 2 pixels each side.
 constexpr double kCubicA = -0.5;
 constexpr double kCubicSupport = 2.0;
-// Weights in fixed point with 20 fraction bits: with weights normalised by a
-// total of at least kMinimumTotal, 255 times the sum of their magnitudes
-// stays inside 32-bit accumulators, and each weight is rounded by under
-// 1/2^21.
-constexpr int kWeightBits = 20;
-constexpr int32_t kWeightOne = int32_t{1} << kWeightBits;
+// Weights are normalised by a total of at least this, so that they stay
+// inside the bounds that the fixed point of the convolution takes; each is
+// rounded by under 1/2^21.
 constexpr double kMinimumTotal = 0.5;
 
 double KeysCubic(double x) {
@@ -24,22 +23,14 @@ double KeysCubic(double x) {
     return 0.0;
 }
 
-// The taps of every output pixel of one axis: output i reads the input
-// pixels first[i] .. first[i] + count[i] - 1 with the weights at
-// weights[i * stride ...], which sum to exactly kWeightOne.
-struct AxisTaps {
-    std::vector<int32_t> first;
-    std::vector<int32_t> count;
-    std::vector<int32_t> weights;
-    int32_t stride = 0;
-};
-
 // Weights of one output pixel centred at centre (input pixel units) over the
 // input pixels [low, high), scaled to kWeightOne; false when their total is
 // below kMinimumTotal, which only a centre beyond the picture's edge gives. The rounding remainder goes to the largest weight, so
 // a flat area stays exactly flat.
-bool FillWeights(double centre, double filterScale, int32_t low, int32_t high, int32_t* out) {
-    std::vector<double> raw(static_cast<size_t>(std::max(high - low, 0)));
+bool FillWeights(double centre, double filterScale, int32_t low, int32_t high, std::vector<double>* scratch,
+                 int32_t* out) {
+    std::vector<double>& raw = *scratch;
+    raw.assign(static_cast<size_t>(std::max(high - low, 0)), 0.0);
     double total = 0.0;
     for (size_t k = 0; k < raw.size(); ++k) {
         raw[k] = KeysCubic((low + static_cast<double>(k) + 0.5 - centre) / filterScale);
@@ -67,6 +58,7 @@ AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSi
     taps.first.resize(static_cast<size_t>(outSize));
     taps.count.resize(static_cast<size_t>(outSize));
     taps.weights.resize(static_cast<size_t>(outSize) * static_cast<size_t>(taps.stride));
+    std::vector<double> raw;
     for (int32_t i = 0; i < outSize; ++i) {
         const double centre = start + (i + 0.5) * scale;
         // Pillow's window: taps whose centres lie within the support,
@@ -74,7 +66,7 @@ AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSi
         const int32_t low = std::max(static_cast<int32_t>(std::floor(centre - support + 0.5)), 0);
         const int32_t high = std::min(static_cast<int32_t>(std::floor(centre + support + 0.5)), inSize);
         int32_t* weights = &taps.weights[static_cast<size_t>(i) * static_cast<size_t>(taps.stride)];
-        if (FillWeights(centre, filterScale, low, high, weights)) {
+        if (FillWeights(centre, filterScale, low, high, &raw, weights)) {
             taps.first[static_cast<size_t>(i)] = low;
             taps.count[static_cast<size_t>(i)] = high - low;
         } else {
@@ -85,28 +77,8 @@ AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSi
             weights[0] = kWeightOne;
         }
     }
+    PairTapWeights(&taps);
     return taps;
-}
-
-uint8_t RoundToByte(int32_t accumulated) {
-    const int32_t value = (accumulated + kWeightOne / 2) >> kWeightBits;
-    return static_cast<uint8_t>(std::clamp(value, 0, 255));
-}
-
-// One output pixel (4 channels) from count pixels spaced pitch bytes apart.
-void ConvolvePixel(const uint8_t* in, size_t pitch, const int32_t* weights, int32_t count, uint8_t* out) {
-    int32_t b = 0, g = 0, r = 0, a = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        const uint8_t* p = in + static_cast<size_t>(k) * pitch;
-        b += weights[k] * p[0];
-        g += weights[k] * p[1];
-        r += weights[k] * p[2];
-        a += weights[k] * p[3];
-    }
-    out[0] = RoundToByte(b);
-    out[1] = RoundToByte(g);
-    out[2] = RoundToByte(r);
-    out[3] = RoundToByte(a);
 }
 
 }  // namespace
@@ -138,27 +110,24 @@ void ResampleBicubic(const PixelImage& src, const Rect& source, int32_t shrink, 
         rowFirst = std::min(rowFirst, down.first[static_cast<size_t>(y)]);
         rowEnd = std::max(rowEnd, down.first[static_cast<size_t>(y)] + down.count[static_cast<size_t>(y)]);
     }
-    const size_t midStride = static_cast<size_t>(outWidth) * 4;
-    std::vector<uint8_t> mid(midStride * static_cast<size_t>(rowEnd - rowFirst));
-    const size_t srcStride = static_cast<size_t>(src.width) * 4;
+    // Kept by the thread from call to call: the memory is not made afresh.
+    thread_local std::vector<uint8_t> mid;
+    constexpr size_t kChannels = 4;
+    const size_t midStride = static_cast<size_t>(outWidth) * kChannels;
+    mid.resize(midStride * static_cast<size_t>(rowEnd - rowFirst));
+    const size_t srcStride = static_cast<size_t>(src.width) * kChannels;
     for (int32_t row = rowFirst; row < rowEnd; ++row) {
-        const uint8_t* in = &src.bgra[static_cast<size_t>(row) * srcStride];
-        uint8_t* out = &mid[static_cast<size_t>(row - rowFirst) * midStride];
-        for (int32_t x = x0; x < x1; ++x) {
-            const size_t i = static_cast<size_t>(x);
-            ConvolvePixel(in + static_cast<size_t>(across.first[i]) * 4, 4,
-                          &across.weights[i * static_cast<size_t>(across.stride)], across.count[i], out + i * 4);
-        }
+        ConvolveRow(&src.bgra[static_cast<size_t>(row) * srcStride], across, x0, x1,
+                    &mid[static_cast<size_t>(row - rowFirst) * midStride]);
     }
 
-    const size_t dstStride = static_cast<size_t>(dst->width) * 4;
+    const size_t dstStride = static_cast<size_t>(dst->width) * kChannels;
+    const size_t rowBytes = static_cast<size_t>(x1 - x0) * kChannels;
     for (int32_t y = y0; y < y1; ++y) {
         const size_t j = static_cast<size_t>(y);
-        const uint8_t* in = &mid[static_cast<size_t>(down.first[j] - rowFirst) * midStride];
-        uint8_t* out = &dst->bgra[static_cast<size_t>(drawn.top + y) * dstStride];
-        for (int32_t x = x0; x < x1; ++x) {
-            ConvolvePixel(in + static_cast<size_t>(x) * 4, midStride, &down.weights[j * static_cast<size_t>(down.stride)],
-                          down.count[j], out + static_cast<size_t>(drawn.left + x) * 4);
-        }
+        const uint8_t* in = &mid[static_cast<size_t>(down.first[j] - rowFirst) * midStride + static_cast<size_t>(x0) * kChannels];
+        uint8_t* out = &dst->bgra[static_cast<size_t>(drawn.top + y) * dstStride +
+                                  static_cast<size_t>(drawn.left + x0) * kChannels];
+        ConvolveColumns(in, midStride, down, j, rowBytes, out);
     }
 }

@@ -1,6 +1,9 @@
 #include <pthread.h>
+#include <sched.h>
 
+#include <cerrno>
 #include <memory>
+#include <thread>
 
 #include "platform/threads.h"
 
@@ -27,4 +30,21 @@ bool StartDetachedThread(ThreadRoutine routine, void* argument) {
     static_cast<void>(start.release());  // RunThread owns it now
     pthread_detach(thread);
     return true;
+}
+
+int CountUsableProcessors() {
+    // Sets larger than the default 1024 processors are tried too: the call
+    // refuses a set smaller than the kernel's.
+    for (size_t processors = CPU_SETSIZE; processors <= 65536; processors *= 2) {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        if (set == nullptr) break;
+        const size_t bytes = CPU_ALLOC_SIZE(processors);
+        const bool known = sched_getaffinity(0, bytes, set) == 0;
+        const int count = known ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (known) return count > 0 ? count : 1;
+        if (errno != EINVAL) break;
+    }
+    const unsigned machine = std::thread::hardware_concurrency();
+    return machine > 0 ? static_cast<int>(machine) : 1;
 }

@@ -3,9 +3,21 @@
 #include "platform/threads.h"
 
 #include <process.h>
+#include <windows.h>
 
 #include <cstdint>
 
 bool StartDetachedThread(ThreadRoutine routine, void* argument) {
     return _beginthread(routine, 0, argument) != static_cast<uintptr_t>(-1);
+}
+
+// The mask covers the process's processor group, which is all of them below
+// 64 processors.
+int CountUsableProcessors() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+    int count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
 }

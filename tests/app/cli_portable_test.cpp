@@ -1,6 +1,7 @@
 // tilemint-cli on what only a case-sensitive file system with symbolic links
-// can hold (links that lead back up the tree, a.jpg beside a.JPG), and on
-// JPEG files made with libjpeg.
+// can hold (links that lead back up the tree, a.jpg beside a.JPG), on JPEG
+// files made with libjpeg, and driven by GNU parallel, as the README's recipe
+// drives it over several hosts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +42,44 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReport
     EXPECT_NE(result.out.find("converted 2, failed 3, skipped 0, "), std::string::npos) << result.out;
     const std::vector<std::string> icons = {"P.ico", "a/Storm.ico"};
     EXPECT_EQ(NamesOf(ReadTree(root / "out")), icons);
+    RemoveTree(root);
+}
+
+// The README's recipes, four shards side by side into one tree, leave the
+// tree of one whole run: GNU parallel (Debian's, as the set-up installs it)
+// with this machine as its one --sshlogin, and the command of the
+// Kubernetes Indexed Job, whose JOB_COMPLETION_INDEX counts from 0.
+TEST(CliPortableTest, ReadmeRecipes_FourShardsIntoOneTree_SameTreeAsOneRun) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    for (const char* copy : {"one", "two/deeper"}) {
+        for (const char* sample : {"Storm.jpg", "Garden.JPG", "nature/LadyBird.jpg", "nature/flowers/FreshFlower.jpg"})
+            CopySample(sample, in / copy / sample);
+    }
+    const CliResult whole = RunCli(root, Quoted(in) + " " + Quoted(root / "whole"));
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::map<std::string, std::string> expected = ReadTree(root / "whole");
+    ASSERT_EQ(expected.size(), 8u);
+
+    const std::string cli = Quoted(TILEMINT_CLI_PATH);
+    const std::string folders = Quoted(in) + " " + Quoted(root / "out");
+    // The container's command of the README's Job, for four completions.
+    WriteText(root / "container.sh", "exec " + cli + " --quiet --shard $((JOB_COMPLETION_INDEX + 1))/4 " + folders + "\n");
+    const struct {
+        const char* label;
+        std::string command;
+    } kRecipes[] = {
+        {"GNU parallel", "parallel --will-cite --halt now,fail=1 --sshlogin : --jobs 4 " + cli +
+                             " --quiet --shard {}/4 " + folders + " ::: 1 2 3 4"},
+        {"Indexed Job", "parallel --will-cite --halt now,fail=1 --jobs 4 env JOB_COMPLETION_INDEX={} sh " +
+                            Quoted(root / "container.sh") + " ::: 0 1 2 3"},
+    };
+    for (const auto& recipe : kRecipes) {
+        SCOPED_TRACE(recipe.label);
+        fs::remove_all(root / "out");
+        ASSERT_EQ(ExitCodeOf(std::system(recipe.command.c_str())), 0) << recipe.command;
+        EXPECT_TRUE(ReadTree(root / "out") == expected);
+    }
     RemoveTree(root);
 }
 

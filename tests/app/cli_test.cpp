@@ -2,8 +2,10 @@
 // made here, judged by its exit code, its stderr and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,27 @@ void MakeTree(const fs::path& in) {
     }
 }
 
-TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForAnyJobs) {
+// The files of kTree by size, largest first, as one job hands them out.
+std::vector<std::string> LargestFirst(const fs::path& in) {
+    const char* const kBySize[] = {"a/LadyBird.jpg", "a/b/Garden.JPG", "x.jpg/Fresh.jpg", "Storm.jpg",
+                                   "a/truncated.jpg", "text.jpg",       "a/b/empty.jpg"};
+    std::vector<std::string> paths;
+    for (const char* file : kBySize) paths.push_back((in / fs::path(file).make_preferred()).string());
+    return paths;
+}
+
+// The paths of the "[n/total] path" lines, in the order they were printed.
+std::vector<std::string> ReportedPaths(const std::string& out) {
+    std::vector<std::string> paths;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find("] ");
+        if (!line.empty() && line[0] == '[' && start != std::string::npos) paths.push_back(line.substr(start + 2));
+    }
+    return paths;
+}
+
+TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForAnyJobsLargestFirst) {
     const fs::path root = FreshTree();
     MakeTree(root / "in");
     std::vector<std::map<std::string, std::string>> trees;
@@ -65,6 +87,9 @@ TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForA
                 << result.err;
         }
         EXPECT_NE(result.out.find("converted 4, failed 3, skipped 0, "), std::string::npos) << result.out;
+        if (std::string(jobs) == "1") {
+            EXPECT_EQ(ReportedPaths(result.out), LargestFirst(root / "in"));
+        }
         trees.push_back(ReadTree(out));
         EXPECT_EQ(NamesOf(trees.back()), kTreeIcons);
         for (const auto& icon : trees.back()) EXPECT_EQ(icon.second.size(), kIconBytes) << icon.first;
@@ -165,6 +190,71 @@ TEST(CliTest, SingleFile_OutputNamesIconOrFolder_CropByDefault) {
     }
     EXPECT_EQ(ReadTree(root / "out").size(), std::size(kSingleFileCases));
     EXPECT_FALSE(iconByMode[""] == iconByMode["--shrink"]);
+    RemoveTree(root);
+}
+
+// Every share of a split writes its own files and no other, and together
+// they write what one whole run writes; a whole run with --update then
+// finishes what a lost share left.
+TEST(CliTest, Shard_SharesTogetherConvertEveryFileOnceSameBytesAsOneRun) {
+    const fs::path root = FreshTree();
+    MakeTree(root / "in");
+    const std::string in = Quoted(root / "in");
+    RunCli(root, in + " " + Quoted(root / "whole"));
+    const std::map<std::string, std::string> whole = ReadTree(root / "whole");
+    ASSERT_EQ(NamesOf(whole), kTreeIcons);
+
+    std::map<std::string, std::string> together;
+    for (const char* share : {"1", "2", "3"}) {
+        SCOPED_TRACE(share);
+        const fs::path out = root / (std::string("share") + share);
+        RunCli(root, std::string("--shard ") + share + "/3 " + in + " " + Quoted(out));
+        const std::map<std::string, std::string> icons = ReadTree(out);
+        EXPECT_FALSE(icons.empty()) << "each share of this tree holds a picture";
+        for (const auto& icon : icons) EXPECT_TRUE(together.insert(icon).second) << icon.first << " twice";
+    }
+    EXPECT_TRUE(together == whole) << "the shares wrote other bytes than one run";
+
+    const fs::path lost = root / "lost";
+    for (const char* share : {"1/3", "3/3"}) RunCli(root, std::string("--shard ") + share + " " + in + " " + Quoted(lost));
+    const CliResult finish = RunCli(root, "--update " + in + " " + Quoted(lost));
+    EXPECT_NE(finish.out.find("converted 2, failed 3, skipped 2, "), std::string::npos) << finish.out;
+    EXPECT_TRUE(ReadTree(lost) == whole);
+    RemoveTree(root);
+}
+
+// A list converts its files and no other: from a file, one path a line (as
+// written on Windows too, and as find writes them, "./" first), or from
+// standard input ending in NUL. An entry outside IN or missing is reported.
+TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFiles) {
+    const fs::path root = FreshTree();
+    MakeTree(root / "in");
+    const std::string in = Quoted(root / "in");
+    WriteText(root / "lines.txt", "./Storm.jpg\r\na/b/Garden.JPG\n\n../outside.jpg\nmissing.jpg");
+    WriteText(root / "entries0.txt", std::string("a/LadyBird.jpg\0x.jpg/Fresh.jpg\0", 31));
+    const struct {
+        const char* label;
+        std::string source;  // the list's options and redirection
+        int exitCode;
+        std::vector<std::string> icons;
+        std::vector<std::string> errors;
+    } kCases[] = {
+        {"lines", "--files-from " + Quoted(root / "lines.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
+         {"tilemint-cli: ../outside.jpg: not a relative path inside IN\n",
+          "tilemint-cli: " + (root / "in" / "missing.jpg").string() + ": no such file\n"}},
+        {"stdin-nul", "--files-from - --null < " + Quoted(root / "entries0.txt"), 0, {"a/LadyBird.ico", "x.jpg/Fresh.ico"},
+         {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const fs::path out = root / c.label;
+        const CliResult result = RunCli(root, in + " " + Quoted(out) + " " + c.source);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        for (const std::string& error : c.errors) EXPECT_NE(result.err.find(error), std::string::npos) << result.err;
+        std::vector<std::string> expected = c.icons;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesOf(ReadTree(out)), expected);
+    }
     RemoveTree(root);
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-void CollectNames(void* context, const char* relativeFolder, const char* fileName) {
+void CollectNames(void* context, const char* relativeFolder, const char* fileName, uint64_t) {
     static_cast<std::vector<std::string>*>(context)->push_back(std::string(relativeFolder) + "|" + fileName);
 }
 

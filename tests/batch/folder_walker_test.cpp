@@ -21,11 +21,14 @@ struct Recorded {
     std::vector<std::pair<std::string, std::string>> calls;
     ConversionJob* job = nullptr;
     size_t cancelAfter = 0;  // 0: never
+    std::vector<std::string> wrongSizes;  // files whose size was not handed over as their bytes
 };
 
-void RecordVisit(void* context, const char* relativeFolder, const char* fileName) {
+// Every file of the tree below holds its own name, so its size is its name's length.
+void RecordVisit(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes) {
     auto* recorded = static_cast<Recorded*>(context);
     recorded->calls.emplace_back(relativeFolder, fileName);
+    if (sizeBytes != std::string(fileName).size()) recorded->wrongSizes.push_back(fileName);
     if (recorded->calls.size() == recorded->cancelAfter) recorded->job->cancel.store(1);
 }
 
@@ -46,11 +49,11 @@ void MakeTree(const std::string& root) {
     for (const char* folder : {"a/b/x.jpg"}) MakeFolders(Join(root, Native(folder)));
     for (const char* file : {"a/b/x.jpg/inner.jpg", "a/b/one.jpg", "a/two.JPG", "a/skip.jpeg", "three.Jpg", "z.jpg",
                              "notes.txt"}) {
-        WriteText(Join(root, Native(file)), "x");
+        WriteText(Join(root, Native(file)), FileNameOf(Native(file).c_str()));
     }
 }
 
-TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegs) {
+TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
     const struct {
         const char* label;
         bool tree;        // the tree above, or an empty root
@@ -80,6 +83,7 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegs) {
         WalkFolder("", &job, RecordVisit, &recorded);
 
         EXPECT_EQ(Grouped(recorded.calls), c.expected);
+        EXPECT_TRUE(recorded.wrongSizes.empty()) << recorded.wrongSizes.front();
         EXPECT_EQ(job.failed, 0);
     }
 }

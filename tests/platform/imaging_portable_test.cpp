@@ -41,22 +41,9 @@ JpegRecipe TwoColours(JpegRecipe recipe) {
 PixelImage DrawAndFetch(const Picture& picture, int32_t width, int32_t height, int32_t side) {
     Canvas canvas = MakeCanvas(side);
     DrawPicture(canvas, picture, {0, 0, width, height}, {0, 0, side, side});
-    RenderedBitmap bitmap = MakeRenderedBitmap(canvas);
-    DrawingContexts contexts = OpenDrawingContexts();
-    DibInfo info;
-    info.width = side;
-    info.height = side;
-    info.bitCount = 32;
-    std::vector<uint8_t> bits(static_cast<size_t>(side) * static_cast<size_t>(side) * 4);
-    FetchBitmapBits(contexts.screen, bitmap, &info, bits.data());
-    CloseDrawingContexts(&contexts);
-    ReleaseRenderedBitmap(&bitmap);
+    PixelImage image = CanvasPixels(canvas, side);
     ReleaseCanvas(&canvas);
-    // Bottom-up rows back to top-down.
-    return MakeImage(side, side, [&bits, side](int32_t x, int32_t y) {
-        const uint8_t* p = &bits[(static_cast<size_t>(side - 1 - y) * static_cast<size_t>(side) + static_cast<size_t>(x)) * 4];
-        return Bgra{p[0], p[1], p[2], p[3]};
-    });
+    return image;
 }
 
 TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {

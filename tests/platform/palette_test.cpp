@@ -22,7 +22,9 @@ struct Reduced {
 Reduced Reduce(const PixelImage& image, int bitsPerPixel) {
     Reduced r;
     r.bits.assign(RowBytes(image.width, bitsPerPixel) * static_cast<size_t>(image.height), 0xEE);
-    ReduceToPalette(image, bitsPerPixel, r.colours.data(), r.bits.data());
+    PaletteStatistics statistics;
+    GatherPaletteStatistics(image, &statistics);
+    ReduceToPalette(image, &statistics, bitsPerPixel, r.colours.data(), r.bits.data());
     return r;
 }
 
@@ -140,6 +142,29 @@ TEST(ReduceToPalette, SmoothGradient_StaysClose) {
     }
 }
 
+// The 8- and 4-bit images of a square share one gathering of statistics,
+// the 8-bit one first, as the backend does: each is what fresh statistics
+// give, whether the picture needs Wu's moments or keeps its few colours.
+TEST(ReduceToPalette, SharedStatistics_SameBytesAsFreshOnes) {
+    const PixelImage many = MakeImage(48, 40, [](int32_t x, int32_t y) {
+        return Bgra{static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 6), static_cast<uint8_t>(x * y % 251), 255};
+    });
+    const PixelImage few = MakeImage(17, 19, [](int32_t x, int32_t y) { return NearbyColour((x + y * 3) % 100); });
+    for (const PixelImage* image : {&many, &few}) {
+        PaletteStatistics shared;
+        GatherPaletteStatistics(*image, &shared);
+        for (const int bitsPerPixel : {8, 4}) {
+            SCOPED_TRACE(bitsPerPixel);
+            Reduced r;
+            r.bits.assign(RowBytes(image->width, bitsPerPixel) * static_cast<size_t>(image->height), 0xEE);
+            ReduceToPalette(*image, &shared, bitsPerPixel, r.colours.data(), r.bits.data());
+            const Reduced fresh = Reduce(*image, bitsPerPixel);
+            EXPECT_EQ(r.colours, fresh.colours);
+            EXPECT_EQ(r.bits, fresh.bits);
+        }
+    }
+}
+
 TEST(ReduceToPalette, OtherDepthsOrNoPicture_WriteNothing) {
     const PixelImage picture = MakeImage(4, 4, [](int32_t, int32_t) { return Bgra{1, 2, 3, 255}; });
     struct Case {
@@ -151,7 +176,9 @@ TEST(ReduceToPalette, OtherDepthsOrNoPicture_WriteNothing) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         std::vector<uint8_t> colours(1024, 0xEE), bits(64, 0xEE);
-        ReduceToPalette(c.image, c.bitsPerPixel, colours.data(), bits.data());
+        PaletteStatistics statistics;
+        GatherPaletteStatistics(c.image, &statistics);
+        ReduceToPalette(c.image, &statistics, c.bitsPerPixel, colours.data(), bits.data());
         EXPECT_EQ(colours, std::vector<uint8_t>(1024, 0xEE));
         EXPECT_EQ(bits, std::vector<uint8_t>(64, 0xEE));
     }

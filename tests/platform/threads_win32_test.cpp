@@ -28,4 +28,16 @@ TEST(Win32Threads, RoutineRunsOnAThreadOfItsOwnWithItsArgument) {
     CloseHandle(record.done);
 }
 
+// The process's affinity mask, not the machine's processors.
+TEST(Win32Threads, UsableProcessorsFollowTheAffinityMask) {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    const DWORD_PTR lowest = process & (~process + 1);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+    const int narrowed = CountUsableProcessors();
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+    EXPECT_EQ(narrowed, 1);
+}
+
 }  // namespace

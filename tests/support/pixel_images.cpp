@@ -29,3 +29,22 @@ int ChannelDistance(const Bgra& a, const Bgra& b) {
     for (size_t c = 0; c < 4; ++c) largest = std::max(largest, std::abs(a[c] - b[c]));
     return largest;
 }
+
+PixelImage CanvasPixels(Canvas canvas, int32_t side) {
+    RenderedBitmap bitmap = MakeRenderedBitmap(canvas);
+    DrawingContexts contexts = OpenDrawingContexts();
+    DibInfo info;
+    info.width = side;
+    info.height = side;
+    info.bitCount = 32;
+    std::vector<uint8_t> bits(static_cast<size_t>(side) * static_cast<size_t>(side) * 4);
+    const bool fetched = FetchBitmapBits(contexts.screen, bitmap, &info, bits.data());
+    CloseDrawingContexts(&contexts);
+    ReleaseRenderedBitmap(&bitmap);
+    if (!fetched) return {};
+    // Bottom-up rows back to top-down.
+    return MakeImage(side, side, [&bits, side](int32_t x, int32_t y) {
+        const uint8_t* p = &bits[(static_cast<size_t>(side - 1 - y) * static_cast<size_t>(side) + static_cast<size_t>(x)) * 4];
+        return Bgra{p[0], p[1], p[2], p[3]};
+    });
+}

@@ -1,5 +1,5 @@
 // Small BGRA pictures made in code for the resampler, palette and decoder
-// tests, and a way to read one pixel back.
+// tests, and ways to read one pixel, or a whole canvas, back.
 #pragma once
 
 #include <array>
@@ -15,3 +15,7 @@ PixelImage MakeImage(int32_t width, int32_t height, const std::function<Bgra(int
 Bgra PixelOf(const PixelImage& image, int32_t x, int32_t y);
 // The largest difference of any channel between a and b.
 int ChannelDistance(const Bgra& a, const Bgra& b);
+
+// What a canvas of side x side pixels holds, top row first, read through
+// the 32-bit fetch the encoder uses; empty when it cannot be fetched.
+PixelImage CanvasPixels(Canvas canvas, int32_t side);

@@ -187,6 +187,11 @@ struct DecodeState {
     size_t reservedBytes = 0;
     DecodeFailure failure = DecodeFailure::kUnreadable;
     std::unique_ptr<DecodedPicture> decoded;
+
+    // A thread's decompressor lives as long as the thread; this frees it then.
+    ~DecodeState() {
+        if (created) jpeg_destroy_decompress(&jpeg);
+    }
 };
 
 extern "C" {
@@ -498,7 +503,6 @@ Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright) {
     input.size = size;
     std::unique_ptr<DecodeState> state = MakeDecodeState();
     picture = DecodeJpeg(state.get(), input, upright);
-    jpeg_destroy_decompress(&state->jpeg);
     return picture;
 }
 

@@ -321,9 +321,12 @@ TEST(Commands, ChooserOpensCentredAndPutsTheChosenFolderOnTop) {
     {
         DialogWatcher watcher(GetCurrentThreadId(), [&](HWND chooser) {
             GetWindowRect(chooser, &rect);
-            SendMessageA(chooser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(temp.path.c_str()));
-            // The folder tree follows the selection in its own time.
-            for (int i = 0; i < 250 && SelectedTreeItem(chooser) != FileNameOf(temp.path.c_str()); ++i) Sleep(20);
+            // The folder tree follows the selection in its own time, and may
+            // still be filling when the first request comes: ask again.
+            for (int i = 0; i < 750 && SelectedTreeItem(chooser) != FileNameOf(temp.path.c_str()); ++i) {
+                if (i % 50 == 0) SendMessageA(chooser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(temp.path.c_str()));
+                Sleep(20);
+            }
             PressOk(chooser);
         }, 30);
         HandleCommand(f.window, &f.job, IDC_BROWSE_OUTPUT);

@@ -75,8 +75,7 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
             const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
             if (!isNew) {
-                const std::string reason = std::string(kReasonSameIcon) + " " + QuotedForLine(first->second.c_str());
-                RecordFailure(job, paths.inputPath, reason.c_str());
+                RecordSameIcon(job, paths.inputPath, first->second.c_str());
                 continue;
             }
         }

@@ -8,7 +8,6 @@
 
 #include "convert/converter.h"
 #include "convert/texts.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -66,8 +65,7 @@ bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileNa
     const auto [first, isNew] = names->firstByStem.emplace(stem, fileName);
     if (isNew) return true;
     const std::string firstPath = std::string(folder) + kPathSeparator + first->second;
-    const std::string reason = std::string(kReasonSameIcon) + " " + QuotedForLine(firstPath.c_str());
-    RecordFailure(job, (std::string(folder) + kPathSeparator + fileName).c_str(), reason.c_str());
+    RecordSameIcon(job, (std::string(folder) + kPathSeparator + fileName).c_str(), firstPath.c_str());
     return false;
 }
 

@@ -69,6 +69,11 @@ void RecordFailure(ConversionJob* job, const char* path, const char* reason) {
     ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, text.c_str());
 }
 
+void RecordSameIcon(ConversionJob* job, const char* path, const char* firstPath) {
+    const std::string reason = std::string(kReasonSameIcon) + " " + QuotedForLine(firstPath);
+    RecordFailure(job, path, reason.c_str());
+}
+
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     MakeOutputFolder(paths.outputFolder);
 

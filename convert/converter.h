@@ -32,6 +32,10 @@ void ConvertImageToIcon(const char* relativeFolder, const char* fileName, Conver
 // Counts a failure of path in the job and reports "path: reason".
 void RecordFailure(ConversionJob* job, const char* path, const char* reason);
 
+// Counts path as failed because firstPath, converted before it, gives the
+// same icon: "path: same icon as firstPath".
+void RecordSameIcon(ConversionJob* job, const char* path, const char* firstPath);
+
 // Renders the six sides of a decoded picture of width x height, fitted by
 // crop, and encodes their slots into set. False when a side could not be
 // rendered or fetched: the set must not be written then.

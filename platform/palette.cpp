@@ -236,16 +236,14 @@ struct WuTotals {
     double r = 0, g = 0, b = 0, w = 0;
 };
 
-using WuMoments = PaletteMoments;
-
 WuTotals TotalsOf(const PaletteMoment& t) {
     return {static_cast<double>(t.sumR), static_cast<double>(t.sumG), static_cast<double>(t.sumB),
             static_cast<double>(t.weight)};
 }
 
-WuTotals Totals(const WuBox& c, const WuMoments& m) { return TotalsOf(BoxTotal(c, m)); }
+WuTotals Totals(const WuBox& c, const PaletteMoments& m) { return TotalsOf(BoxTotal(c, m)); }
 
-double Variance(const WuBox& c, const WuMoments& m) {
+double Variance(const WuBox& c, const PaletteMoments& m) {
     const PaletteMoment t = BoxTotal(c, m);
     if (t.weight <= 0) return 0.0;
     const double r = static_cast<double>(t.sumR), g = static_cast<double>(t.sumG), b = static_cast<double>(t.sumB);
@@ -257,7 +255,7 @@ double Variance(const WuBox& c, const WuMoments& m) {
 // The lower half at a position is its face there less the box's lower face;
 // a position where no colour value begins holds the same half as the one
 // before it, which has been weighed already, so it is passed over.
-double BestCut(const WuBox& c, Axis axis, const WuMoments& m, int* cut) {
+double BestCut(const WuBox& c, Axis axis, const PaletteMoments& m, int* cut) {
     const WuTotals whole = Totals(c, m);
     const PaletteMoment lowerFace = Face(c, axis, LowerBound(c, axis), m);
     double best = 0.0;
@@ -279,7 +277,7 @@ double BestCut(const WuBox& c, Axis axis, const WuMoments& m, int* cut) {
     return best;
 }
 
-bool CutBox(WuBox* box, WuBox* other, const WuMoments& m) {
+bool CutBox(WuBox* box, WuBox* other, const PaletteMoments& m) {
     int cuts[3];
     double scores[3];
     for (int a = 0; a < 3; ++a) scores[a] = BestCut(*box, static_cast<Axis>(a), m, &cuts[a]);
@@ -294,7 +292,7 @@ bool CutBox(WuBox* box, WuBox* other, const WuMoments& m) {
     return true;
 }
 
-std::vector<Colour> WuPalette(const WuMoments& m, size_t maxColours) {
+std::vector<Colour> WuPalette(const PaletteMoments& m, size_t maxColours) {
     std::vector<WuBox> boxes(1);
     boxes[0] = {0, kWuSide - 1, 0, kWuSide - 1, 0, kWuSide - 1};
     std::vector<double> variance(1, Variance(boxes[0], m));

@@ -132,8 +132,7 @@ void HandleCommand(HWND window, ConversionJob* job, int commandId) {
             job->cancel.store(1);
             break;
         case IDC_EXIT:
-            // The close itself waits for a running worker.
-            job->cancel.store(1);
+            // The close stops a run and waits for its worker.
             SendMessageA(window, WM_CLOSE, 0, 0);
             break;
         case IDC_ABOUT:

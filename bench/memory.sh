@@ -13,12 +13,12 @@
 #   normal       samples/ 20 times over: 100 photos
 #
 #   sh bench/memory.sh        TILEMINT_CLI names the program
-#                             (default build/linux/app/tilemint-cli)
+#                             (default build/linux/cli/tilemint-cli)
 # Needs cjpeg (libjpeg-turbo-progs) and GNU time (time). Linux only.
 set -eu
 
 cd "$(dirname "$0")/.."
-cli=${TILEMINT_CLI:-build/linux/app/tilemint-cli}
+cli=${TILEMINT_CLI:-build/linux/cli/tilemint-cli}
 cores=$(nproc)
 for tool in cjpeg /usr/bin/time; do
     command -v "$tool" >/dev/null 2>&1 || { echo "memory.sh: needs $tool (apt-get install libjpeg-turbo-progs time)" >&2; exit 1; }

@@ -14,7 +14,7 @@ measured:
       resize(size, BICUBIC, box=source) of the picture as Pillow decodes it,
       over the drawn rectangle. The 256 image must reach 35 dB.
 
-Usage: bench/quality.py [--cli build/linux/app/tilemint-cli] [--samples samples]
+Usage: bench/quality.py [--cli build/linux/cli/tilemint-cli] [--samples samples]
 Exit status 1 when a requirement fails.
 """
 

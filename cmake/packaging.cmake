@@ -2,7 +2,7 @@
 # build. The Windows build makes a .zip that holds the programs at its top
 # beside the README and the licences; the Linux build makes a .deb laid out as
 # Debian's own tools lay one out (program, gzipped man page, docs with a
-# copyright file). Included after app/, whose targets it installs.
+# copyright file). Included after app/ and cli/, whose targets it installs.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME Tilemint)

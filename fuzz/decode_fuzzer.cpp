@@ -9,7 +9,7 @@
 #include "convert/converter.h"
 #include "convert/icon_encoder.h"
 #include "platform/imaging.h"
-#include "platform/imaging_portable.h"
+#include "platform/portable/jpeg_decoder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ sh tools/setup-linux.sh
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target tilemint-cli
 
-cli=build/linux/app/tilemint-cli
+cli=build/linux/cli/tilemint-cli
 "$cli" --crop samples out/crop
 "$cli" --shrink samples out/shrink
 echo "icons written below $(pwd)/out:"

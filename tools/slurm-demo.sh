@@ -8,13 +8,13 @@
 #
 #   sh tools/slurm-demo.sh [COPIES]     COPIES times samples/ (default 20)
 #
-# TILEMINT_CLI names the program (default build/linux/app/tilemint-cli).
+# TILEMINT_CLI names the program (default build/linux/cli/tilemint-cli).
 # Needs root (the daemons run as root here) and installs slurm-wlm and munge
 # when they are missing. Not part of the test suite.
 set -eu
 cd "$(dirname "$0")/.."
 copies=${1:-20}
-cli=$(cd "$(dirname "${TILEMINT_CLI:-build/linux/app/tilemint-cli}")" && pwd)/$(basename "${TILEMINT_CLI:-tilemint-cli}")
+cli=$(cd "$(dirname "${TILEMINT_CLI:-build/linux/cli/tilemint-cli}")" && pwd)/$(basename "${TILEMINT_CLI:-tilemint-cli}")
 [ -x "$cli" ] || { echo "slurm-demo: no $cli; build it first (cmake --preset linux && cmake --build --preset linux)" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "slurm-demo: run it as root" >&2; exit 1; }
 sh tools/install-packages.sh slurm-demo slurm-wlm munge

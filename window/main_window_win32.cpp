@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "batch/conversion_worker.h"
-#include "platform/status_win32.h"
+#include "platform/win32/status.h"
 #include "platform/text.h"
 #include "window/commands_win32.h"
 #include "window/control_rows_win32.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/resampler.h"
+#include "platform/pixels/resampler.h"
 
 // image as 24-bit RGB in one strip, with the EXIF orientation (1 to 8).
 void WriteTiff(const std::string& path, const PixelImage& image, uint16_t orientation);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop_win32.h"
+#include "app/main_loop.h"
 #include "batch/conversion_worker.h"
 #include "convert/texts.h"
-#include "platform/status_win32.h"
+#include "platform/win32/status.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_win32.h"
 #include "window/control_rows.h"

@@ -1,0 +1,64 @@
+// tilemint-cli: converts a folder tree of JPEG photos (or one photo) into
+// 16-image icons, several files at once, with progress and a summary.
+#include <cstdio>
+
+#include "cli/interrupt.h"
+#include "cli/options.h"
+#include "cli/plan.h"
+#include "cli/progress.h"
+#include "cli/runner.h"
+#include "batch/conversion_worker.h"
+#include "platform/imaging.h"
+
+namespace {
+
+int ExitCodeFor(const CliReporter& reporter, const CliPlan& plan) {
+    if (WasInterrupted()) {
+        const size_t notBegun = plan.files.size() - reporter.done;
+        std::fprintf(stderr, "tilemint-cli: interrupted, %zu files not converted\n", notBegun);
+        return kExitInterrupted;
+    }
+    return reporter.failed == 0 ? kExitConverted : kExitSomeFailed;
+}
+
+int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter) {
+    CliPlan plan;
+    if (!PlanRun(options, job, &plan)) return kExitUsage;
+    reporter->total = plan.files.size();
+
+    StartImaging();
+    const bool imagingReady = ImagingReadyForRun(job);
+    reporter->failed = job->failed;  // found while planning, or no imaging
+    if (imagingReady) {
+        // As the window does, also for a tree without pictures.
+        if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
+        RunPlan(plan, job, options.update, options.jobs, reporter);
+    }
+    StopImaging();
+
+    PrintSummary(reporter);
+    return ExitCodeFor(*reporter, plan);
+}
+
+int RunCli(const CliOptions& options) {
+    CliReporter reporter;
+    SetUpReporter(&reporter, options.quiet);
+    ConversionJob job;
+    job.statusSink = StatusSink{ReportStatusText, &reporter};
+    CatchInterrupts(&job.cancel);
+    const int exitCode = PlanAndConvert(&job, options, &reporter);
+    ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    switch (ParseCliOptions(argc, argv, &options)) {
+        case ParseOutcome::kRun: return RunCli(options);
+        case ParseOutcome::kExitSuccess: return kExitConverted;
+        case ParseOutcome::kUsageError: break;
+    }
+    return kExitUsage;
+}

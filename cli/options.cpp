@@ -1,0 +1,73 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/threads.h"
+
+namespace {
+
+// The processors this process may use, not the machine's: under taskset or a
+// scheduler's share more threads than processors only take turns.
+int DefaultJobs() { return std::clamp(CountUsableProcessors(), 1, kMaxJobs); }
+
+void DescribeOptions(CLI::App* app, CliOptions* options) {
+    CLI::Option* crop = app->add_flag("--crop", "the centred square of the picture fills the icon (default)");
+    CLI::Option* shrink =
+        app->add_flag("--shrink", "the whole picture is scaled into the icon, with transparent margins");
+    crop->excludes(shrink);
+    shrink->each([options](const std::string&) { options->crop = false; });
+    app->add_option("-j,--jobs", options->jobs, "files converted at once (default: the processors this process may use)")
+        ->check(CLI::Range(1, kMaxJobs));
+    app->add_flag("--no-recurse", "convert only the files of IN itself, not of its subfolders")
+        ->each([options](const std::string&) { options->recurse = false; });
+    app->add_option("--shard", "convert only share K of N (1 <= K <= N) of the files, split by their relative paths")
+        ->type_name("K/N")
+        ->check([](const std::string& text) {
+            Shard shard;
+            return ParseShard(text.c_str(), &shard) ? std::string() : std::string("K/N with 1 <= K <= N");
+        })
+        ->each([options](const std::string& text) { ParseShard(text.c_str(), &options->shard); });
+    CLI::Option* filesFrom = app->add_option(
+        "--files-from", options->filesFrom, "convert the files listed in FILE, one path relative to IN a line (-: stdin)");
+    filesFrom->type_name("FILE");
+    app->add_flag("--null", options->nullSeparated, "the entries of --files-from end in NUL (find -print0)")
+        ->needs(filesFrom);
+    app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
+    app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
+    app->add_flag("--keep-orientation", options->keepOrientation,
+                  "ignore the EXIF orientation tag: pictures stay as stored, not turned upright");
+    app->add_option("IN", options->input, "a folder of JPEG files, or one picture")->required();
+    app->add_option("OUT", options->output, "the output folder, or the .ico file when IN is one picture")->required();
+    app->set_version_flag("--version", "tilemint-cli " TILEMINT_VERSION);
+}
+
+// Paths must fit the buffers every later step uses; a longer one would be cut
+// into another path.
+bool PathsFit(const CliOptions& options) {
+    for (const std::string* path : {&options.input, &options.output}) {
+        if (path->size() >= kMaxPath) {
+            std::fprintf(stderr, "tilemint-cli: %s: path too long\n", QuotedForLine(path->c_str()).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
+    *options = CliOptions{};
+    options->jobs = DefaultJobs();
+    CLI::App app{"Turns JPEG photos into 16-image Windows icons, a folder tree at a time.", "tilemint-cli"};
+    DescribeOptions(&app, options);
+    // CLI11 reports through exceptions; they end here and go no further.
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? ParseOutcome::kExitSuccess : ParseOutcome::kUsageError;
+    }
+    return PathsFit(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+}

@@ -1,0 +1,170 @@
+#include "cli/plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "batch/folder_walker.h"
+#include "convert/texts.h"
+#include "platform/text.h"
+
+namespace {
+
+void CollectFile(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes) {
+    static_cast<CliPlan*>(context)->files.push_back(PlannedFile{relativeFolder, fileName, sizeBytes});
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// An entry that is absolute, names a drive or climbs out with ".." would put
+// its icon outside OUT. Both separators count, in every build: refusing a
+// Linux name with a backslash in it costs less than an icon written elsewhere.
+bool IsInsideInput(const std::string& entry) {
+    if (entry.empty() || IsSeparator(entry[0]) || (entry.size() > 1 && entry[1] == ':')) return false;
+    size_t start = 0;
+    while (start <= entry.size()) {
+        size_t end = start;
+        while (end < entry.size() && !IsSeparator(entry[end])) ++end;
+        if (entry.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg.
+void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
+    while (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
+    if (!IsInsideInput(entry)) {
+        RecordFailure(job, entry.c_str(), kReasonOutsideInput);
+        return;
+    }
+    char folder[kMaxPath];
+    if (entry.size() >= sizeof folder) {
+        RecordFailure(job, entry.c_str(), kReasonPathTooLong);
+        return;
+    }
+    CopyText(folder, sizeof folder, entry.c_str());
+    ToNativeSeparators(folder);
+    PlannedFile file;
+    file.fileName = FileNameOf(folder);
+    RemoveFileSpec(folder);
+    file.relativeFolder = folder;
+    IconPaths paths;
+    // A path that does not fit is the converter's to report.
+    if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
+        const int64_t sizeBytes = FileSizeBytes(paths.inputPath);
+        if (sizeBytes < 0) {
+            RecordFailure(job, paths.inputPath, kReasonNoSuchFile);
+            return;
+        }
+        file.sizeBytes = static_cast<uint64_t>(sizeBytes);
+    }
+    plan->files.push_back(std::move(file));
+}
+
+// Two entries of a list that would share one icon (a.jpg and a.JPG, or one
+// file listed twice): the first is converted and each later one reported,
+// as the walk does for the files of a folder.
+void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
+    std::unordered_map<std::string, std::string> inputByIcon;
+    std::vector<PlannedFile> kept;
+    kept.reserve(plan->files.size());
+    for (PlannedFile& file : plan->files) {
+        IconPaths paths;
+        // A path that does not fit is the converter's to report.
+        if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
+            const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
+            if (!isNew) {
+                RecordSameIcon(job, paths.inputPath, first->second.c_str());
+                continue;
+            }
+        }
+        kept.push_back(std::move(file));
+    }
+    plan->files = std::move(kept);
+}
+
+bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    std::vector<std::string> entries;
+    if (!ReadFileList(options.filesFrom, options.nullSeparated, &entries)) {
+        std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", QuotedForLine(options.filesFrom.c_str()).c_str());
+        return false;
+    }
+    for (std::string& entry : entries) PlanListedFile(job, std::move(entry), plan);
+    DropSharedIcons(job, plan);
+    return true;
+}
+
+// Every run of a split sees the whole tree (and reports what the walk
+// reports in it); it keeps the files of its own share.
+void KeepOwnShare(const Shard& shard, CliPlan* plan) {
+    std::vector<PlannedFile>& files = plan->files;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&shard](const PlannedFile& file) {
+                                   return ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) !=
+                                          shard.index;
+                               }),
+                files.end());
+}
+
+void OrderLargestFirst(std::vector<PlannedFile>* files) {
+    std::stable_sort(files->begin(), files->end(),
+                     [](const PlannedFile& a, const PlannedFile& b) { return a.sizeBytes > b.sizeBytes; });
+}
+
+bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
+    CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
+    if (options.filesFrom.empty()) {
+        WalkFolder("", job, CollectFile, plan);
+    } else if (!PlanListedFiles(options, job, plan)) {
+        return false;
+    }
+    KeepOwnShare(options.shard, plan);
+    OrderLargestFirst(&plan->files);
+    return true;
+}
+
+// OUT names the icon when it ends in .ico and is no folder; otherwise the
+// icon goes into the folder OUT under the picture's own name.
+bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
+    const char* input = options.input.c_str();
+    const char* output = options.output.c_str();
+    CopyText(paths->inputPath, sizeof paths->inputPath, input);
+    if (HasExtension(output, ".ico") && !IsFolder(output)) {
+        CopyText(paths->outputPath, sizeof paths->outputPath, output);
+        CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
+        RemoveFileSpec(paths->outputFolder);
+        return true;
+    }
+    CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
+    return JoinPath(paths->outputPath, output, FileNameOf(input)) && RenameExtension(paths->outputPath, ".ico");
+}
+
+bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    if (options.shard.count > 1 || !options.filesFrom.empty()) {
+        std::fprintf(stderr, "tilemint-cli: %s: --shard and --files-from take a folder\n", QuotedForLine(options.input.c_str()).c_str());
+        return false;
+    }
+    plan->singleFile = true;
+    if (!BuildSinglePaths(options, &plan->singlePaths)) {
+        RecordFailure(job, options.input.c_str(), kReasonPathTooLong);
+        return true;
+    }
+    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), 0});
+    return true;
+}
+
+}  // namespace
+
+bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    if (!PathExists(options.input.c_str())) {
+        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", QuotedForLine(options.input.c_str()).c_str());
+        return false;
+    }
+    job->crop = options.crop ? 1 : 0;
+    job->recurse = options.recurse ? 1 : 0;
+    job->keepOrientation = options.keepOrientation ? 1 : 0;
+    if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
+    return PlanSingleFile(options, job, plan);
+}

@@ -1,0 +1,38 @@
+// The list of files a tilemint-cli run will convert, made before the first
+// conversion so that progress knows the total: a folder walked as the window
+// walks it (or the files of a list), the run's share of it, largest first; or
+// the one picture the user named. Nothing here converts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "batch/conversion_job.h"
+#include "convert/converter.h"
+
+// A JPEG file found by the walk, as the converter takes it.
+struct PlannedFile {
+    std::string relativeFolder;  // empty for the input root
+    std::string fileName;
+    uint64_t sizeBytes = 0;
+};
+
+struct CliPlan {
+    // Largest first, so that a large photo does not finish last alone; files
+    // of one size in walk (or list) order.
+    std::vector<PlannedFile> files;
+    // One named picture: its paths are given, not built from the roots.
+    bool singleFile = false;
+    IconPaths singlePaths;
+};
+
+// Fills the run's job (roots, mode, recurse) and the plan from the options.
+// False, explained on stderr, when IN does not exist, when the list cannot be
+// read, or when a share or a list is asked of one picture. What the walk
+// reports (a path too long, a folder that cannot be listed, a link loop, two
+// pictures that would share one icon) and what a list holds amiss (a file
+// missing or outside IN, two entries that would share one icon) is recorded
+// as failed in the job and left out.
+bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan);

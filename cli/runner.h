@@ -1,0 +1,14 @@
+// The parallel part of tilemint-cli: N threads take the planned files in
+// order, each with a ConversionJob of its own, so that nothing a conversion
+// owns is shared. The output does not depend on N.
+#pragma once
+
+#include "cli/plan.h"
+#include "cli/progress.h"
+#include "batch/conversion_job.h"
+
+// Converts the plan's files with jobs threads (the calling thread is one of
+// them). runJob holds the roots, the mode and the status sink, and its
+// cancel, once set, stops every thread before its next file. With update, a
+// file whose icon exists and is not older than the picture is skipped.
+void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);

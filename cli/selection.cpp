@@ -1,0 +1,84 @@
+#include "cli/selection.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/terminal.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+uint64_t HashBytes(uint64_t hash, const std::string& bytes) {
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= kFnvPrime;
+    }
+    return hash;
+}
+
+// A whole number of the text, from first up to the end or to stop; false for
+// anything else (signs, spaces, nothing) or beyond kMaxShards.
+bool ReadCount(const char* first, const char* stop, int* value) {
+    if (first == stop) return false;
+    long total = 0;
+    for (const char* at = first; at != stop; ++at) {
+        if (*at < '0' || *at > '9') return false;
+        total = total * 10 + (*at - '0');
+        if (total > kMaxShards) return false;
+    }
+    *value = static_cast<int>(total);
+    return true;
+}
+
+void AddEntry(std::string entry, bool nullSeparated, std::vector<std::string>* entries) {
+    if (!nullSeparated && !entry.empty() && entry.back() == '\r') entry.pop_back();
+    if (!entry.empty()) entries->push_back(std::move(entry));
+}
+
+}  // namespace
+
+bool ParseShard(const char* text, Shard* shard) {
+    const char* slash = text;
+    while (*slash != '\0' && *slash != '/') ++slash;
+    if (*slash != '/') return false;
+    const char* end = slash + 1;
+    while (*end != '\0') ++end;
+    Shard parsed;
+    if (!ReadCount(text, slash, &parsed.index) || !ReadCount(slash + 1, end, &parsed.count)) return false;
+    if (parsed.index < 1 || parsed.index > parsed.count) return false;
+    *shard = parsed;
+    return true;
+}
+
+int ShareOf(const char* relativeFolder, const char* fileName, int count) {
+    std::string path = relativeFolder;
+    ToPortableSeparators(path.data());
+    if (!path.empty()) path += '/';
+    path += fileName;
+    const uint64_t hash = HashBytes(kFnvOffset, path);
+    return static_cast<int>(hash % static_cast<uint64_t>(count > 0 ? count : 1)) + 1;
+}
+
+bool ReadFileList(const std::string& source, bool nullSeparated, std::vector<std::string>* entries) {
+    const bool fromStdin = source == "-";
+    if (fromStdin) UseBinaryStdin();
+    FILE* file = fromStdin ? stdin : std::fopen(source.c_str(), "rb");
+    if (file == nullptr) return false;
+    const char separator = nullSeparated ? '\0' : '\n';
+    std::string entry;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (static_cast<char>(c) != separator) {
+            entry += static_cast<char>(c);
+            continue;
+        }
+        AddEntry(std::move(entry), nullSeparated, entries);
+        entry.clear();
+    }
+    AddEntry(std::move(entry), nullSeparated, entries);
+    const bool ok = std::ferror(file) == 0;
+    if (!fromStdin) std::fclose(file);
+    return ok;
+}

@@ -1,0 +1,14 @@
+#include "cli/terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+bool IsTerminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+int TerminalColumns() {
+    winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    return size.ws_col;
+}
+
+void UseBinaryStdin() {}

@@ -1,0 +1,325 @@
+#include "platform/portable/jpeg_decoder.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/memory_budget.h"
+#include "platform/portable/orientation.h"
+
+namespace {
+
+// DCT scaling decodes a large photo at 1/2, 1/4 or 1/8 of its size, but only
+// while its smaller side keeps twice the 256 pixels of the largest icon: the
+// centred square that Crop draws, and every side in Shrink, still shrinks by
+// 2 or more from real detail.
+constexpr int64_t kMinDecodedSide = 512;
+constexpr int32_t kDctShrinks[] = {8, 4, 2};
+
+// The decoder's working rows and tables beside the coefficients: measured
+// near 15 bytes per output column and component for 4:2:0 photos, counted
+// here with room to spare, and a fixed part for the tables.
+constexpr size_t kWorkingBytesPerColumn = 128;
+constexpr size_t kWorkingBytes = size_t{1} << 20;
+
+// An APP1 marker holds at most this much after its length.
+constexpr size_t kMaxMarkerBytes = 65533;
+
+uint8_t InkProduct(uint8_t colour, uint8_t black) { return static_cast<uint8_t>((colour * black + 127) / 255); }
+
+// CMYK (in the 255-is-no-ink form) to opaque blue, green, red, alpha, in
+// place. Adobe's writers store CMYK inverted, and libjpeg passes the values
+// on as stored, so the inversion is ours to undo.
+void CmykToBgra(std::vector<uint8_t>* pixels, bool inverted) {
+    for (size_t i = 0; i + 4 <= pixels->size(); i += 4) {
+        uint8_t* p = &(*pixels)[i];
+        uint8_t c = p[0], m = p[1], y = p[2], k = p[3];
+        if (!inverted) {
+            c = static_cast<uint8_t>(255 - c);
+            m = static_cast<uint8_t>(255 - m);
+            y = static_cast<uint8_t>(255 - y);
+            k = static_cast<uint8_t>(255 - k);
+        }
+        p[0] = InkProduct(y, k);
+        p[1] = InkProduct(m, k);
+        p[2] = InkProduct(c, k);
+        p[3] = 255;
+    }
+}
+
+int32_t ChooseShrink(int32_t width, int32_t height) {
+    for (int32_t shrink : kDctShrinks)
+        if (std::min(width, height) / shrink >= kMinDecodedSide) return shrink;
+    return 1;
+}
+
+// libjpeg reports a fatal error by calling error_exit, which must not
+// return: it jumps back to RunDecode.
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first: libjpeg hands back its address
+    std::jmp_buf exit;
+};
+
+// Where the compressed bytes come from: a file, read as the decoder needs
+// them, or a buffer.
+struct JpegInput {
+    FILE* file = nullptr;
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+};
+
+// Everything one decode owns, outside RunDecode's frame, so that a jump
+// back there leaves nothing that needed destroying. The decompressor
+// itself (jpeg, errors) may serve one decode after another: libjpeg frees a
+// picture's memory when the picture is done and keeps its source and marker
+// reader for the next.
+struct DecodeState {
+    jpeg_decompress_struct jpeg;
+    JpegErrors errors;
+    bool created = false;  // jpeg has been made, and is set up as RunDecode sets it up
+    bool upright = false;
+    bool headerRead = false;  // APP1 markers after the header no longer count
+    bool exifSeen = false;
+    int orientation = 1;
+    uint8_t marker[kMaxMarkerBytes];
+    size_t neededBytes = 0;  // the header's estimate
+    size_t reservedBytes = 0;
+    DecodeFailure failure = DecodeFailure::kUnreadable;
+    std::unique_ptr<DecodedPicture> decoded;
+
+    // A thread's decompressor lives as long as the thread; this frees it then.
+    ~DecodeState() {
+        if (created) jpeg_destroy_decompress(&jpeg);
+    }
+};
+
+extern "C" {
+
+[[noreturn]] void LeaveDecode(j_common_ptr jpeg) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(jpeg->err)->exit, 1);
+}
+
+// Any warning (truncated or corrupt data) fails the decode: a half-grey
+// picture is not a picture. Trace messages (level 0 and up) are dropped.
+void OnJpegMessage(j_common_ptr jpeg, int level) {
+    if (level < 0) LeaveDecode(jpeg);
+}
+
+}  // extern "C"
+
+// One byte of a marker's data through the source, which for a file and a
+// buffer never suspends: at their end it warns, and the warning leaves.
+uint8_t NextMarkerByte(j_decompress_ptr jpeg) {
+    jpeg_source_mgr* source = jpeg->src;
+    if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(jpeg)) LeaveDecode(reinterpret_cast<j_common_ptr>(jpeg));
+    --source->bytes_in_buffer;
+    return *source->next_input_byte++;
+}
+
+// APP1: the first EXIF block of the header gives the orientation; every
+// APP1 is read through one fixed buffer, so that a file made of many keeps
+// no more in memory than one.
+extern "C" boolean ReadApp1Marker(j_decompress_ptr jpeg) {
+    DecodeState* state = static_cast<DecodeState*>(jpeg->client_data);
+    const uint8_t high = NextMarkerByte(jpeg);
+    const size_t length = size_t{high} << 8 | NextMarkerByte(jpeg);
+    if (length < 2) LeaveDecode(reinterpret_cast<j_common_ptr>(jpeg));
+    const bool wanted = state->upright && !state->headerRead && !state->exifSeen;
+    const size_t kept = wanted ? length - 2 : 0;
+    for (size_t i = 0; i < kept; ++i) state->marker[i] = NextMarkerByte(jpeg);
+    if (length - 2 > kept) jpeg->src->skip_input_data(jpeg, static_cast<long>(length - 2 - kept));
+    static const uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (wanted && kept >= sizeof kExif && std::memcmp(state->marker, kExif, sizeof kExif) == 0) {
+        state->exifSeen = true;
+        state->orientation = ReadExifOrientation(state->marker, kept);
+    }
+    return TRUE;
+}
+
+// What the decode will take, from the header: the picture at its output
+// size (twice while it is turned upright), the working rows, and for a file
+// of several scans the coefficients of every block at full size, laid out
+// as libjpeg lays them (rounded up to whole sampling units).
+size_t EstimateDecodeBytes(const jpeg_decompress_struct& jpeg, bool turned) {
+    const size_t pictureBytes = size_t{jpeg.output_width} * jpeg.output_height * 4;
+    size_t bytes = pictureBytes * (turned ? 2 : 1) + kWorkingBytes +
+                   kWorkingBytesPerColumn * jpeg.output_width * static_cast<size_t>(jpeg.num_components);
+    if (jpeg.progressive_mode || jpeg.comps_in_scan < jpeg.num_components) {
+        for (int c = 0; c < jpeg.num_components; ++c) {
+            const jpeg_component_info& component = jpeg.comp_info[c];
+            const size_t across = (component.width_in_blocks + component.h_samp_factor - 1) /
+                                  component.h_samp_factor * component.h_samp_factor;
+            const size_t down = (component.height_in_blocks + component.v_samp_factor - 1) /
+                                component.v_samp_factor * component.v_samp_factor;
+            bytes += across * down * sizeof(JBLOCK);
+        }
+    }
+    return bytes;
+}
+
+// Sets the scale and output colours and judges the size; false, with the
+// reason in state, when the picture is refused.
+bool PlanDecode(DecodeState* state) {
+    jpeg_decompress_struct& jpeg = state->jpeg;
+    const int64_t width = jpeg.image_width;
+    const int64_t height = jpeg.image_height;
+    if (width <= 0 || height <= 0) return false;
+    if (width * height > kMaxPicturePixels) {
+        state->failure = DecodeFailure::kTooLarge;
+        return false;
+    }
+    jpeg.scale_num = 1;
+    jpeg.scale_denom = static_cast<unsigned>(ChooseShrink(static_cast<int32_t>(width), static_cast<int32_t>(height)));
+    const bool cmyk = jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
+    jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&jpeg);
+    state->neededBytes = EstimateDecodeBytes(jpeg, NeedsTurning(state->orientation));
+    if (state->neededBytes > kMaxDecodeBytes) {
+        state->failure = DecodeFailure::kTooLarge;
+        return false;
+    }
+    return true;
+}
+
+// The decode itself. libjpeg's errors jump back to the setjmp here; what
+// they leave behind (the decompressor, the reservation, the pixels) is in
+// state, for the caller to release.
+bool RunDecode(DecodeState* state, const JpegInput& input) {
+    jpeg_decompress_struct* jpeg = &state->jpeg;
+    jpeg->err = jpeg_std_error(&state->errors.manager);
+    state->errors.manager.error_exit = LeaveDecode;
+    state->errors.manager.emit_message = OnJpegMessage;
+    if (setjmp(state->errors.exit) != 0) return false;
+    if (!state->created) {
+        jpeg_create_decompress(jpeg);
+        state->created = true;
+        // Beyond the estimate, libjpeg's own limit for its whole-picture buffers.
+        jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
+        jpeg->client_data = state;
+        jpeg_set_marker_processor(jpeg, JPEG_APP0 + 1, ReadApp1Marker);
+    }
+    if (input.file != nullptr) {
+        jpeg_stdio_src(jpeg, input.file);
+    } else {
+        jpeg_mem_src(jpeg, input.bytes, static_cast<unsigned long>(input.size));
+    }
+    if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
+    state->headerRead = true;
+    if (!PlanDecode(state)) return false;
+
+    // Jobs wait here for room rather than all allocating at once.
+    ReserveMemory(state->neededBytes);
+    state->reservedBytes = state->neededBytes;
+    state->decoded = std::make_unique<DecodedPicture>();
+    DecodedPicture& decoded = *state->decoded;
+    decoded.width = static_cast<int32_t>(jpeg->image_width);
+    decoded.height = static_cast<int32_t>(jpeg->image_height);
+    decoded.shrink = static_cast<int32_t>(jpeg->scale_denom);
+    jpeg_start_decompress(jpeg);
+    PixelImage& pixels = decoded.pixels;
+    pixels.width = static_cast<int32_t>(jpeg->output_width);
+    pixels.height = static_cast<int32_t>(jpeg->output_height);
+    const size_t rowBytes = size_t{jpeg->output_width} * 4;  // BGRA or CMYK
+    pixels.bgra.resize(rowBytes * jpeg->output_height);
+    while (jpeg->output_scanline < jpeg->output_height) {
+        JSAMPROW row = &pixels.bgra[jpeg->output_scanline * rowBytes];
+        jpeg_read_scanlines(jpeg, &row, 1);
+    }
+    jpeg_finish_decompress(jpeg);
+    if (jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
+    return true;
+}
+
+// A decode state, its decompressor not yet made; large (a marker buffer):
+// on the heap.
+std::unique_ptr<DecodeState> MakeDecodeState() {
+    auto state = std::make_unique<DecodeState>();
+    std::memset(&state->jpeg, 0, sizeof state->jpeg);
+    return state;
+}
+
+// Decodes with state's decompressor, made on first use, and leaves it ready
+// for the next picture (jpeg_abort_decompress also after a failure).
+Picture DecodeJpeg(DecodeState* state, const JpegInput& input, bool upright) {
+    state->upright = upright;
+    state->headerRead = false;
+    state->exifSeen = false;
+    state->orientation = 1;
+    state->neededBytes = 0;
+    state->reservedBytes = 0;
+    state->failure = DecodeFailure::kUnreadable;
+    state->decoded.reset();
+    const bool decodedOk = RunDecode(state, input);
+    jpeg_abort_decompress(&state->jpeg);
+    Picture picture;
+    picture.failure = state->failure;
+    if (decodedOk) {
+        DecodedPicture* decoded = state->decoded.get();
+        if (NeedsTurning(state->orientation) && TurnUpright(&decoded->pixels, state->orientation)) {
+            std::swap(decoded->width, decoded->height);
+        }
+        // The picture keeps its own bytes reserved; the decoder's go back now.
+        decoded->reservedBytes = decoded->pixels.bgra.size();
+        state->reservedBytes -= std::min(state->reservedBytes, decoded->reservedBytes);
+        picture.handle = state->decoded.release();
+        picture.failure = DecodeFailure::kNone;
+    }
+    ReleaseMemory(state->reservedBytes);
+    return picture;
+}
+
+// The file is read in steps of its own size up to 1 MiB, through a buffer
+// the thread keeps, rather than 4 KiB a call as stdio and libjpeg's source
+// would: a photo in one or a few reads.
+constexpr size_t kMaxReadStep = size_t{1} << 20;
+
+void ReadInLargeSteps(FILE* file) {
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || info.st_size <= 0) return;
+    thread_local std::vector<char> buffer;
+    buffer.resize(std::min(static_cast<size_t>(info.st_size), kMaxReadStep));
+    setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+}
+
+}  // namespace
+
+Picture DecodePicture(const char* path, bool upright) {
+    Picture picture;
+    picture.failure = DecodeFailure::kUnreadable;
+    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) return picture;
+    ReadInLargeSteps(file);
+    JpegInput input;
+    input.file = file;
+    // One decompressor per thread, kept from file to file.
+    thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
+    picture = DecodeJpeg(state.get(), input, upright);
+    std::fclose(file);
+    return picture;
+}
+
+Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright) {
+    Picture picture;
+    picture.failure = DecodeFailure::kUnreadable;
+    if (bytes == nullptr || size == 0) return picture;
+    JpegInput input;
+    input.bytes = bytes;
+    input.size = size;
+    std::unique_ptr<DecodeState> state = MakeDecodeState();
+    picture = DecodeJpeg(state.get(), input, upright);
+    return picture;
+}
+
+void FreeDecodedPicture(Picture* picture) {
+    std::unique_ptr<DecodedPicture> decoded(static_cast<DecodedPicture*>(picture->handle));
+    picture->handle = nullptr;
+    ReleaseMemory(decoded->reservedBytes);
+}

@@ -1,0 +1,35 @@
+// The portable backend's JPEG decoder: libjpeg-turbo (the libjpeg API)
+// reading from a file as it goes or from memory, the picture judged from its
+// header and held in the process-wide memory budget, CMYK made BGRA, the
+// EXIF orientation applied. It draws nothing; the imaging seam draws what it
+// gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/imaging.h"
+#include "platform/pixels/resampler.h"
+
+// A picture whose decode would take more than this is refused from its
+// header, before any of it is allocated: its pixels, the decoder's
+// coefficients (a whole picture's worth for progressive files, however far
+// DCT scaling shrinks the output) and its working rows. A progressive photo of
+// 100 megapixels, far beyond any camera's, takes about 600 MB.
+constexpr size_t kMaxDecodeBytes = size_t{1} << 30;
+
+// What a Picture's handle points to in this backend.
+struct DecodedPicture {
+    int32_t width = 0;   // full size, as the file's header gives it, turned upright
+    int32_t height = 0;
+    int32_t shrink = 1;  // pixels holds a decode at 1/shrink of the full size
+    PixelImage pixels;
+    size_t reservedBytes = 0;  // held in the memory budget until released
+};
+
+// DecodePicture on a JPEG held in memory (the fuzz target's way in, through
+// the same code as a file).
+Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright);
+
+// Gives a decoded picture's memory back to the budget and frees it.
+void FreeDecodedPicture(Picture* picture);

@@ -24,7 +24,6 @@ int ExitCodeFor(const CliReporter& reporter, const CliPlan& plan) {
 int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter) {
     CliPlan plan;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
-    reporter->total = plan.files.size();
 
     StartImaging();
     const bool imagingReady = ImagingReadyForRun(job);
@@ -41,14 +40,35 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     return ExitCodeFor(*reporter, plan);
 }
 
+// The report is made before the walk, which records in it too.
+bool OpenReportOf(const CliOptions& options, CliReporter* reporter) {
+    if (options.report.empty()) return true;
+    reporter->reportPath = options.report;
+    reporter->report = OpenReport(options.report.c_str());
+    return reporter->report != nullptr;
+}
+
+void CloseReportOf(CliReporter* reporter) {
+    if (reporter->report == nullptr) return;
+    if (std::fclose(reporter->report) != 0 && !reporter->reportFailed) {
+        reporter->reportFailed = true;
+        PrintReportFailure(reporter->reportPath.c_str());
+    }
+    reporter->report = nullptr;
+}
+
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
     SetUpReporter(&reporter, options.quiet);
+    if (!OpenReportOf(options, &reporter)) return kExitUsage;
     ConversionJob job;
     job.failureSink = FailureSink{ReportFailure, &reporter};
     CatchInterrupts(&job.cancel);
-    const int exitCode = PlanAndConvert(&job, options, &reporter);
+    int exitCode = PlanAndConvert(&job, options, &reporter);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
+    CloseReportOf(&reporter);
+    // A report that lacks lines is no clean run.
+    if (exitCode == kExitConverted && reporter.reportFailed) exitCode = kExitSomeFailed;
     return exitCode;
 }
 

@@ -35,6 +35,9 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
     filesFrom->type_name("FILE");
     app->add_flag("--null", options->nullSeparated, "the entries of --files-from end in NUL (find -print0)")
         ->needs(filesFrom);
+    app->add_option("--report", options->report,
+                    "write one JSON object a line to FILE for every file the run handles (made with its folders)")
+        ->type_name("FILE");
     app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
     app->add_flag("--keep-orientation", options->keepOrientation,
@@ -47,7 +50,7 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
 // Paths must fit the buffers every later step uses; a longer one would be cut
 // into another path.
 bool PathsFit(const CliOptions& options) {
-    for (const std::string* path : {&options.input, &options.output}) {
+    for (const std::string* path : {&options.input, &options.output, &options.report}) {
         if (path->size() >= kMaxPath) {
             std::fprintf(stderr, "tilemint-cli: %s: path too long\n", QuotedForLine(path->c_str()).c_str());
             return false;

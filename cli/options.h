@@ -19,6 +19,7 @@ struct CliOptions {
     Shard shard;          // only the files of this share; 1/1 is every file
     std::string filesFrom;        // a list of relative paths to convert instead of the walk ("-": stdin)
     bool nullSeparated = false;   // the list's entries end in NUL, not in a line end
+    std::string report;           // the JSON Lines report's file; "" for none
     std::string input;    // a folder, or one picture file
     std::string output;   // a folder, or the .ico of a single file
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -11,6 +12,16 @@
 #include "platform/text.h"
 
 namespace {
+
+// One thread's job, and what its conversion recorded of the file under way.
+struct Worker {
+    ConversionJob job;
+    size_t thread = 0;  // from 0, for the progress's estimate
+    CliReporter* reporter = nullptr;
+    bool recorded = false;  // the file under way has a record
+    FailureReason reason = FailureReason::kCannotDecode;
+    std::string detail;
+};
 
 // What every thread of one run reads; next is the only field they change.
 struct SharedRun {
@@ -28,7 +39,26 @@ void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
     to->crop = from.crop;
     to->keepOrientation = from.keepOrientation;
     to->statusSink = from.statusSink;
-    to->failureSink = from.failureSink;
+}
+
+// The worker's failure sink: the line goes to stderr at once, the record
+// into the report when the file is done. The first record of a file names
+// its fate.
+void NoteRecordOfFile(void* context, const FailureRecord& record) {
+    auto* worker = static_cast<Worker*>(context);
+    PrintFailureLine(worker->reporter, record);
+    if (worker->recorded) return;
+    worker->recorded = true;
+    worker->reason = record.reason;
+    worker->detail = record.detail;
+}
+
+// The picture relative to IN, on the platform's separator; IN itself for
+// one picture.
+std::string RelativePathOf(const CliPlan& plan, const PlannedFile& file) {
+    if (plan.singleFile) return plan.singlePaths.inputPath;
+    if (file.relativeFolder.empty()) return file.fileName;
+    return file.relativeFolder + kPathSeparator + file.fileName;
 }
 
 bool BuildPlannedPaths(const CliPlan& plan, const PlannedFile& file, const ConversionJob* job, IconPaths* paths) {
@@ -45,29 +75,45 @@ bool IconIsUpToDate(const IconPaths& paths) {
     return iconSeconds != 0 && iconSeconds >= FileModifiedSeconds(paths.inputPath);
 }
 
-FileOutcome ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, const IconPaths& paths, bool built,
-                               ConversionJob* job) {
-    if (run.update && built && IconIsUpToDate(paths)) return FileOutcome::kSkipped;
-    const int32_t failedBefore = job->failed;
+ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, const IconPaths& paths, bool built,
+                               Worker* worker) {
+    ConversionJob* job = &worker->job;
+    ReportEntry entry;
+    entry.path = RelativePathOf(*run.plan, file);
+    if (built) entry.icon = PathInsideRoot(job->outputRoot, paths.outputPath);
+    entry.bytes = static_cast<int64_t>(file.sizeBytes);
+    if (run.update && built && IconIsUpToDate(paths)) {
+        entry.status = FileStatus::kSkipped;
+        entry.reason = &ReasonOf(FailureReason::kUpToDate);
+        return entry;
+    }
+    worker->recorded = false;
+    const auto start = std::chrono::steady_clock::now();
     if (run.plan->singleFile) {
         ConvertPictureFile(paths, job);
     } else {
         ConvertImageToIcon(file.relativeFolder.c_str(), file.fileName.c_str(), job);
     }
-    return job->failed > failedBefore ? FileOutcome::kFailed : FileOutcome::kConverted;
+    entry.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (worker->recorded) {
+        entry.reason = &ReasonOf(worker->reason);
+        entry.status = StatusOf(*entry.reason);
+        entry.detail = worker->detail;
+    }
+    return entry;
 }
 
-void RunWorker(SharedRun* run, ConversionJob* job) {
+void RunWorker(SharedRun* run, Worker* worker) {
     const std::vector<PlannedFile>& files = run->plan->files;
     while (run->runJob->cancel.load() == 0) {
         const size_t index = run->next.fetch_add(1);
         if (index >= files.size()) break;
         IconPaths paths;
-        const bool built = BuildPlannedPaths(*run->plan, files[index], job, &paths);
+        const bool built = BuildPlannedPaths(*run->plan, files[index], &worker->job, &paths);
         const char* shownPath = built ? paths.inputPath : files[index].fileName.c_str();
-        NoteFileBegun(run->reporter, shownPath);
-        const FileOutcome outcome = ConvertPlannedFile(*run, files[index], paths, built, job);
-        NoteFileDone(run->reporter, shownPath, outcome);
+        NoteFileBegun(run->reporter, worker->thread, shownPath, files[index].sizeBytes);
+        const ReportEntry entry = ConvertPlannedFile(*run, files[index], paths, built, worker);
+        NoteFileDone(run->reporter, worker->thread, shownPath, entry);
     }
 }
 
@@ -80,8 +126,17 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
     run.runJob = runJob;
     run.update = update;
     run.reporter = reporter;
-    std::vector<ConversionJob> workerJobs(threadCount);
-    for (ConversionJob& job : workerJobs) CopyRunSettings(*runJob, &job);
+    std::vector<Worker> workers(threadCount);
+    for (size_t i = 0; i < threadCount; ++i) {
+        Worker& worker = workers[i];
+        CopyRunSettings(*runJob, &worker.job);
+        worker.job.failureSink = FailureSink{NoteRecordOfFile, &worker};
+        worker.thread = i;
+        worker.reporter = reporter;
+    }
+    uint64_t totalBytes = 0;
+    for (const PlannedFile& file : plan.files) totalBytes += file.sizeBytes;
+    StartProgress(reporter, plan.files.size(), totalBytes, threadCount);
 
     std::vector<std::thread> threads;
     threads.reserve(threadCount - 1);
@@ -89,11 +144,11 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
         // std::thread throws when the system has no thread to give; the
         // threads already running, and this one, take the remaining files.
         try {
-            threads.emplace_back(RunWorker, &run, &workerJobs[i]);
+            threads.emplace_back(RunWorker, &run, &workers[i]);
         } catch (const std::system_error&) {
             break;
         }
     }
-    RunWorker(&run, &workerJobs[0]);
+    RunWorker(&run, &workers[0]);
     for (std::thread& thread : threads) thread.join();
 }

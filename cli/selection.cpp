@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "cli/terminal.h"
-#include "platform/paths.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -54,10 +54,9 @@ bool ParseShard(const char* text, Shard* shard) {
 }
 
 int ShareOf(const char* relativeFolder, const char* fileName, int count) {
-    std::string path = relativeFolder;
-    ToPortableSeparators(path.data());
+    std::string path = PortablePathText(relativeFolder);
     if (!path.empty()) path += '/';
-    path += fileName;
+    path += Utf8FromNative(fileName);
     const uint64_t hash = HashBytes(kFnvOffset, path);
     return static_cast<int>(hash % static_cast<uint64_t>(count > 0 ? count : 1)) + 1;
 }

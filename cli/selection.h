@@ -20,8 +20,9 @@ constexpr int kMaxShards = 1000000;
 bool ParseShard(const char* text, Shard* shard);
 
 // The share (1 to count) of a file, by the 64-bit FNV-1a hash of its path
-// relative to the input root with '/' between the parts, so that every build
-// splits a tree alike. relativeFolder is on the platform's separator.
+// relative to the input root in UTF-8 with '/' between the parts, so that
+// every build splits a tree alike. relativeFolder and fileName are the
+// platform's: its separator, its encoding.
 int ShareOf(const char* relativeFolder, const char* fileName, int count);
 
 // Reads the relative paths of a list file ("-": standard input), one a line

@@ -7,7 +7,7 @@
 // True when stream is a terminal (a console window on Windows).
 bool IsTerminal(FILE* stream);
 
-// Columns of the terminal behind stdout; 80 when it cannot be told.
+// Columns of the terminal behind stdout as it is now; 0 when it cannot be told.
 int TerminalColumns();
 
 // Standard input read byte for byte from now on: no line-end translation and

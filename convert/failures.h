@@ -26,6 +26,8 @@ enum class FailureReason : uint8_t {
     kLinkLoop,
     kSameIcon,
     kSameFolder,
+    kUpToDate,
+    kInterrupted,
     kNoWorker,
     kImagingUnavailable,
 };
@@ -61,6 +63,10 @@ constexpr ReasonEntry kReasons[] = {
     {FailureReason::kSameIcon, FailureKind::kFailed, "same icon as", " "},
     // A folder walked already, reached again through a link elsewhere.
     {FailureReason::kSameFolder, FailureKind::kSkipped, "same folder as", " "},
+    // Under --update: the icon is not older than its picture.
+    {FailureReason::kUpToDate, FailureKind::kSkipped, "up to date", ": "},
+    // A file under way when an interrupt came, abandoned.
+    {FailureReason::kInterrupted, FailureKind::kSkipped, "interrupted", ": "},
     {FailureReason::kNoWorker, FailureKind::kFailed, "cannot start the conversion thread", ": "},
     // Once for a run: no picture can be decoded at all.
     {FailureReason::kImagingUnavailable, FailureKind::kFailed, "imaging not available", ": "},

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes a Debian 12 machine ready for the Windows build and its tests under
-# Wine: the cross compiler, Wine, an X server for the window tests, the
+# Wine: the cross compiler, nlohmann's header-only JSON (the cross build
+# takes it from /usr/include too), Wine, an X server for the window tests, the
 # Japanese fonts and the ja_JP.UTF-8 locale (without it Wine silently keeps
 # code page 1252). Does nothing when all is there already; installing needs
 # root (or sudo).
@@ -8,7 +9,7 @@ set -eu
 
 cd "$(dirname "$0")/.."
 sh tools/install-packages.sh setup-windows \
-    g++-mingw-w64-x86-64 wine wine64 locales cmake ninja-build googletest \
+    g++-mingw-w64-x86-64 nlohmann-json3-dev wine wine64 locales cmake ninja-build googletest \
     xvfb xauth fonts-ipafont
 
 sudo=""

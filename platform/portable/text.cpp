@@ -16,3 +16,14 @@ size_t WholeCharacterBytes(const char* text, size_t limit) {
     }
     return (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 ? at : limit;
 }
+
+std::string Utf8FromNative(const char* text) { return text; }
+
+CharacterSize CharacterSizeAt(const char* text) {
+    // A byte that leads nothing, or a character cut short, is shown alone.
+    const size_t bytes = Utf8SequenceBytes(static_cast<unsigned char>(text[0]));
+    for (size_t i = 1; i < bytes; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return CharacterSize{};
+    }
+    return CharacterSize{bytes, bytes == 1 ? 1u : 2u};
+}

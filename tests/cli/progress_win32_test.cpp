@@ -12,11 +12,13 @@ TEST(Win32CliProgress, PathTailStartsAtAWholeDoubleByteCharacter) {
     std::string run;
     for (int i = 0; i < 10; ++i) run += "\x95\x5C";  // a kanji whose second byte is 0x5C
     const std::string path = "C:\\pics\\" + run;
-    // 41 columns leave 22 bytes for the path: "..." and a tail of 19, which
-    // would start at a second byte; the tail keeps 9 whole characters.
-    char line[128];
-    FormatProgressLine(1, 2, 0.0, path.c_str(), 41, line, sizeof line);
-    EXPECT_EQ(std::string(line), "[1/2] 0.0 files/s ..." + run.substr(2));
+    // 38 columns leave 35 cells, 23 of them for the figures and no bar: 10
+    // for the path, "..." and a tail of 7, which would start at a second
+    // byte; the tail keeps 3 whole characters.
+    ProgressFigures figures;
+    figures.done = 1;
+    figures.total = 2;
+    EXPECT_EQ(FormatProgressLine(figures, path.c_str(), 38), "  50%  1/2  0.0 files/s  ..." + run.substr(14));
 }
 
 }  // namespace

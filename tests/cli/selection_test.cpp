@@ -4,17 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/characters.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
-// Shares by the FNV-1a hash of the '/' form; the folders are written with
-// '/' here and reach ShareOf on the platform's separator. 0x95 0x5C is one
-// CP932 character whose trail byte is a backslash: the Windows build reads
-// it as a character (its tests run in code page 932), not as a separator.
+// Shares by the FNV-1a hash of the UTF-8 form with '/'; the folders are
+// written with '/' here and reach ShareOf on the platform's separator. The
+// Japanese names are in the build's encoding (code page 932 in the Windows
+// build, whose tests run in it): they land in the same shares in both.
 struct ShareCase {
-    const char* folder;
-    const char* name;
+    std::string folder;
+    std::string name;
     int shares[4];  // of 2, 3, 4 and 7
 };
 const ShareCase kShareCases[] = {
@@ -22,17 +23,17 @@ const ShareCase kShareCases[] = {
     {"a", "LadyBird.jpg", {2, 3, 4, 5}},
     {"a/b", "Garden.JPG", {1, 1, 3, 5}},
     {"x.jpg", "Fresh.jpg", {1, 2, 1, 3}},
-    {"\x95\x5C", "Photo.jpg", {1, 3, 3, 3}},
+    {SampleJapanesePicture().folder, SampleJapanesePicture().fileName, {2, 1, 2, 3}},
 };
 constexpr int kCounts[] = {2, 3, 4, 7};
 
 TEST(ShareOf, StableHashOfTheSlashFormInEveryBuild) {
     for (const ShareCase& c : kShareCases) {
-        SCOPED_TRACE(std::string(c.folder) + "|" + c.name);
+        SCOPED_TRACE(c.folder + "|" + c.name);
         for (size_t i = 0; i < std::size(kCounts); ++i) {
-            EXPECT_EQ(ShareOf(Native(c.folder).c_str(), c.name, kCounts[i]), c.shares[i]) << kCounts[i];
+            EXPECT_EQ(ShareOf(Native(c.folder).c_str(), c.name.c_str(), kCounts[i]), c.shares[i]) << kCounts[i];
         }
-        EXPECT_EQ(ShareOf(Native(c.folder).c_str(), c.name, 1), 1);
+        EXPECT_EQ(ShareOf(Native(c.folder).c_str(), c.name.c_str(), 1), 1);
     }
 }
 

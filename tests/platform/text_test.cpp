@@ -54,4 +54,30 @@ TEST(CopyText, CutsBehindTheLastWholeCharacter) {
     }
 }
 
+TEST(IsUtf8, WellFormedOnlyNoOverlongNoSurrogateNothingBeyondTheLastCharacter) {
+    const struct {
+        const char* label;
+        std::string text;
+        bool utf8;
+    } kCases[] = {
+        {"ASCII", "in/a.jpg", true},
+        {"two, three and four bytes", "\xC3\xA9\xE8\xA1\xA8\xF0\x9F\x93\xB7", true},
+        {"the last character", "\xF4\x8F\xBF\xBF", true},
+        {"empty", "", true},
+        {"a byte that leads nothing", "x\xFF.jpg", false},
+        {"a stray continuation byte", "\x80", false},
+        {"a character cut short", "\xE8\xA1", false},
+        {"a lead byte before ASCII", "\xE8" "a", false},
+        {"an overlong slash", "\xC0\xAF", false},
+        {"an overlong three-byte form", "\xE0\x80\xAF", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"code page 932", "\x95\x5C", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(IsUtf8(c.text), c.utf8);
+    }
+}
+
 }  // namespace

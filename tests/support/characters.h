@@ -7,3 +7,14 @@
 #include <vector>
 
 const std::vector<std::string>& SampleCharacters();
+
+// A picture with Japanese names, "photo/table/summer.jpg" in kanji (the
+// kanji of "table" has a CP932 trail byte that is a backslash's): its
+// folder, written with '/', and its file name in the build's encoding; and
+// the whole path as every build writes it for other programs, UTF-8 with '/'.
+struct JapanesePicture {
+    std::string folder;
+    std::string fileName;
+};
+const JapanesePicture& SampleJapanesePicture();
+constexpr const char kJapanesePictureUtf8[] = "\xE5\x86\x99\xE7\x9C\x9F/\xE8\xA1\xA8/\xE5\xA4\x8F.jpg";

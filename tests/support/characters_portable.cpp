@@ -8,3 +8,8 @@ const std::vector<std::string>& SampleCharacters() {
     };
     return characters;
 }
+
+const JapanesePicture& SampleJapanesePicture() {
+    static const JapanesePicture picture = {"\xE5\x86\x99\xE7\x9C\x9F/\xE8\xA1\xA8", "\xE5\xA4\x8F.jpg"};
+    return picture;
+}

@@ -9,3 +9,8 @@ const std::vector<std::string>& SampleCharacters() {
     };
     return characters;
 }
+
+const JapanesePicture& SampleJapanesePicture() {
+    static const JapanesePicture picture = {"\x8E\xCA\x90\x5E/\x95\x5C", "\x89\xC4.jpg"};
+    return picture;
+}

@@ -1,0 +1,99 @@
+#include "cli/report.h"
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A line of the report is far smaller: paths fit in kMaxPath bytes, and
+// escaping makes a byte six at the most.
+constexpr size_t kReportBufferBytes = 64 * 1024;
+
+const char* StatusText(FileStatus status) {
+    switch (status) {
+        case FileStatus::kConverted: return "converted";
+        case FileStatus::kFailed: return "failed";
+        case FileStatus::kSkipped: return "skipped";
+    }
+    return "";
+}
+
+std::string HexOf(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
+// key with the path as UTF-8 with '/', and key_hex with the raw bytes where
+// that is not valid UTF-8 (dump then writes U+FFFD for each bad byte).
+void AddPath(Json* object, const char* key, const std::string& path) {
+    const std::string text = PortablePathText(path.c_str());
+    (*object)[key] = text;
+    if (!IsUtf8(text)) (*object)[std::string(key) + "_hex"] = HexOf(path);
+}
+
+}  // namespace
+
+FileStatus StatusOf(const ReasonEntry& reason) {
+    return reason.kind == FailureKind::kSkipped ? FileStatus::kSkipped : FileStatus::kFailed;
+}
+
+ReportEntry EntryOfRecord(const FailureRecord& record) {
+    ReportEntry entry;
+    entry.path = record.path;
+    entry.reason = &ReasonOf(record.reason);
+    entry.status = StatusOf(*entry.reason);
+    entry.detail = record.detail;
+    return entry;
+}
+
+std::string FormatReportLine(const ReportEntry& entry) {
+    Json object = Json::object();
+    AddPath(&object, "path", entry.path);
+    if (!entry.icon.empty()) AddPath(&object, "icon", entry.icon);
+    object["status"] = StatusText(entry.status);
+    if (entry.reason != nullptr) object["reason"] = entry.reason->english;
+    if (!entry.detail.empty()) object["detail"] = Utf8FromNative(entry.detail.c_str());
+    if (entry.ms >= 0) object["ms"] = entry.ms;
+    if (entry.bytes >= 0) object["bytes"] = entry.bytes;
+    // UTF-8 as it is, control bytes escaped; replace, not throw, on bad UTF-8.
+    return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+FILE* OpenReport(const char* path) {
+    MakeFolderPath(path);
+    FILE* report = std::fopen(path, "wb");
+    if (report == nullptr) {
+        PrintReportFailure(path);
+        return nullptr;
+    }
+    // Each line leaves in one write when it is flushed.
+    std::setvbuf(report, nullptr, _IOFBF, kReportBufferBytes);
+    return report;
+}
+
+bool WriteReportLine(FILE* report, const std::string& line) {
+    const bool written = std::fwrite(line.data(), 1, line.size(), report) == line.size();
+    return std::fflush(report) == 0 && written;
+}
+
+void PrintReportFailure(const char* path) {
+    const std::string why = std::strerror(errno);
+    FailureRecord record;
+    record.reason = FailureReason::kCannotWrite;
+    record.shownPath = path;
+    record.detail = why.c_str();
+    std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
+    std::fflush(stderr);
+}

@@ -1,0 +1,50 @@
+// The report of a tilemint-cli run (--report FILE): JSON Lines, one object
+// a line for every file or folder the run handled, in the order they
+// finished, each line written whole and flushed so that a run that is killed
+// keeps every line it wrote. The texts are UTF-8 whatever the build's names
+// are. Nothing here converts or decides what happened to a file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "convert/failures.h"
+
+enum class FileStatus { kConverted, kFailed, kSkipped };
+
+// One object of the report. Paths as the run holds them: relative, on the
+// platform's separator, in its encoding.
+struct ReportEntry {
+    std::string path;  // relative to IN (IN itself for one picture)
+    std::string icon;  // relative to OUT; "" for none (a folder, or what was never converted)
+    FileStatus status = FileStatus::kConverted;
+    const ReasonEntry* reason = nullptr;  // for failed and skipped
+    std::string detail;                   // "" for none
+    int64_t ms = -1;                      // the conversion's time; below 0 for none
+    int64_t bytes = -1;                   // the picture's size; below 0 when not known
+};
+
+// Failed or skipped, as the reason's kind says.
+FileStatus StatusOf(const ReasonEntry& reason);
+
+// The entry for a record found outside a file's conversion: no icon, time
+// or size.
+ReportEntry EntryOfRecord(const FailureRecord& record);
+
+// One object and its '\n': "path", "icon", "status", "reason", "detail",
+// "ms", "bytes" in that order, those without a value left out; a path that
+// is not valid UTF-8 has U+FFFD for each bad byte and its raw bytes in hex in
+// "path_hex" (and "icon_hex").
+std::string FormatReportLine(const ReportEntry& entry);
+
+// Creates (or empties) the report at path, its folder made with every
+// missing parent. Null, explained on stderr, when that fails.
+FILE* OpenReport(const char* path);
+
+// line written at once and flushed; false when it could not be.
+bool WriteReportLine(FILE* report, const std::string& line);
+
+// "tilemint-cli: path: cannot write: " and the system's words for errno, on
+// stderr.
+void PrintReportFailure(const char* path);

@@ -46,9 +46,10 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReport
 }
 
 // The README's recipes, four shards side by side into one tree, leave the
-// tree of one whole run: GNU parallel (Debian's, as the set-up installs it)
-// with this machine as its one --sshlogin, and the command of the
-// Kubernetes Indexed Job, whose JOB_COMPLETION_INDEX counts from 0.
+// tree of one whole run and four reports that together name every file
+// once: GNU parallel (Debian's, as the set-up installs it) with this machine
+// as its one --sshlogin, and the command of the Kubernetes Indexed Job,
+// whose JOB_COMPLETION_INDEX counts from 0.
 TEST(CliPortableTest, ReadmeRecipes_FourShardsIntoOneTree_SameTreeAsOneRun) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
@@ -62,15 +63,17 @@ TEST(CliPortableTest, ReadmeRecipes_FourShardsIntoOneTree_SameTreeAsOneRun) {
     ASSERT_EQ(expected.size(), 8u);
 
     const std::string cli = Quoted(TILEMINT_CLI_PATH);
-    const std::string folders = Quoted(in) + " " + Quoted(root / "out");
+    const std::string out = (root / "out").string();
+    const std::string folders = Quoted(in) + " " + Quoted(out);
     // The container's command of the README's Job, for four completions.
-    WriteText(root / "container.sh", "exec " + cli + " --quiet --shard $((JOB_COMPLETION_INDEX + 1))/4 " + folders + "\n");
+    WriteText(root / "container.sh", "K=$((JOB_COMPLETION_INDEX + 1)); exec " + cli + " --quiet --shard $K/4 --report " +
+                                         out + "/report-$K.jsonl " + folders + "\n");
     const struct {
         const char* label;
         std::string command;
     } kRecipes[] = {
         {"GNU parallel", "parallel --will-cite --halt now,fail=1 --sshlogin : --jobs 4 " + cli +
-                             " --quiet --shard {}/4 " + folders + " ::: 1 2 3 4"},
+                             " --quiet --shard {}/4 --report " + out + "/report-{}.jsonl " + folders + " ::: 1 2 3 4"},
         {"Indexed Job", "parallel --will-cite --halt now,fail=1 --jobs 4 env JOB_COMPLETION_INDEX={} sh " +
                             Quoted(root / "container.sh") + " ::: 0 1 2 3"},
     };
@@ -78,7 +81,20 @@ TEST(CliPortableTest, ReadmeRecipes_FourShardsIntoOneTree_SameTreeAsOneRun) {
         SCOPED_TRACE(recipe.label);
         fs::remove_all(root / "out");
         ASSERT_EQ(ExitCodeOf(std::system(recipe.command.c_str())), 0) << recipe.command;
-        EXPECT_TRUE(ReadTree(root / "out") == expected);
+        std::map<std::string, std::string> tree = ReadTree(root / "out");
+        std::string reports;
+        for (const char* share : {"1", "2", "3", "4"}) {
+            const auto report = tree.find(std::string("report-") + share + ".jsonl");
+            ASSERT_NE(report, tree.end()) << share;
+            reports += report->second;
+            tree.erase(report);
+        }
+        EXPECT_TRUE(tree == expected);
+        for (const auto& icon : expected) {
+            const std::string picture = icon.first.substr(0, icon.first.size() - 4);
+            EXPECT_EQ(CountOf(reports, "{\"path\":\"" + picture + "."), 1u) << icon.first << " in\n" << reports;
+        }
+        EXPECT_EQ(CountOf(reports, "\"status\":\"converted\""), expected.size()) << reports;
     }
     RemoveTree(root);
 }

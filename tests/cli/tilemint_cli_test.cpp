@@ -114,6 +114,8 @@ const UsageCase kUsageCases[] = {
     {"missing input", "missing out", 2, false, "missing: no such file or folder"},
     {"version", "--version", 0, true, "tilemint-cli 0."},
     {"help", "--help", 0, true, "--update"},
+    {"help names the report", "--help", 0, true, "--report FILE"},
+    {"a report that cannot be made", "--report in in out", 2, false, "tilemint-cli: in: cannot write: "},
 };
 
 TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_NothingWritten) {

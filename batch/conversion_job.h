@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "convert/failures.h"
 #include "platform/paths.h"
 #include "platform/status.h"
 
@@ -26,5 +27,7 @@ struct ConversionJob {
     // Failure records, beside the fields above: written by the converting
     // thread, read after the run (the window's count, the CLI's exit code).
     int32_t failed = 0;
-    StatusSink statusSink;  // tests and the CLI: where texts go instead of the status bar
+    int32_t skipped = 0;      // passed over without a failure: a folder reached again through a link
+    StatusSink statusSink;    // tests: where texts go instead of the status bar
+    FailureSink failureSink;  // the CLI: where records go instead of the status sink
 };

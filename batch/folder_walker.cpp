@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "convert/converter.h"
-#include "convert/texts.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name)
     std::string whole = folder;
     whole += kPathSeparator;
     whole += name;
-    RecordFailure(job, whole.c_str(), kReasonPathTooLong);
+    RecordFailureOf(job, FailureReason::kPathTooLong, whole.c_str());
 }
 
 // Lists folder with pattern and hands each entry to handle; cancel is seen
@@ -65,7 +64,8 @@ bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileNa
     const auto [first, isNew] = names->firstByStem.emplace(stem, fileName);
     if (isNew) return true;
     const std::string firstPath = std::string(folder) + kPathSeparator + first->second;
-    RecordSameIcon(job, (std::string(folder) + kPathSeparator + fileName).c_str(), firstPath.c_str());
+    RecordFailureOf(job, FailureReason::kSameIcon, (std::string(folder) + kPathSeparator + fileName).c_str(),
+                    firstPath.c_str());
     return false;
 }
 
@@ -81,7 +81,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     // not passed over in silence.
     char search[kMaxPath];
     if (!JoinPath(search, folder, "*.jpg")) {
-        RecordFailure(job, folder, kReasonPathTooLong);
+        RecordFailureOf(job, FailureReason::kPathTooLong, folder);
         return;
     }
     Ancestor self;
@@ -89,7 +89,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     // A link back to a folder on the way down would repeat the walk forever;
     // what lies behind it is not converted, and the run says so.
     if (ReadFolderIdentity(folder, &self.identity) && IsAncestor(ancestors, self.identity)) {
-        RecordFailure(job, folder, kReasonLinkLoop);
+        RecordFailureOf(job, FailureReason::kLinkLoop, folder);
         return;
     }
 
@@ -104,7 +104,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
     if (!listed) {
-        RecordFailure(job, folder, kReasonCannotOpenFolder);
+        RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }
     IconNames names;

@@ -28,6 +28,7 @@ void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
     to->crop = from.crop;
     to->keepOrientation = from.keepOrientation;
     to->statusSink = from.statusSink;
+    to->failureSink = from.failureSink;
 }
 
 bool BuildPlannedPaths(const CliPlan& plan, const PlannedFile& file, const ConversionJob* job, IconPaths* paths) {

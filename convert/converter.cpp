@@ -46,8 +46,8 @@ void MakeOutputFolder(const char* outputFolder) {
     if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
 }
 
-const char* DecodeFailureReason(DecodeFailure failure) {
-    return failure == DecodeFailure::kTooLarge ? kReasonTooLarge : kReasonCannotDecode;
+FailureReason DecodeFailureReason(DecodeFailure failure) {
+    return failure == DecodeFailure::kTooLarge ? FailureReason::kTooLarge : FailureReason::kCannotDecode;
 }
 
 }  // namespace
@@ -61,17 +61,26 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
     return ok && strlen(paths->outputFolder) + 1 < kMaxPath;
 }
 
-void RecordFailure(ConversionJob* job, const char* path, const char* reason) {
-    ++job->failed;
-    std::string text = QuotedForLine(path);
-    text += ": ";
-    text += reason;
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, text.c_str());
+void RecordFailure(ConversionJob* job, const FailureRecord& record) {
+    if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
+        ++job->skipped;
+    } else {
+        ++job->failed;
+    }
+    if (job->failureSink.callback != nullptr) {
+        job->failureSink.callback(job->failureSink.context, record);
+        return;
+    }
+    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, FormatFailureLine(record).c_str());
 }
 
-void RecordSameIcon(ConversionJob* job, const char* path, const char* firstPath) {
-    const std::string reason = std::string(kReasonSameIcon) + " " + QuotedForLine(firstPath);
-    RecordFailure(job, path, reason.c_str());
+void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
+    FailureRecord record;
+    record.reason = reason;
+    record.path = PathInsideRoot(job->inputRoot, wholePath);
+    record.shownPath = wholePath;
+    record.detail = detail;
+    RecordFailure(job, record);
 }
 
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
@@ -93,7 +102,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     MeasurePicture(picture, &width, &height);
     if (!picture.handle || width <= 0 || height <= 0) {
         // No blank icon for a file that gave no picture: an earlier icon stays.
-        RecordFailure(job, paths.inputPath, DecodeFailureReason(picture.failure));
+        RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
         ReleasePicture(&picture);
         return;
     }
@@ -106,10 +115,15 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
 
 void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job) {
     if (!rendered) {
-        RecordFailure(job, paths.inputPath, kReasonCannotRender);
+        RecordFailureOf(job, FailureReason::kCannotRender, paths.inputPath);
         *set = IconImageSet{};
     } else if (!WriteIconFile(paths.outputPath, set)) {
-        RecordFailure(job, paths.outputPath, kReasonCannotWrite);
+        // Named by the icon that could not be written, kept by its picture.
+        FailureRecord record;
+        record.reason = FailureReason::kCannotWrite;
+        record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
+        record.shownPath = paths.outputPath;
+        RecordFailure(job, record);
     }
 }
 
@@ -134,7 +148,7 @@ void ConvertImageToIcon(const char* relativeFolder, const char* fileName, Conver
             whole += kPathSeparator;
             whole += part;
         }
-        RecordFailure(job, whole.c_str(), kReasonPathTooLong);
+        RecordFailureOf(job, FailureReason::kPathTooLong, whole.c_str());
         return;
     }
     ConvertPictureFile(paths, job);

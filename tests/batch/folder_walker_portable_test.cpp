@@ -173,7 +173,7 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
     const bool upperFirst = failures[0].rfind(Join(in, "P.jpg"), 0) == 0;
     const std::string first = Join(in, upperFirst ? "P.JPG" : "P.jpg");
     const std::string later = Join(in, upperFirst ? "P.jpg" : "P.JPG");
-    EXPECT_EQ(failures[0], later + ": " + kReasonSameIcon + " " + first);
+    EXPECT_EQ(failures[0], later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + first);
 }
 
 TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {

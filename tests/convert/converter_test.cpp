@@ -128,7 +128,7 @@ TEST(StoreIcon, WritesOnlyWhatWasRendered_ElseCannotRenderAndTheOldIconStays) {
         EXPECT_EQ(f.job.failed, c.failed);
         if (!c.rendered) {
             EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
-                      std::vector<std::string>{std::string(paths.inputPath) + ": " + kReasonCannotRender});
+                      std::vector<std::string>{std::string(paths.inputPath) + ": " + ReasonOf(FailureReason::kCannotRender).english});
         }
     }
 }
@@ -163,7 +163,7 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
             EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"bad.ico"});
             EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).size(), 1u);
             EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
-                      std::vector<std::string>{Join(f.in, "bad.jpg") + ": " + kReasonCannotDecode});
+                      std::vector<std::string>{Join(f.in, "bad.jpg") + ": " + ReasonOf(FailureReason::kCannotDecode).english});
         }
     }
 }
@@ -179,7 +179,7 @@ TEST(ConvertImageToIcon, UnwritableIconIsRecordedAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"Storm.ico"});
     EXPECT_EQ(ListNames(Join(f.out, "Storm.ico")), std::vector<std::string>{"in the way"});
     EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
-              std::vector<std::string>{Join(f.out, "Storm.ico") + ": " + kReasonCannotWrite});
+              std::vector<std::string>{Join(f.out, "Storm.ico") + ": " + ReasonOf(FailureReason::kCannotWrite).english});
 }
 
 TEST(ConvertImageToIcon, PathThatDoesNotFitIsPassedOver) {
@@ -192,7 +192,7 @@ TEST(ConvertImageToIcon, PathThatDoesNotFitIsPassedOver) {
     EXPECT_TRUE(TextsOfPart(&f.recorder, kStatusFilePart).empty());
     const std::vector<std::string> failures = TextsOfPart(&f.recorder, kStatusFailure);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0], Join(f.in, longName) + ": " + kReasonPathTooLong);
+    EXPECT_EQ(failures[0], Join(f.in, longName) + ": " + ReasonOf(FailureReason::kPathTooLong).english);
 }
 
 struct PathCase {

@@ -36,11 +36,11 @@ std::string HexOf(const std::string& bytes) {
 }
 
 // key with the path as UTF-8 with '/', and key_hex with the raw bytes where
-// that is not valid UTF-8 (dump then writes U+FFFD for each bad byte).
+// they are not all characters (dump then writes U+FFFD for each bad byte).
 void AddPath(Json* object, const char* key, const std::string& path) {
-    const std::string text = PortablePathText(path.c_str());
+    std::string text;
+    if (!ToPortablePathText(path.c_str(), &text)) (*object)[std::string(key) + "_hex"] = HexOf(path);
     (*object)[key] = text;
-    if (!IsUtf8(text)) (*object)[std::string(key) + "_hex"] = HexOf(path);
 }
 
 }  // namespace
@@ -64,7 +64,9 @@ std::string FormatReportLine(const ReportEntry& entry) {
     if (!entry.icon.empty()) AddPath(&object, "icon", entry.icon);
     object["status"] = StatusText(entry.status);
     if (entry.reason != nullptr) object["reason"] = entry.reason->english;
-    if (!entry.detail.empty()) object["detail"] = Utf8FromNative(entry.detail.c_str());
+    std::string detail;
+    ToUtf8(entry.detail.c_str(), &detail);
+    if (!detail.empty()) object["detail"] = detail;
     if (entry.ms >= 0) object["ms"] = entry.ms;
     if (entry.bytes >= 0) object["bytes"] = entry.bytes;
     // UTF-8 as it is, control bytes escaped; replace, not throw, on bad UTF-8.

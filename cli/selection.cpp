@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/terminal.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace {
@@ -54,9 +55,12 @@ bool ParseShard(const char* text, Shard* shard) {
 }
 
 int ShareOf(const char* relativeFolder, const char* fileName, int count) {
-    std::string path = PortablePathText(relativeFolder);
-    if (!path.empty()) path += '/';
-    path += Utf8FromNative(fileName);
+    std::string native = relativeFolder;
+    if (!native.empty()) native += kPathSeparator;
+    native += fileName;
+    // A name that is no text of the encoding is hashed by its bytes.
+    std::string path;
+    ToPortablePathText(native.c_str(), &path);
     const uint64_t hash = HashBytes(kFnvOffset, path);
     return static_cast<int>(hash % static_cast<uint64_t>(count > 0 ? count : 1)) + 1;
 }

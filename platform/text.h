@@ -2,12 +2,29 @@
 // safe for a line of output. A text that does not fit is cut behind its last
 // whole character, never written past the buffer and never split inside a
 // character (a double-byte character of the ANSI code page in the window
-// build, a UTF-8 sequence elsewhere).
+// build, a UTF-8 sequence elsewhere). Each backend says what a character of
+// its encoding is; what is done with characters is the same in both builds.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <string>
+
+// The code point given to bytes that are no character of the build's
+// encoding (a stray byte, an overlong, surrogate or cut UTF-8 sequence, a
+// lead byte without its second byte): none that Unicode has.
+constexpr char32_t kNotACharacter = 0xFFFFFFFF;
+
+// One character as a text holds it: its bytes and its Unicode code point.
+// A byte that is no character stands alone: one byte, kNotACharacter.
+struct TextCharacter {
+    size_t bytes = 1;
+    char32_t codePoint = kNotACharacter;
+};
+
+// The character that text begins with; text is not empty. Reads nothing
+// past text's terminating zero.
+TextCharacter ReadCharacter(const char* text);
 
 // The bytes of the longest start of text, at most limit of them, that ends
 // between two characters.
@@ -21,41 +38,32 @@ inline void CopyText(char* dest, size_t destSize, const char* source) {
     dest[length] = '\0';
 }
 
-// text as it is when it holds no control byte (below 0x20, or 0x7F);
-// otherwise in double quotes with C escapes (\n, \t, \033, \", \\), as git
-// quotes a path, so that a name can neither break a line of output into two
-// nor send the terminal an escape sequence. Bytes from 0x80 on (the second
-// half of CP932 or UTF-8 characters) stay as they are.
+// text as it is when every character is one of the encoding and none is a
+// control character (C0, DEL or C1: U+0000-U+001F, U+007F-U+009F);
+// otherwise in double quotes with C escapes, as git quotes a path: \a \b \t
+// \n \v \f \r \" \\ and, for each byte of any other control character and
+// of bytes that are no character, three octal digits (\033, \302\233). So a
+// name can neither break a line of output into two nor send the terminal an
+// escape sequence (ESC [, or the one-character CSI U+009B). Every other
+// character keeps its bytes whole, so no second byte of a double-byte
+// character is taken for a backslash.
 std::string QuotedForLine(const char* text);
 
-// text in UTF-8, as other systems read it: the portable build's names are
-// UTF-8 already and stay as they are (bytes that are not UTF-8 too); the
-// window build converts them from the ANSI code page, keeping the bytes as
-// they are where the conversion fails.
-std::string Utf8FromNative(const char* text);
+// text in UTF-8, as other systems read it, into utf8: the portable build's
+// names are UTF-8 already; the window build converts them from the ANSI code
+// page. False, with the bytes copied as they are, when text holds bytes that
+// are no character of the build's encoding.
+bool ToUtf8(const char* text, std::string* utf8);
 
 // A path relative to a root as every build writes it for other programs:
-// UTF-8 with '/' between its parts.
-std::string PortablePathText(const char* relativePath);
+// '/' between its parts, in UTF-8 as ToUtf8 gives it (and false as it does).
+bool ToPortablePathText(const char* relativePath, std::string* text);
 
-// The bytes of the UTF-8 character that lead begins: 2 to 4, or 1 for a
-// byte that begins no longer one.
-size_t Utf8SequenceBytes(unsigned char lead);
-
-// True when text is well-formed UTF-8: no stray or missing continuation
-// byte, no overlong form, no surrogate, nothing beyond U+10FFFF.
-bool IsUtf8(const std::string& text);
-
-// One character as a terminal shows it: its bytes, and the cells it takes
-// at the most (a UTF-8 character of two bytes or more counts two, which no
-// character exceeds; in code page 932 a byte is a cell).
-struct CharacterSize {
-    size_t bytes = 1;
-    size_t cells = 1;
-};
-CharacterSize CharacterSizeAt(const char* text);
-
-// The cells text takes at the most, and where its longest tail that takes at
-// most cells begins, at a whole character.
+// The cells a terminal gives text at the most: a character of one byte
+// takes one, any longer one two (as a double-byte character of code page 932
+// does; a UTF-8 one of two to four bytes takes one or two).
 size_t CellsOf(const char* text);
+
+// Where the longest tail of text that takes at most cells begins, at a
+// whole character.
 size_t TailStartWithin(const char* text, size_t cells);

@@ -1,34 +1,31 @@
 // Characters of the ANSI code page: a lead byte and the byte after it are
 // one character (in code page 932 that second byte may be 0x5C, a
-// backslash's). Only a walk from the start tells lead bytes from second ones.
+// backslash's, and its lead bytes 0x81-0x9F are no C1 controls). The
+// system's own conversion says which bytes are characters and which Unicode
+// character each is.
 #include "platform/text.h"
 
 #include <windows.h>
 
-size_t WholeCharacterBytes(const char* text, size_t limit) {
-    size_t at = 0;
-    while (text[at] != '\0') {
-        const size_t width = CharacterSizeAt(text + at).bytes;
-        if (at + width > limit) break;
-        at += width;
-    }
-    return at;
+TextCharacter ReadCharacter(const char* text) {
+    const int width = IsDBCSLeadByte(static_cast<BYTE>(text[0])) && text[1] != '\0' ? 2 : 1;
+    wchar_t wide[2] = {};
+    // A lead byte whose next byte is no second byte (a line end, say) is no
+    // character; the next byte is then read on its own.
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, width, wide, 2) != 1) return {};
+    return {static_cast<size_t>(width), static_cast<char32_t>(wide[0])};
 }
 
-std::string Utf8FromNative(const char* text) {
+bool ToUtf8(const char* text, std::string* utf8) {
+    *utf8 = text;
     const int wideLength = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (wideLength <= 0) return text;
+    if (wideLength <= 0) return false;
     std::wstring wide(static_cast<size_t>(wideLength), L'\0');
     MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide.data(), wideLength);
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return text;
-    std::string utf8(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), length, nullptr, nullptr);
-    utf8.pop_back();  // the terminating zero that both calls count
-    return utf8;
-}
-
-CharacterSize CharacterSizeAt(const char* text) {
-    const size_t bytes = IsDBCSLeadByte(static_cast<BYTE>(text[0])) && text[1] != '\0' ? 2 : 1;
-    return CharacterSize{bytes, bytes};
+    if (length <= 0) return false;
+    utf8->assign(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8->data(), length, nullptr, nullptr);
+    utf8->pop_back();  // the terminating zero that both calls count
+    return true;
 }

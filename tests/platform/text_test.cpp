@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,9 @@
 
 namespace {
 
-TEST(QuotedForLine, ControlBytesAreEscapedInsideQuotesOthersLeftAsTheyAre) {
-    const struct {
-        const char* label;
-        std::string text;
-        std::string shown;
-    } kCases[] = {
+TEST(QuotedForLine, ControlsAndNonCharactersAreEscapedInsideQuotesCharactersKeptWhole) {
+    // What both encodings share: ASCII, and the bytes of an ordinary name.
+    const QuotedName kShared[] = {
         {"plain", "in/a b/photo.jpg", "in/a b/photo.jpg"},
         {"quotes and backslashes alone", "C:\\in\\\"x\".jpg", "C:\\in\\\"x\".jpg"},
         {"bytes of other characters", "in/\xE8\xA1\xA8\x5C.jpg", "in/\xE8\xA1\xA8\x5C.jpg"},
@@ -24,9 +22,11 @@ TEST(QuotedForLine, ControlBytesAreEscapedInsideQuotesOthersLeftAsTheyAre) {
         {"quote and backslash beside a control byte", "C:\\a\"\n", "\"C:\\\\a\\\"\\n\""},
         {"empty", "", ""},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(QuotedForLine(c.text.c_str()), c.shown);
+    std::vector<QuotedName> names(std::begin(kShared), std::end(kShared));
+    names.insert(names.end(), EncodingQuotedNames().begin(), EncodingQuotedNames().end());
+    for (const QuotedName& name : names) {
+        SCOPED_TRACE(name.label);
+        EXPECT_EQ(QuotedForLine(name.text.c_str()), name.shown);
     }
 }
 
@@ -54,29 +54,23 @@ TEST(CopyText, CutsBehindTheLastWholeCharacter) {
     }
 }
 
-TEST(IsUtf8, WellFormedOnlyNoOverlongNoSurrogateNothingBeyondTheLastCharacter) {
+TEST(ToUtf8, TheBuildsNamesAsUtf8OrTheirBytesWhenTheyAreNoText) {
     const struct {
         const char* label;
         std::string text;
-        bool utf8;
+        std::string utf8;
+        bool converted;
     } kCases[] = {
-        {"ASCII", "in/a.jpg", true},
-        {"two, three and four bytes", "\xC3\xA9\xE8\xA1\xA8\xF0\x9F\x93\xB7", true},
-        {"the last character", "\xF4\x8F\xBF\xBF", true},
-        {"empty", "", true},
-        {"a byte that leads nothing", "x\xFF.jpg", false},
-        {"a stray continuation byte", "\x80", false},
-        {"a character cut short", "\xE8\xA1", false},
-        {"a lead byte before ASCII", "\xE8" "a", false},
-        {"an overlong slash", "\xC0\xAF", false},
-        {"an overlong three-byte form", "\xE0\x80\xAF", false},
-        {"a surrogate", "\xED\xA0\x80", false},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
-        {"code page 932", "\x95\x5C", false},
+        {"ASCII", "in/a.jpg", "in/a.jpg", true},
+        {"a Japanese name", SampleJapanesePicture().fileName, "\xE5\xA4\x8F.jpg", true},
+        {"a byte that is no character", "x\xFF.jpg", "x\xFF.jpg", false},
+        {"empty", "", "", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(IsUtf8(c.text), c.utf8);
+        std::string utf8;
+        EXPECT_EQ(ToUtf8(c.text.c_str(), &utf8), c.converted);
+        EXPECT_EQ(utf8, c.utf8);
     }
 }
 

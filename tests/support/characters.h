@@ -1,6 +1,7 @@
 // Characters of the build's texts as their bytes, a few of each width, with
-// the awkward second bytes: code page 932 in the window build, UTF-8
-// elsewhere. For the tests of cutting texts.
+// the awkward second bytes, and names whose quoting depends on the encoding:
+// code page 932 in the window build, UTF-8 elsewhere. For the tests of
+// cutting and quoting texts.
 #pragma once
 
 #include <string>
@@ -18,3 +19,11 @@ struct JapanesePicture {
 };
 const JapanesePicture& SampleJapanesePicture();
 constexpr const char kJapanesePictureUtf8[] = "\xE5\x86\x99\xE7\x9C\x9F/\xE8\xA1\xA8/\xE5\xA4\x8F.jpg";
+
+// A name and how QuotedForLine shows it in this build's encoding.
+struct QuotedName {
+    const char* label;
+    std::string text;
+    std::string shown;
+};
+const std::vector<QuotedName>& EncodingQuotedNames();

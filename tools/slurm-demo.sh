@@ -3,8 +3,9 @@
 # (Debian's slurm-wlm and munge, every file in a temporary folder, on ports
 # of its own), an array job of 4 tasks that each convert their share of a
 # tree of the sample photos with --shard $SLURM_ARRAY_TASK_ID/
-# $SLURM_ARRAY_TASK_COUNT, then the tree checked against one whole run. Every
-# daemon it starts is stopped by its PID, on every way out.
+# $SLURM_ARRAY_TASK_COUNT, each writing its report beside the icons, then the
+# tree checked against one whole run and the reports against the pictures.
+# Every daemon it starts is stopped by its PID, on every way out.
 #
 #   sh tools/slurm-demo.sh [COPIES]     COPIES times samples/ (default 20)
 #
@@ -17,7 +18,7 @@ copies=${1:-20}
 cli=$(cd "$(dirname "${TILEMINT_CLI:-build/linux/cli/tilemint-cli}")" && pwd)/$(basename "${TILEMINT_CLI:-tilemint-cli}")
 [ -x "$cli" ] || { echo "slurm-demo: no $cli; build it first (cmake --preset linux && cmake --build --preset linux)" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "slurm-demo: run it as root" >&2; exit 1; }
-sh tools/install-packages.sh slurm-demo slurm-wlm munge
+sh tools/install-packages.sh slurm-demo slurm-wlm munge jq
 
 work=$(mktemp -d /tmp/tilemint-slurm.XXXXXX)
 pids=""
@@ -107,7 +108,8 @@ cat >"$work/job.sh" <<EOF
 #SBATCH --cpus-per-task=$(( cores / 4 > 0 ? cores / 4 : 1 ))
 #SBATCH --output=$work/log/task-%a.out
 echo "\$(nproc) CPUs"
-exec "$cli" --shard "\$SLURM_ARRAY_TASK_ID/\$SLURM_ARRAY_TASK_COUNT" "$work/in" "$work/out"
+exec "$cli" --shard "\$SLURM_ARRAY_TASK_ID/\$SLURM_ARRAY_TASK_COUNT" \\
+    --report "$work/out/report-\$SLURM_ARRAY_TASK_ID.jsonl" "$work/in" "$work/out"
 EOF
 start=$(date +%s%N)
 sbatch --wait --parsable "$work/job.sh" >"$work/job.id"
@@ -115,10 +117,14 @@ end=$(date +%s%N)
 
 "$cli" --quiet "$work/in" "$work/whole"
 icons=$(find "$work/out" -name '*.ico' | wc -l)
-if diff -r "$work/out" "$work/whole" >/dev/null; then verdict="same tree as one whole run"; else verdict="DIFFERENT from one whole run"; fi
+if diff -r -x 'report-*.jsonl' "$work/out" "$work/whole" >/dev/null; then verdict="same tree as one whole run"; else verdict="DIFFERENT from one whole run"; fi
+# The README's count of failures over the four reports, and one line a picture.
+reported=$(cat "$work/out"/report-*.jsonl | wc -l)
+failures=$(jq -n '[inputs | select(.status == "failed")] | length' "$work/out"/report-*.jsonl)
 echo "slurm-demo: array job $(cat "$work/job.id") of 4 tasks on $node ($cores CPUs): $files pictures, $icons icons," \
-    "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 1e9 }') s from sbatch until it saw the job end; $verdict"
+    "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 1e9 }') s from sbatch until it saw the job end; $verdict;" \
+    "$reported lines in the 4 reports, $failures failed"
 for task in 1 2 3 4; do
     echo "  task $task on $(head -n 1 "$work/log/task-$task.out"): $(tail -n 1 "$work/log/task-$task.out")"
 done
-[ "$verdict" = "same tree as one whole run" ]
+[ "$verdict" = "same tree as one whole run" ] && [ "$reported" -eq "$files" ] && [ "$failures" -eq 0 ]

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/support/characters.h"
+
 namespace {
 
 TEST(FormatSecondsLeft, MinutesAndSecondsThenHoursRoundedUp) {
@@ -47,6 +49,26 @@ TEST(FormatProgressLine, BarPercentFiguresEtaAndAsMuchOfThePathAsFits) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(FormatProgressLine(c.figures, kPath, c.columns), c.line);
+    }
+}
+
+// The build's characters (code page 932 with second bytes 0x5C in the
+// window build, UTF-8 of two to four bytes elsewhere): a path cut to its tail
+// starts at a whole character, never at a second byte, and a character of
+// more than one byte counts two cells.
+TEST(FormatProgressLine, PathTailStartsAtAWholeCharacterCountedByItsCells) {
+    ProgressFigures figures;
+    figures.done = 1;
+    figures.total = 2;
+    for (const std::string& character : SampleCharacters()) {
+        SCOPED_TRACE(testing::PrintToString(character));
+        std::string run;
+        for (int i = 0; i < 10; ++i) run += character;
+        // 38 columns leave 35 cells, 23 of them for the figures and no bar:
+        // 10 for the path, "..." and a tail of 7 cells.
+        const size_t kept = 7 / (character.size() == 1 ? 1 : 2);
+        EXPECT_EQ(FormatProgressLine(figures, ("/pics/" + run).c_str(), 38),
+                  "  50%  1/2  0.0 files/s  ..." + run.substr(run.size() - kept * character.size()));
     }
 }
 

@@ -21,9 +21,8 @@ void NoteFinished(RunEstimate* estimate, size_t thread, bool converted, double n
     if (!converted || file.startSeconds < 0) return;
     std::deque<ConvertedFile>& recent = estimate->recent;
     recent.push_back(ConvertedFile{nowSeconds, file.bytes, nowSeconds - file.startSeconds});
-    while (recent.size() > estimate->underWay.size() && recent.front().finishSeconds < nowSeconds - kRateWindowSeconds) {
-        recent.pop_front();
-    }
+    const double windowStart = nowSeconds - kRateWindowSeconds;
+    while (recent.size() > estimate->underWay.size() && recent.front().finishSeconds < windowStart) recent.pop_front();
 }
 
 double SecondsLeft(const RunEstimate& estimate, double nowSeconds) {

@@ -150,8 +150,8 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         RecordFailureOf(job, FailureReason::kPathTooLong, options.input.c_str());
         return true;
     }
-    const int64_t sizeBytes = FileSizeBytes(options.input.c_str());
-    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(std::max<int64_t>(sizeBytes, 0))});
+    const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
+    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes)});
     return true;
 }
 

@@ -23,28 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace cli_child;
-using Json = nlohmann::json;
 
 // The README's count of failures over every shard's report.
 const char kCountFailures[] = "jq -n '[inputs | select(.status == \"failed\")] | length' ";
-
-// Every line of the report parsed, by its "path"; a line that does not parse
-// fails the test. The report must end with a whole line.
-std::map<std::string, Json> ReadReport(const fs::path& report) {
-    const std::string text = ReadText(report);
-    EXPECT_TRUE(text.empty() || text.back() == '\n') << "a line cut short";
-    std::map<std::string, Json> objects;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const Json object = Json::parse(line, nullptr, false);
-        EXPECT_TRUE(object.is_object()) << line;
-        if (!object.is_object()) continue;
-        EXPECT_TRUE(objects.emplace(object.value("path", ""), object).second) << "twice: " << line;
-    }
-    return objects;
-}
 
 struct ReportedFile {
     std::string name;     // in IN, with '/'
@@ -79,13 +60,13 @@ TEST(CliReportTest, SmallTree_OneObjectPerFileThenUpdateReportsTheGoodOnesSkippe
         SCOPED_TRACE(update ? "--update" : "first run");
         const CliResult result = RunCli(root, (update ? "--update " : "") + arguments);
         EXPECT_EQ(result.exitCode, 1) << result.err;
-        const std::map<std::string, Json> objects = ReadReport(report);
+        const std::map<std::string, nlohmann::json> objects = ReadReport(report);
         EXPECT_EQ(objects.size(), kFiles.size()) << "one object a file, the report made anew";
         for (const ReportedFile& file : kFiles) {
             SCOPED_TRACE(file.path);
             const auto found = objects.find(file.path);
             ASSERT_NE(found, objects.end());
-            const Json& object = found->second;
+            const nlohmann::json& object = found->second;
             EXPECT_EQ(object.value("icon", ""), file.icon);
             EXPECT_EQ(object.value("path_hex", ""), file.pathHex);
             EXPECT_EQ(object.value("bytes", int64_t{-1}), static_cast<int64_t>(fs::file_size(root / "in" / file.name)));
@@ -131,7 +112,7 @@ TEST(CliReportTest, KilledMidRun_EveryLineOfTheReportIsWholeAndParses) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
 
-    const std::map<std::string, Json> objects = ReadReport(report);
+    const std::map<std::string, nlohmann::json> objects = ReadReport(report);
     EXPECT_GE(objects.size(), 5u);
     EXPECT_LT(objects.size(), static_cast<size_t>(kFiles));
     for (const auto& object : objects) EXPECT_EQ(object.second.value("status", ""), "converted") << object.first;

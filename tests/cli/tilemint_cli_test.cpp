@@ -71,16 +71,26 @@ std::vector<std::string> ReportedPaths(const std::string& out) {
     return paths;
 }
 
-TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForAnyJobsLargestFirst) {
+// The report names every picture once by its path with '/', in both builds.
+TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForAnyJobsLargestFirstReportsEach) {
     const fs::path root = FreshTree();
     MakeTree(root / "in");
     std::vector<std::map<std::string, std::string>> trees;
     for (const char* jobs : {"1", "8"}) {
         SCOPED_TRACE(jobs);
         const fs::path out = root / (std::string("out") + jobs);
-        const CliResult result =
-            RunCli(root, std::string("--jobs ") + jobs + " " + Quoted(root / "in") + " " + Quoted(out));
+        const fs::path report = root / (std::string("report") + jobs + ".jsonl");
+        const CliResult result = RunCli(root, std::string("--jobs ") + jobs + " --report " + Quoted(report) + " " +
+                                                  Quoted(root / "in") + " " + Quoted(out));
         EXPECT_EQ(result.exitCode, 1);
+        const std::map<std::string, nlohmann::json> objects = ReadReport(report);
+        EXPECT_EQ(objects.size(), kTreeIcons.size() + std::size(kTreeBadFiles));
+        for (const TreeFile& file : kTree) {
+            if (std::string(file.path).find(".jpeg") != std::string::npos) continue;
+            const auto found = objects.find(file.path);
+            ASSERT_NE(found, objects.end()) << file.path;
+            EXPECT_EQ(found->second.value("status", ""), file.sample != nullptr ? "converted" : "failed") << file.path;
+        }
         for (const char* bad : kTreeBadFiles) {
             const fs::path badPath = root / "in" / fs::path(bad).make_preferred();
             EXPECT_NE(result.err.find("tilemint-cli: " + badPath.string() + ": cannot decode\n"), std::string::npos)

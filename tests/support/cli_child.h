@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -116,6 +117,24 @@ inline std::vector<std::string> NamesOf(const std::map<std::string, std::string>
     std::vector<std::string> names;
     for (const auto& file : files) names.push_back(file.first);
     return names;
+}
+
+// Every line of the report parsed, by its "path"; a line that does not parse
+// fails the test. The report must end with a whole line.
+inline std::map<std::string, nlohmann::json> ReadReport(const fs::path& report) {
+    const std::string text = ReadText(report);
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "a line cut short";
+    std::map<std::string, nlohmann::json> objects;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_TRUE(object.is_object()) << line;
+        if (!object.is_object()) continue;
+        EXPECT_TRUE(objects.emplace(object.value("path", ""), object).second) << "twice: " << line;
+    }
+    return objects;
 }
 
 }  // namespace cli_child

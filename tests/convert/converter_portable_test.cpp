@@ -1,7 +1,12 @@
 // The converter on pictures whose EXIF tag says they are turned: upright by
-// default in both fitting modes, as stored with keepOrientation. The JPEG
-// files are made with libjpeg, so these run against the portable backend.
+// default in both fitting modes, as stored with keepOrientation; and in a
+// process with no file descriptor left. The JPEG files are made with libjpeg,
+// so these run against the portable backend.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -9,6 +14,7 @@
 #include "convert/converter.h"
 #include "tests/support/ico_reader.h"
 #include "tests/support/jpeg_files_portable.h"
+#include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -65,6 +71,41 @@ TEST(ConvertImageToIcon, ExifOrientation_UprightInBothModesUnlessKept) {
             EXPECT_LE(ChannelDistance({p[0], p[1], p[2], p[3]}, c.expected[i]), 12) << i;
         }
     }
+}
+
+TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
+    TempFolder folder;
+    WriteBytes(Join(folder.path, "photo.jpg"), MakeJpeg({}));
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // A low limit, every descriptor below it taken.
+        const rlimit limit = {64, 64};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        while (open("/dev/null", O_RDONLY) >= 0) {
+        }
+        ConversionJob job;
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", folder.path.c_str());
+        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", folder.path.c_str());
+        StatusRecorder recorder;
+        RecordStatusInto(&job, &recorder);
+        ConvertImageToIcon("", "photo.jpg", &job);
+        std::string failures;
+        for (const std::string& failure : TextsOfPart(&recorder, kStatusFailure)) failures += failure + "\n";
+        const bool written = write(pipeEnds[1], failures.data(), failures.size()) == static_cast<ssize_t>(failures.size());
+        _exit(written ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    std::string failures;
+    char buffer[1024];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(failures, Join(folder.path, "photo.jpg") + ": " + ReasonOf(FailureReason::kTooManyOpenFiles).english + "\n");
+    EXPECT_FALSE(FileExists(Join(folder.path, "photo.ico")));
 }
 
 }  // namespace

@@ -107,6 +107,15 @@ TEST(Win32Files, NoTemporaryFileWithoutAFolderOrRoomForItsName) {
     EXPECT_TRUE(ListNames(temp.path).empty());
 }
 
+TEST(Win32Files, DevicesAreNoRegularFiles) {
+    for (const char* device : {"NUL", "CON"}) {
+        SCOPED_TRACE(device);
+        FileError error;
+        EXPECT_EQ(OpenRegularFile(device, &error), nullptr);
+        EXPECT_EQ(error.problem, FileProblem::kNotRegularFile);
+    }
+}
+
 TEST(Win32Files, FailedReplacementLeavesBothFiles) {
     TempFolder temp;
     const std::string target = Join(Join(temp.path, "missing"), "a.ico");

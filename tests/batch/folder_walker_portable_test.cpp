@@ -3,7 +3,6 @@
 // names with control bytes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "batch/folder_walker.h"
 #include "convert/texts.h"
+#include "tests/support/forked_child_portable.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
 
@@ -63,25 +63,13 @@ std::string WalkFindings(const std::string& root) {
 // Walks root as an ordinary user would meet it: in a child process which,
 // when the tests run as root (who may list any folder), becomes nobody.
 WalkResult WalkAsOrdinaryUser(const std::string& root) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
+    const ChildOutcome child = RunInChild([&root] {
         constexpr uid_t kNobody = 65534;
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-        const std::string findings = WalkFindings(root);
-        const bool written = write(pipeEnds[1], findings.data(), findings.size()) == static_cast<ssize_t>(findings.size());
-        _exit(written ? 0 : 3);
-    }
-    close(pipeEnds[1]);
-    std::string findings;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) findings.append(buffer, static_cast<size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the walking child failed";
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return std::string("cannot become nobody\n");
+        return WalkFindings(root);
+    });
+    EXPECT_TRUE(child.exitedCleanly) << "the walking child failed";
+    const std::string& findings = child.text;
     WalkResult result;
     for (size_t at = 0, end; (end = findings.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = findings.substr(at, end - at);

@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "convert/converter.h"
 #include "tests/support/ico_reader.h"
+#include "tests/support/forked_child_portable.h"
 #include "tests/support/jpeg_files_portable.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
@@ -76,13 +75,10 @@ TEST(ConvertImageToIcon, ExifOrientation_UprightInBothModesUnlessKept) {
 TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
     TempFolder folder;
     WriteBytes(Join(folder.path, "photo.jpg"), MakeJpeg({}));
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
+    const ChildOutcome child = RunInChild([&folder] {
         // A low limit, every descriptor below it taken.
         const rlimit limit = {64, 64};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit set");
         while (open("/dev/null", O_RDONLY) >= 0) {
         }
         ConversionJob job;
@@ -93,17 +89,10 @@ TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
         ConvertImageToIcon("", "photo.jpg", &job);
         std::string failures;
         for (const std::string& failure : TextsOfPart(&recorder, kStatusFailure)) failures += failure + "\n";
-        const bool written = write(pipeEnds[1], failures.data(), failures.size()) == static_cast<ssize_t>(failures.size());
-        _exit(written ? 0 : 3);
-    }
-    close(pipeEnds[1]);
-    std::string failures;
-    char buffer[1024];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return failures;
+    });
+    EXPECT_TRUE(child.exitedCleanly);
+    const std::string& failures = child.text;
     EXPECT_EQ(failures, Join(folder.path, "photo.jpg") + ": " + ReasonOf(FailureReason::kTooManyOpenFiles).english + "\n");
     EXPECT_FALSE(FileExists(Join(folder.path, "photo.ico")));
 }

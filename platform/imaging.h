@@ -21,22 +21,22 @@ constexpr int64_t kMaxPicturePixels = 200000000;
 // Why a decode gave no picture.
 enum class DecodeFailure {
     kNone,
-    kUnreadable,         // cannot be read, not a picture, or truncated
-    kTooLarge,           // the header asks for more than kMaxPicturePixels
-    kNoSuchFile,         // gone since the walk found it
-    kNotRegularFile,     // a folder, a FIFO, a device
-    kTooManyOpenFiles,   // the process or the system has no descriptor left
+    kUnreadable,        // cannot be read, not a picture, or truncated
+    kTooLarge,          // the header asks for more than kMaxPicturePixels
+    kNoSuchFile,        // gone since the walk found it
+    kNotRegularFile,    // a folder, a FIFO, a device
+    kTooManyOpenFiles,  // the process or the system has no descriptor left
 };
 
 // Why a picture's file could not be opened (platform/files.h), as the
 // decode's failure.
 inline DecodeFailure DecodeFailureOfOpen(FileProblem problem) {
     constexpr DecodeFailure kByProblem[] = {
-        DecodeFailure::kUnreadable,         // kNone: opened, and nothing said why not
-        DecodeFailure::kNoSuchFile,         // kNoSuchFile
-        DecodeFailure::kNotRegularFile,     // kNotRegularFile
-        DecodeFailure::kTooManyOpenFiles,   // kTooManyOpenFiles
-        DecodeFailure::kUnreadable,         // kOther
+        DecodeFailure::kUnreadable,        // kNone: the open failed without saying why
+        DecodeFailure::kNoSuchFile,        // kNoSuchFile
+        DecodeFailure::kNotRegularFile,    // kNotRegularFile
+        DecodeFailure::kTooManyOpenFiles,  // kTooManyOpenFiles
+        DecodeFailure::kUnreadable,        // kOther
     };
     static_assert(std::size(kByProblem) == static_cast<size_t>(FileProblem::kOther) + 1, "one for every problem");
     return kByProblem[static_cast<size_t>(problem)];

@@ -65,7 +65,9 @@ std::string WalkFindings(const std::string& root) {
 WalkResult WalkAsOrdinaryUser(const std::string& root) {
     const ChildOutcome child = RunInChild([&root] {
         constexpr uid_t kNobody = 65534;
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return std::string("cannot become nobody\n");
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            return std::string("cannot become nobody\n");
+        }
         return WalkFindings(root);
     });
     EXPECT_TRUE(child.exitedCleanly) << "the walking child failed";

@@ -86,7 +86,8 @@ const HostileFile kFiles[] = {
     {"\xE5\x86\x99\xE7\x9C\x9F/\xE8\xA1\xA8\xE7\xA4\xBA.jpg", [] { return Jpeg(30, 20); }, nullptr},  // 写真/表示.jpg
     {kLongName, [] { return Jpeg(30, 20); }, "path too long"},
     {"locked/inside.jpg", [] { return Jpeg(30, 20); }, nullptr},      // the folder is made unreadable
-    {"read-only/kept.jpg", [] { return Jpeg(30, 20); }, "cannot write: permission denied"},  // its icon's folder is read-only
+    // Its icon's folder is read-only.
+    {"read-only/kept.jpg", [] { return Jpeg(30, 20); }, "cannot write: permission denied"},
     // Opened as a file is, a FIFO waits for a writer for ever.
     {"fifo.jpg", nullptr, "not a regular file", MakeFifo},
     {"device.jpg", nullptr, "not a regular file", [](const fs::path& path) { LinkTo("/dev/zero", path); }},

@@ -58,7 +58,9 @@ TEST(CliPortableTest, DiamondOfLinks_EachFolderConvertedOnceOtherRoutesSkipped) 
         fs::create_directories(folder);
         WriteBytes((folder / "photo.jpg").string(), MakeJpeg({}));
         if (level == kDepth) continue;
-        for (const char* link : {"a", "b"}) fs::create_directory_symlink(fs::path("..") / std::to_string(level + 1), folder / link);
+        for (const char* link : {"a", "b"}) {
+            fs::create_directory_symlink(fs::path("..") / std::to_string(level + 1), folder / link);
+        }
     }
     fs::create_directory_symlink(root / "1", in / "top");
 

@@ -93,7 +93,8 @@ TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
     });
     EXPECT_TRUE(child.exitedCleanly);
     const std::string& failures = child.text;
-    EXPECT_EQ(failures, Join(folder.path, "photo.jpg") + ": " + ReasonOf(FailureReason::kTooManyOpenFiles).english + "\n");
+    EXPECT_EQ(failures,
+              Join(folder.path, "photo.jpg") + ": " + ReasonOf(FailureReason::kTooManyOpenFiles).english + "\n");
     EXPECT_FALSE(FileExists(Join(folder.path, "photo.ico")));
 }
 

@@ -185,7 +185,8 @@ TEST(ConvertImageToIcon, UnwritableIconIsRecordedAndLeavesNoTemporaryFile) {
     // "permission denied" on Windows.
     const std::vector<std::string> failures = TextsOfPart(&f.recorder, kStatusFailure);
     ASSERT_EQ(failures.size(), 1u);
-    const std::string cannotWrite = Join(f.out, "Storm.ico") + ": " + ReasonOf(FailureReason::kCannotWrite).english + ": ";
+    const std::string cannotWrite =
+        Join(f.out, "Storm.ico") + ": " + ReasonOf(FailureReason::kCannotWrite).english + ": ";
     EXPECT_EQ(failures[0].rfind(cannotWrite, 0), 0u) << failures[0];
     EXPECT_GT(failures[0].size(), cannotWrite.size()) << failures[0];
 }

@@ -16,7 +16,9 @@ ChildOutcome RunInChild(const std::function<std::string()>& body) {
     }
     close(pipeEnds[1]);
     char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) outcome.text.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        outcome.text.append(buffer, static_cast<size_t>(got));
+    }
     close(pipeEnds[0]);
     int status = 0;
     outcome.exitedCleanly = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&

@@ -124,7 +124,8 @@ TEST(DecodePicture, BadFiles_FailWithTheirReason) {
     const Case kCases[] = {
         {"truncated", writes({jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3)}),
          DecodeFailure::kUnreadable},
-        {"text named .jpg", writes({'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '\n'}), DecodeFailure::kUnreadable},
+        {"text named .jpg", writes({'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '\n'}),
+         DecodeFailure::kUnreadable},
         {"zero bytes", writes({}), DecodeFailure::kUnreadable},
         {"missing", [](const std::string&) {}, DecodeFailure::kNoSuchFile},
         {"folder", [](const std::string& path) { MakeFolders(path); }, DecodeFailure::kNotRegularFile},

@@ -52,6 +52,10 @@ TEST(CliReportTest, SmallTree_OneObjectPerFileThenUpdateReportsTheGoodOnesSkippe
             WriteText(root / "in" / file.name, file.name == "text.jpg" ? "not a picture" : "");
         }
     }
+    // A folder and a link to it: whichever the walk meets second is one
+    // object, skipped as the same folder as the other.
+    fs::create_directories(root / "in" / "folder");
+    fs::create_directory_symlink("folder", root / "in" / "link");
     // The report's folder is made with its parents, as OUT is.
     const fs::path report = root / "reports" / "deep" / "report-1.jsonl";
     const std::string arguments = "--report " + Quoted(report) + " " + Quoted(root / "in") + " " + Quoted(root / "out");
@@ -61,7 +65,12 @@ TEST(CliReportTest, SmallTree_OneObjectPerFileThenUpdateReportsTheGoodOnesSkippe
         const CliResult result = RunCli(root, (update ? "--update " : "") + arguments);
         EXPECT_EQ(result.exitCode, 1) << result.err;
         const std::map<std::string, nlohmann::json> objects = ReadReport(report);
-        EXPECT_EQ(objects.size(), kFiles.size()) << "one object a file, the report made anew";
+        EXPECT_EQ(objects.size(), kFiles.size() + 1) << "one object a file and folder, the report made anew";
+        const auto folder = objects.count("folder") != 0 ? objects.find("folder") : objects.find("link");
+        ASSERT_NE(folder, objects.end());
+        const std::string other = folder->first == "folder" ? "link" : "folder";
+        EXPECT_EQ(folder->second.dump(), R"({"detail":")" + other + R"(","path":")" + folder->first +
+                                             R"(","reason":"same folder as","status":"skipped"})");
         for (const ReportedFile& file : kFiles) {
             SCOPED_TRACE(file.path);
             const auto found = objects.find(file.path);

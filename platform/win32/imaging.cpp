@@ -259,7 +259,9 @@ bool ImagingAvailable() {
     return gdiplusToken.load() != 0;
 }
 
-Picture DecodePicture(const char* path, bool upright) {
+bool ImagingManagesColour() { return false; }
+
+Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
     const JpegVerdict verdict = JudgeJpegPath(path);
     if (verdict == JpegVerdict::kTooLarge || verdict == JpegVerdict::kTruncated) {
@@ -284,7 +286,7 @@ Picture DecodePicture(const char* path, bool upright) {
     if (ExceedsPixelLimit(width, height)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kTooLarge;
-    } else if (upright && !TurnUpright(bitmap)) {
+    } else if (options.upright && !TurnUpright(bitmap)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kUnreadable;
     }

@@ -88,7 +88,7 @@ TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "fixture.jpg");
         WriteBytes(path, MakeJpeg(TwoColours(c.recipe)));
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         ASSERT_EQ(picture.failure, DecodeFailure::kNone);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
@@ -125,7 +125,7 @@ TEST(DecodePicture, BadFiles_AreUnreadable) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, std::string(c.label) + ".jpg");
         if (c.write) WriteBytes(path, c.bytes);
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         EXPECT_EQ(picture.failure, DecodeFailure::kUnreadable);
         EXPECT_EQ(picture.handle, nullptr);
         int32_t width = 7, height = 9;
@@ -133,7 +133,7 @@ TEST(DecodePicture, BadFiles_AreUnreadable) {
         EXPECT_EQ(width, 7);
         EXPECT_EQ(height, 9);
     }
-    EXPECT_EQ(DecodePicture(folder.path.c_str(), true).failure, DecodeFailure::kUnreadable);  // a folder
+    EXPECT_EQ(DecodePicture(folder.path.c_str(), DecodeOptions{}).failure, DecodeFailure::kUnreadable);  // a folder
 }
 
 TEST(DecodePicture, HeadersThatAskTooMuch_AreTooLargeBeforeAnyPixelData) {
@@ -161,7 +161,7 @@ TEST(DecodePicture, HeadersThatAskTooMuch_AreTooLargeBeforeAnyPixelData) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "huge.jpg");
         WriteBytes(path, HeadersOnly(WithClaimedSize(MakeJpeg(c.recipe), c.width, c.height)));
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         EXPECT_EQ(picture.failure, c.failure);
         EXPECT_EQ(picture.handle, nullptr);
         EXPECT_EQ(ReservedMemory(), 0u);
@@ -174,7 +174,7 @@ TEST(DecodePicture, FileFarLongerThanItsPicture_IsDecodedFromWhatIsRead) {
     const std::string path = Join(folder.path, "padded.jpg");
     WriteBytes(path, MakeJpeg({}));
     std::filesystem::resize_file(path, uintmax_t{3} << 29);
-    Picture picture = DecodePicture(path.c_str(), true);
+    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
     EXPECT_EQ(picture.failure, DecodeFailure::kNone);
     EXPECT_NE(picture.handle, nullptr);
     ReleasePicture(&picture);
@@ -184,7 +184,7 @@ TEST(DecodePicture, PictureHoldsItsPixelsInTheMemoryBudgetUntilReleased) {
     TempFolder folder;
     const std::string path = Join(folder.path, "fixture.jpg");
     WriteBytes(path, MakeJpeg({}));
-    Picture picture = DecodePicture(path.c_str(), true);
+    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     EXPECT_EQ(ReservedMemory(), 33u * 21u * 4u);
     ReleasePicture(&picture);
@@ -229,7 +229,9 @@ TEST(DecodePicture, ExifOrientation_StandsThePictureUpright) {
         recipe.colourAt = StoredQuadrant;
         const std::string path = Join(folder.path, "turned.jpg");
         WriteBytes(path, MakeJpeg(recipe));
-        Picture picture = DecodePicture(path.c_str(), c.upright);
+        DecodeOptions options;
+        options.upright = c.upright;
+        Picture picture = DecodePicture(path.c_str(), options);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
         MeasurePicture(picture, &width, &height);
@@ -250,15 +252,15 @@ TEST(DecodePicture, ExifOrientation_StandsThePictureUpright) {
 
 TEST(DecodePictureBytes, DecodesAsTheFileDoes) {
     const std::vector<uint8_t> jpeg = MakeJpeg({});
-    Picture picture = DecodePictureBytes(jpeg.data(), jpeg.size(), true);
+    Picture picture = DecodePictureBytes(jpeg.data(), jpeg.size(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     int32_t width = 0, height = 0;
     MeasurePicture(picture, &width, &height);
     EXPECT_EQ(width, 33);
     EXPECT_EQ(height, 21);
     ReleasePicture(&picture);
-    EXPECT_EQ(DecodePictureBytes(jpeg.data(), jpeg.size() / 2, true).failure, DecodeFailure::kUnreadable);
-    EXPECT_EQ(DecodePictureBytes(nullptr, 0, true).failure, DecodeFailure::kUnreadable);
+    EXPECT_EQ(DecodePictureBytes(jpeg.data(), jpeg.size() / 2, DecodeOptions{}).failure, DecodeFailure::kUnreadable);
+    EXPECT_EQ(DecodePictureBytes(nullptr, 0, DecodeOptions{}).failure, DecodeFailure::kUnreadable);
 }
 
 TEST(PortableImaging, EmptyHandles_DoNothing) {

@@ -45,21 +45,24 @@ const StoredFormat& FormatOf(StoredColours stored) {
 
 // --- Which profiles are sRGB ---
 //
-// Within these of Little CMS's built-in sRGB, a profile's colorants and media
-// white point (XYZ relative to D50, each component) and its curves (linear
-// light at every 8-bit value) count as sRGB's. Published sRGB profiles
-// differ from the built-in by under 0.0005 in XYZ and 0.0002 on their
-// curves (fixed-point rounding, a sampled curve); Display P3's red is 0.08
-// away, a curve of gamma 2.2 up to 0.009.
+// Within these of Little CMS's built-in sRGB, a profile's colorants and
+// media white point (XYZ relative to D50, each component) and its curves
+// (linear light at every 8-bit value) count as sRGB's. Published sRGB
+// profiles differ from the built-in by under 0.0003 in XYZ and 0.00002 on
+// their curves (fixed-point rounding, sampled curves); Display P3's
+// colorants are 0.09 away, a curve of gamma 2.2 is 0.0085 away.
 constexpr double kXyzTolerance = 0.002;
 constexpr double kCurveTolerance = 0.002;
 
-constexpr cmsTagSignature kXyzTags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag,
-                                        cmsSigMediaWhitePointTag};
+constexpr cmsTagSignature kColorantTags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
 constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
 // Tables that Little CMS takes, for the relative colorimetric intent, in
 // place of the colorants and curves.
 constexpr cmsTagSignature kTableTags[] = {cmsSigDToB1Tag, cmsSigAToB1Tag, cmsSigAToB0Tag};
+// sRGB's media white point, as ICC v4 has a display profile store it (D50,
+// the built-in's, and what most v2 writers store too) and as ICC v2 had it
+// (the display's own white, D65: the v2 profiles of HP and Artifex).
+constexpr cmsCIEXYZ kSrgbWhitePoints[] = {{0.9642, 1.0, 0.8249}, {0.9505, 1.0, 1.0891}};
 
 bool NamesSrgb(cmsHPROFILE profile) {
     char description[256] = {};
@@ -67,11 +70,21 @@ bool NamesSrgb(cmsHPROFILE profile) {
     return std::strstr(description, "sRGB IEC61966-2.1") != nullptr;
 }
 
-bool SameXyz(cmsHPROFILE profile, cmsHPROFILE srgb, cmsTagSignature tag) {
+bool CloseXyz(const cmsCIEXYZ& a, const cmsCIEXYZ& b) {
+    return std::fabs(a.X - b.X) <= kXyzTolerance && std::fabs(a.Y - b.Y) <= kXyzTolerance &&
+           std::fabs(a.Z - b.Z) <= kXyzTolerance;
+}
+
+bool SameColorant(cmsHPROFILE profile, cmsHPROFILE srgb, cmsTagSignature tag) {
     const auto* a = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag));
     const auto* b = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb, tag));
-    return a != nullptr && b != nullptr && std::fabs(a->X - b->X) <= kXyzTolerance &&
-           std::fabs(a->Y - b->Y) <= kXyzTolerance && std::fabs(a->Z - b->Z) <= kXyzTolerance;
+    return a != nullptr && b != nullptr && CloseXyz(*a, *b);
+}
+
+bool HasSrgbWhitePoint(cmsHPROFILE profile) {
+    const auto* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigMediaWhitePointTag));
+    return white != nullptr && std::any_of(std::begin(kSrgbWhitePoints), std::end(kSrgbWhitePoints),
+                                           [white](const cmsCIEXYZ& srgbWhite) { return CloseXyz(*white, srgbWhite); });
 }
 
 bool SameCurve(cmsHPROFILE profile, cmsHPROFILE srgb, cmsTagSignature tag) {
@@ -87,11 +100,11 @@ bool SameCurve(cmsHPROFILE profile, cmsHPROFILE srgb, cmsTagSignature tag) {
 
 bool MatchesSrgb(cmsHPROFILE profile, cmsHPROFILE srgb) {
     const auto present = [profile](cmsTagSignature tag) { return cmsIsTag(profile, tag) != 0; };
-    if (std::any_of(std::begin(kTableTags), std::end(kTableTags), present)) return false;
-    const auto sameXyz = [&](cmsTagSignature tag) { return SameXyz(profile, srgb, tag); };
+    const auto sameColorant = [&](cmsTagSignature tag) { return SameColorant(profile, srgb, tag); };
     const auto sameCurve = [&](cmsTagSignature tag) { return SameCurve(profile, srgb, tag); };
-    return std::all_of(std::begin(kXyzTags), std::end(kXyzTags), sameXyz) &&
-           std::all_of(std::begin(kCurveTags), std::end(kCurveTags), sameCurve);
+    return std::none_of(std::begin(kTableTags), std::end(kTableTags), present) &&
+           std::all_of(std::begin(kColorantTags), std::end(kColorantTags), sameColorant) &&
+           HasSrgbWhitePoint(profile) && std::all_of(std::begin(kCurveTags), std::end(kCurveTags), sameCurve);
 }
 
 bool IsSrgb(cmsHPROFILE profile, cmsHPROFILE srgb) {

@@ -22,20 +22,19 @@ constexpr size_t kChunkHeaderBytes = sizeof kChunkSignature + 2;
 constexpr size_t kProfileCopies = 4;
 constexpr size_t kTransformBytes = size_t{1} << 20;
 
-// Per way of storing: the colour space a profile must describe to apply,
-// how Little CMS reads the pixels, and whether the fourth byte held ink and
-// must be made opaque afterwards.
+// Per way of storing: how Little CMS reads the pixels (it makes no
+// transform from a profile of another colour space than the format's), and
+// whether the fourth byte held ink and must be made opaque afterwards.
 struct StoredFormat {
     StoredColours stored;
-    cmsColorSpaceSignature space;
     cmsUInt32Number format;
     bool inkInFourthByte;
 };
 constexpr StoredFormat kStoredFormats[] = {
-    {StoredColours::kGrey, cmsSigGrayData, COLORSPACE_SH(PT_GRAY) | EXTRA_SH(3) | CHANNELS_SH(1) | BYTES_SH(1), false},
-    {StoredColours::kRgb, cmsSigRgbData, TYPE_BGRA_8, false},
-    {StoredColours::kCmyk, cmsSigCmykData, TYPE_CMYK_8, true},
-    {StoredColours::kInvertedCmyk, cmsSigCmykData, TYPE_CMYK_8_REV, true},
+    {StoredColours::kGrey, COLORSPACE_SH(PT_GRAY) | EXTRA_SH(3) | CHANNELS_SH(1) | BYTES_SH(1), false},
+    {StoredColours::kRgb, TYPE_BGRA_8, false},
+    {StoredColours::kCmyk, TYPE_CMYK_8, true},
+    {StoredColours::kInvertedCmyk, TYPE_CMYK_8_REV, true},
 };
 
 const StoredFormat& FormatOf(StoredColours stored) {
@@ -118,7 +117,7 @@ cmsHTRANSFORM MakeTransform(const std::vector<uint8_t>& bytes, const StoredForma
     cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform = nullptr;
-    if (profile != nullptr && srgb != nullptr && cmsGetColorSpace(profile) == format.space && !IsSrgb(profile, srgb)) {
+    if (profile != nullptr && srgb != nullptr && !IsSrgb(profile, srgb)) {
         transform = cmsCreateTransform(profile, format.format, srgb, TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, 0);
     }
     if (srgb != nullptr) cmsCloseProfile(srgb);

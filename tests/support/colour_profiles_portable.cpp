@@ -48,29 +48,85 @@ std::vector<uint8_t> RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, 
     return Saved(profile);
 }
 
-// The swapped inks' colour in Lab for a grid point of CMYK (0: no ink).
-struct InkCargo {
+// A table from device values to Lab, 9 grid points an axis, each point the
+// Lab of the sRGB colour that rgbOf gives for its device values (0 to 1).
+using RgbOf = void (*)(const double* device, double* rgb);
+
+struct SampleCargo {
+    RgbOf rgbOf = nullptr;
+    int channels = 0;
     cmsHTRANSFORM srgbToLab = nullptr;
 };
 
-int SampleSwappedInks(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
-    const auto share = [](cmsUInt16Number ink) { return 1.0 - ink / 65535.0; };
-    const double black = share(in[3]);
-    const double rgb[3] = {share(in[1]) * black, share(in[0]) * black, share(in[2]) * black};
+int SampleToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const SampleCargo& sample = *static_cast<SampleCargo*>(cargo);
+    double device[4] = {};
+    for (int c = 0; c < sample.channels; ++c) device[c] = in[c] / 65535.0;
+    double rgb[3] = {};
+    sample.rgbOf(device, rgb);
     cmsCIELab lab;
-    cmsDoTransform(static_cast<InkCargo*>(cargo)->srgbToLab, rgb, &lab, 1);
+    cmsDoTransform(sample.srgbToLab, rgb, &lab, 1);
     cmsFloat2LabEncoded(out, &lab);
     return TRUE;
+}
+
+// Curves, a grid, curves: the shape an AToB table of ICC v4 takes.
+cmsPipeline* SampledTable(int channels, RgbOf rgbOf) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    SampleCargo cargo;
+    cargo.rgbOf = rgbOf;
+    cargo.channels = channels;
+    cargo.srgbToLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const auto inputs = static_cast<cmsUInt32Number>(channels);
+    cmsPipeline* table = cmsPipelineAlloc(nullptr, inputs, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 9, inputs, 3, nullptr);
+    cmsStageSampleCLut16bit(grid, SampleToLab, &cargo, 0);
+    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, inputs, nullptr));
+    cmsPipelineInsertStage(table, cmsAT_END, grid);
+    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsDeleteTransform(cargo.srgbToLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    return table;
+}
+
+void RedForGreen(const double* device, double* rgb) {
+    rgb[0] = device[1];
+    rgb[1] = device[0];
+    rgb[2] = device[2];
+}
+
+// Each ink takes away its share of red, green or blue, and black of all
+// three; the first two inks are magenta and cyan.
+void SwappedInks(const double* inks, double* rgb) {
+    const double black = 1 - inks[3];
+    rgb[0] = (1 - inks[1]) * black;
+    rgb[1] = (1 - inks[0]) * black;
+    rgb[2] = (1 - inks[2]) * black;
 }
 
 }  // namespace
 
 std::vector<uint8_t> SrgbProfile() { return Saved(cmsCreate_sRGBProfile()); }
 
-std::vector<uint8_t> NearSrgbProfile(double redShiftX, double gamma, const char* description) {
+std::vector<uint8_t> NearSrgbProfile(double redShiftX, double gamma, const cmsCIEXYZ* whitePoint,
+                                     const char* description) {
     cmsCIExyYTRIPLE primaries = kSrgbPrimaries;
     primaries.Red.x += redShiftX;
-    return RgbProfile(primaries, gamma, description);
+    std::vector<uint8_t> bytes = RgbProfile(primaries, gamma, description);
+    if (whitePoint == nullptr) return bytes;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, whitePoint);
+    return Saved(profile);
+}
+
+std::vector<uint8_t> SrgbBesideATableProfile() {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsPipeline* table = SampledTable(3, RedForGreen);
+    cmsWriteTag(profile, cmsSigAToB0Tag, table);
+    cmsPipelineFree(table);
+    return Saved(profile);
 }
 
 std::vector<uint8_t> AdobeLikeProfile() { return RgbProfile(kAdobePrimaries, 2.2, "Adobe-RGB-like"); }
@@ -84,30 +140,16 @@ std::vector<uint8_t> LinearGreyProfile() {
 }
 
 std::vector<uint8_t> SwappedInkProfile() {
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    InkCargo cargo;
-    cargo.srgbToLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
-    // Curves, a grid, curves: the shape an AToB table of ICC v4 takes.
-    cmsPipeline* table = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
-    cmsStageSampleCLut16bit(grid, SampleSwappedInks, &cargo, 0);
-    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsPipelineInsertStage(table, cmsAT_END, grid);
-    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(profile, 4.3);
     cmsSetDeviceClass(profile, cmsSigInputClass);
     cmsSetColorSpace(profile, cmsSigCmykData);
     cmsSetPCS(profile, cmsSigLabData);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* table = SampledTable(4, SwappedInks);
     cmsWriteTag(profile, cmsSigAToB0Tag, table);
-    Describe(profile, "swapped inks");
     cmsPipelineFree(table);
-    cmsDeleteTransform(cargo.srgbToLab);
-    cmsCloseProfile(lab);
-    cmsCloseProfile(srgb);
+    Describe(profile, "swapped inks");
     return Saved(profile);
 }
 

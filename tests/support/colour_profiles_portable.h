@@ -7,13 +7,20 @@
 #include <cstdint>
 #include <vector>
 
+#include <lcms2.h>
+
 #include "platform/pixels/resampler.h"
 
 // Little CMS's built-in sRGB.
 std::vector<uint8_t> SrgbProfile();
-// sRGB's primaries and white, with red's x moved by redShiftX and a curve
-// of gamma (0: sRGB's own curve); described as description.
-std::vector<uint8_t> NearSrgbProfile(double redShiftX, double gamma, const char* description);
+// sRGB's primaries and white, with red's x moved by redShiftX, a curve of
+// gamma (0: sRGB's own curve) and, unless null, whitePoint stored as the
+// media white point; described as description.
+std::vector<uint8_t> NearSrgbProfile(double redShiftX, double gamma, const cmsCIEXYZ* whitePoint,
+                                     const char* description);
+// Little CMS's sRGB with a table beside its colorants and curves, which
+// Little CMS takes instead of them: red and green change places.
+std::vector<uint8_t> SrgbBesideATableProfile();
 // Adobe RGB (1998)'s primaries and D65 white, gamma 2.2.
 std::vector<uint8_t> AdobeLikeProfile();
 // Grey of gamma 1: the stored values are linear light.

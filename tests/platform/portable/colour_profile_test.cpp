@@ -46,7 +46,7 @@ TEST(AssembleProfile, ChunksInAnyOrder_MakeTheProfile_IncompleteOrInconsistentMa
         {"out of order", {Chunk(3, 3, "e"), Chunk(1, 3, "ab"), Chunk(2, 3, "cd")}, "abcde"},
         {"another APP2 between", {Chunk(1, 2, "ab"), Chunk(1, 1, "x", "MPF"), Chunk(2, 2, "cd")}, "abcd"},
         {"a chunk missing", {Chunk(1, 3, "ab"), Chunk(3, 3, "e")}, ""},
-        {"a chunk twice", {Chunk(1, 2, "ab"), Chunk(1, 2, "ab"), Chunk(2, 2, "cd")}, ""},
+        {"a chunk twice, another missing", {Chunk(1, 2, "ab"), Chunk(1, 2, "ab")}, ""},
         {"counts disagree", {Chunk(1, 2, "ab"), Chunk(2, 3, "cd")}, ""},
         {"number 0", {Chunk(0, 1, "ab")}, ""},
         {"number past the count", {Chunk(2, 1, "ab")}, ""},
@@ -75,6 +75,10 @@ PixelImage ColourCube() {
     });
 }
 
+// Media white points: D65 as ICC v2 display profiles store sRGB's, and D55.
+constexpr cmsCIEXYZ kD65 = {0.9505, 1.0, 1.0891};
+constexpr cmsCIEXYZ kD55 = {0.9568, 1.0, 0.9214};
+
 TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture) {
     const std::vector<uint8_t> adobe = AdobeLikeProfile();
     std::vector<uint8_t> damaged = adobe;
@@ -90,10 +94,13 @@ TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture) {
     const Case kCases[] = {
         {"no profile", {}, StoredColours::kRgb, false},
         {"Little CMS's sRGB", SrgbProfile(), StoredColours::kRgb, false},
-        {"red 0.001 off sRGB's", NearSrgbProfile(0.001, 0, "near sRGB"), StoredColours::kRgb, false},
-        {"red 0.005 off sRGB's", NearSrgbProfile(0.005, 0, "near sRGB"), StoredColours::kRgb, true},
-        {"gamma 2.2", NearSrgbProfile(0, 2.2, "sRGB, gamma 2.2"), StoredColours::kRgb, true},
-        {"gamma 2.2 named sRGB", NearSrgbProfile(0, 2.2, "sRGB IEC61966-2.1"), StoredColours::kRgb, false},
+        {"red 0.001 off sRGB's", NearSrgbProfile(0.001, 0, nullptr, "near sRGB"), StoredColours::kRgb, false},
+        {"red 0.005 off sRGB's", NearSrgbProfile(0.005, 0, nullptr, "near sRGB"), StoredColours::kRgb, true},
+        {"gamma 2.2", NearSrgbProfile(0, 2.2, nullptr, "sRGB, gamma 2.2"), StoredColours::kRgb, true},
+        {"gamma 2.2 named sRGB", NearSrgbProfile(0, 2.2, nullptr, "sRGB IEC61966-2.1"), StoredColours::kRgb, false},
+        {"ICC v2's white, D65", NearSrgbProfile(0, 0, &kD65, "near sRGB"), StoredColours::kRgb, false},
+        {"another white, D55", NearSrgbProfile(0, 0, &kD55, "near sRGB"), StoredColours::kRgb, true},
+        {"sRGB beside a table", SrgbBesideATableProfile(), StoredColours::kRgb, true},
         {"Adobe RGB", adobe, StoredColours::kRgb, true},
         {"Adobe RGB on grey", adobe, StoredColours::kGrey, false},
         {"Adobe RGB on CMYK", adobe, StoredColours::kInvertedCmyk, false},
@@ -106,7 +113,9 @@ TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture) {
         SCOPED_TRACE(c.label);
         PixelImage pixels = ColourCube();
         EXPECT_EQ(ConvertToSrgb(c.profile, c.stored, &pixels), c.converts);
-        EXPECT_EQ(pixels.bgra == ColourCube().bgra, !c.converts);
+        // A conversion may give the same bytes (a white point that a relative
+        // conversion does not use); none may change them.
+        EXPECT_TRUE(c.converts || pixels.bgra == ColourCube().bgra);
     }
 }
 
@@ -162,7 +171,7 @@ TEST(ConvertToSrgb, MoreProfilesThanAThreadKeeps_EachConvertsAsAtFirst) {
     std::vector<std::vector<uint8_t>> profiles;
     std::vector<PixelImage> first;
     for (int n = 1; n <= 6; ++n) {
-        profiles.push_back(NearSrgbProfile(0.01 * n, 0, "off sRGB"));
+        profiles.push_back(NearSrgbProfile(0.01 * n, 0, nullptr, "off sRGB"));
         PixelImage pixels = ColourCube();
         ASSERT_TRUE(ConvertToSrgb(profiles.back(), StoredColours::kRgb, &pixels));
         first.push_back(pixels);

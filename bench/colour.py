@@ -37,7 +37,8 @@ TIMED_GAMUT = "AdobeRGB1998.icc"
 
 def to_gamut(source, profile, dest):
     """source (sRGB) converted into profile's colours, the profile embedded."""
-    subprocess.run(["jpgicc", "-t1", "-q95", "-e", f"-o{os.path.join(PROFILES, profile)}", source, dest], check=True)
+    subprocess.run(["jpgicc", "-t1", "-q95", "-e", f"-o{os.path.join(PROFILES, profile)}", source, dest], check=True,
+                   stderr=subprocess.DEVNULL)
 
 
 def icon_256(cli, picture, folder, options=()):

@@ -93,17 +93,14 @@ def cost_rounds(cli, photos, work, copies, runs):
 
 
 def main():
-    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cli", default=os.path.join(here, "build", "linux", "cli", "tilemint-cli"))
-    parser.add_argument("--samples", default=os.path.join(here, "samples"))
+    parser.add_argument("--cli", default=run.DEFAULT_CLI)
+    parser.add_argument("--samples", default=os.path.join(run.HERE, "samples"))
     parser.add_argument("--copies", type=int, default=5, help="copies of each photo in each timed tree")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--cache", default=os.path.join(os.path.expanduser("~"), ".cache", "tilemint-bench"))
+    parser.add_argument("--cache", default=run.DEFAULT_CACHE)
     args = parser.parse_args()
-    cli = os.path.abspath(args.cli)
-    if not os.access(cli, os.X_OK):
-        sys.exit(f"bench: no {cli}; build it first (cmake --preset linux && cmake --build --preset linux)")
+    cli = run.built_cli(args.cli)
 
     work = tempfile.mkdtemp(prefix="tilemint-colour-")
     try:
@@ -116,7 +113,7 @@ def main():
     print(f"{'photo':22} {'converted into':14} {'as stored':>9} {'--color-manage':>14}")
     for name, label, before, after in rows:
         print(f"{name:22} {label:14} {before:9.2f} {after:14.2f}")
-    for _, label in WIDE_GAMUTS:
+    for label, _ in WIDE_GAMUTS:
         chosen = [r for r in rows if r[1] == label]
         print(f"{label}: {min(r[2] for r in chosen):.1f}-{max(r[2] for r in chosen):.1f} dB as stored, "
               f"{min(r[3] for r in chosen):.1f}-{max(r[3] for r in chosen):.1f} dB with --color-manage")

@@ -15,11 +15,13 @@ namespace {
 constexpr uint8_t kChunkSignature[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
 constexpr size_t kChunkHeaderBytes = sizeof kChunkSignature + 2;
 
-// Beside the profile's own bytes: its chunks, Little CMS's reading of its
-// tables (at most about twice their stored size, as 16-bit or float
-// entries), and the tables a transform precalculates (a CMYK profile's
-// grid of 17^4 points of 3 16-bit values is 0.5 MB).
-constexpr size_t kProfileCopies = 4;
+// What a profile takes while its picture decodes: its chunks, the profile
+// made of them, the copy the thread keeps beside its transform, Little
+// CMS's own copy and its reading of the tables (measured at 1.2 times the
+// stored size for a CMYK profile of 3 MB), counted as six copies; and the
+// tables a transform precalculates (0.5 MB for a CMYK profile's grid of
+// 17^4 points of three 16-bit values), counted as 1 MiB.
+constexpr size_t kProfileCopies = 6;
 constexpr size_t kTransformBytes = size_t{1} << 20;
 
 // Per way of storing: how Little CMS reads the pixels (it makes no

@@ -39,8 +39,8 @@ void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size);
 std::vector<uint8_t> AssembleProfile(const ProfileChunks& chunks);
 
 // What a profile of profileBytes takes while its picture decodes, for the
-// decoder's memory estimate: the chunks, the profile made of them, Little
-// CMS's reading of it and the tables of its transform.
+// decoder's memory estimate: its copies, Little CMS's reading of it and the
+// tables of its transform.
 size_t ProfileWorkingBytes(size_t profileBytes);
 
 // What the decoder left in a picture's 4 bytes a pixel: grey (repeated in

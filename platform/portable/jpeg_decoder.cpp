@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/memory_budget.h"
 #include "platform/portable/colour_profile.h"
 #include "platform/portable/orientation.h"
@@ -329,8 +330,13 @@ void ReadInLargeSteps(FILE* file) {
 Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
     picture.failure = DecodeFailure::kUnreadable;
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) return picture;
+    if (path == nullptr) return picture;
+    FileError error;
+    FILE* file = OpenRegularFile(path, &error);
+    if (file == nullptr) {
+        picture.failure = DecodeFailureOfOpen(error.problem);
+        return picture;
+    }
     ReadInLargeSteps(file);
     JpegInput input;
     input.file = file;

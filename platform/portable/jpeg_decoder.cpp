@@ -58,7 +58,9 @@ void CmykToBgra(std::vector<uint8_t>* pixels, bool inverted) {
 }
 
 StoredColours StoredColoursOf(const jpeg_decompress_struct& jpeg) {
-    if (jpeg.out_color_space == JCS_CMYK) return jpeg.saw_Adobe_marker ? StoredColours::kInvertedCmyk : StoredColours::kCmyk;
+    if (jpeg.out_color_space == JCS_CMYK) {
+        return jpeg.saw_Adobe_marker ? StoredColours::kInvertedCmyk : StoredColours::kCmyk;
+    }
     return jpeg.jpeg_color_space == JCS_GRAYSCALE ? StoredColours::kGrey : StoredColours::kRgb;
 }
 

@@ -159,7 +159,8 @@ void ConvertFromSrgb(const std::vector<uint8_t>& profile, PixelImage* pixels) {
     cmsHTRANSFORM transform =
         cmsCreateTransform(srgb, TYPE_BGRA_8, target, TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA);
     std::vector<uint8_t> converted(pixels->bgra.size());
-    cmsDoTransform(transform, pixels->bgra.data(), converted.data(), static_cast<cmsUInt32Number>(converted.size() / 4));
+    const auto pixelCount = static_cast<cmsUInt32Number>(converted.size() / 4);
+    cmsDoTransform(transform, pixels->bgra.data(), converted.data(), pixelCount);
     pixels->bgra = std::move(converted);
     cmsDeleteTransform(transform);
     cmsCloseProfile(target);

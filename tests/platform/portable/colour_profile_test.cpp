@@ -18,7 +18,8 @@
 namespace {
 
 // One APP2 marker's data: the signature, the chunk's number and count, bytes.
-std::vector<uint8_t> Chunk(uint8_t number, uint8_t count, const std::string& bytes, const char* signature = "ICC_PROFILE") {
+std::vector<uint8_t> Chunk(uint8_t number, uint8_t count, const std::string& bytes,
+                           const char* signature = "ICC_PROFILE") {
     std::vector<uint8_t> data(signature, signature + std::char_traits<char>::length(signature) + 1);
     data.push_back(number);
     data.push_back(count);

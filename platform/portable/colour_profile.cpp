@@ -38,6 +38,7 @@ constexpr StoredFormat kStoredFormats[] = {
     {StoredColours::kCmyk, TYPE_CMYK_8, true},
     {StoredColours::kInvertedCmyk, TYPE_CMYK_8_REV, true},
 };
+static_assert(std::size(kStoredFormats) == 4, "a row for every way of storing");
 
 const StoredFormat& FormatOf(StoredColours stored) {
     return *std::find_if(std::begin(kStoredFormats), std::end(kStoredFormats),

@@ -47,7 +47,11 @@ void MakeOutputFolder(const char* outputFolder) {
 }
 
 FailureReason DecodeFailureReason(DecodeFailure failure) {
-    return failure == DecodeFailure::kTooLarge ? FailureReason::kTooLarge : FailureReason::kCannotDecode;
+    switch (failure) {
+        case DecodeFailure::kTooLarge: return FailureReason::kTooLarge;
+        case DecodeFailure::kTooManyScans: return FailureReason::kTooManyScans;
+        default: return FailureReason::kCannotDecode;
+    }
 }
 
 }  // namespace
@@ -102,7 +106,11 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     MeasurePicture(picture, &width, &height);
     if (!picture.handle || width <= 0 || height <= 0) {
         // No blank icon for a file that gave no picture: an earlier icon stays.
-        RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
+        if (picture.failure == DecodeFailure::kAbandoned) {
+            ++job->abandoned;  // the run was stopped, the file is not at fault
+        } else {
+            RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
+        }
         ReleasePicture(&picture);
         return;
     }

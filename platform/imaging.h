@@ -18,8 +18,10 @@ constexpr int64_t kMaxPicturePixels = 200000000;
 // Why a decode gave no picture.
 enum class DecodeFailure {
     kNone,
-    kUnreadable,  // missing, unreadable, not a picture, or truncated
-    kTooLarge,    // the header asks for more than kMaxPicturePixels
+    kUnreadable,    // missing, unreadable, not a picture, or truncated
+    kTooLarge,      // the header asks for more than kMaxPicturePixels
+    kTooManyScans,  // more than kMaxScans (platform/jpeg_markers.h)
+    kAbandoned,     // AbandonDecodes was called while it ran or waited
 };
 
 struct Picture {
@@ -66,6 +68,12 @@ bool ImagingAvailable();
 // tag so that the picture stands as the camera meant it. An empty handle,
 // with the reason in failure, when the file cannot be decoded or is too large.
 Picture DecodePicture(const char* path, bool upright);
+// From now on, for the rest of the process, every decode under way or to
+// come fails as kAbandoned: the portable decoder checks between scans and
+// rows and as it reads, so a decode ends within moments. GDI+ cannot be
+// stopped once it decodes: the Win32 backend refuses only the decodes that
+// have not reached it yet (kMaxScans bounds the others). Any thread.
+void AbandonDecodes();
 // Width and height in pixels; both stay as they were without a picture.
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height);
 void ReleasePicture(Picture* picture);

@@ -284,9 +284,11 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     state->headerRead = true;
     if (!PlanDecode(state)) return false;
 
-    // Jobs wait here for room rather than all allocating at once.
+    // Jobs wait here for room rather than all allocating at once; one that
+    // waited past AbandonDecodes does not begin.
     ReserveMemory(state->neededBytes);
     state->reservedBytes = state->neededBytes;
+    LeaveIfAbandoned(state);
     state->decoded = std::make_unique<DecodedPicture>();
     DecodedPicture& decoded = *state->decoded;
     decoded.width = static_cast<int32_t>(jpeg->image_width);

@@ -4,6 +4,7 @@
 // pixel with GetDIBits, whose palettes at 8 and 4 bits are the system's.
 // Handles cross the seam as void*: GpBitmap*, HBITMAP and HDC.
 #include "platform/imaging.h"
+#include "platform/files.h"
 
 #include <windows.h>
 #include <objidl.h>
@@ -70,14 +71,6 @@ JpegVerdict JudgeJpegFile(FILE* file) {
         case MarkerWalkEnd::kGoing: break;
     }
     return JpegVerdict::kTruncated;
-}
-
-JpegVerdict JudgeJpegPath(const char* path) {
-    FILE* file = nullptr;
-    if (fopen_s(&file, path, "rb") != 0 || file == nullptr) return JpegVerdict::kNotJudged;
-    const JpegVerdict verdict = JudgeJpegFile(file);
-    fclose(file);
-    return verdict;
 }
 
 // What each verdict makes of the decode.
@@ -227,7 +220,15 @@ void AbandonDecodes() { decodesAbandoned.store(true); }
 
 Picture DecodePicture(const char* path, bool upright) {
     Picture picture;
-    picture.failure = kVerdictFailures[static_cast<size_t>(JudgeJpegPath(path))];
+    // GDI+ opens the file again by its name; only a regular file gets there.
+    FileError error;
+    FILE* file = OpenRegularFile(path, &error);
+    if (file == nullptr) {
+        picture.failure = DecodeFailureOfOpen(error.problem);
+        return picture;
+    }
+    picture.failure = kVerdictFailures[static_cast<size_t>(JudgeJpegFile(file))];
+    fclose(file);
     if (picture.failure != DecodeFailure::kNone) return picture;
     WCHAR widePath[MAX_PATH] = {};
     Gdiplus::GpBitmap* bitmap = nullptr;

@@ -65,7 +65,8 @@ std::vector<uint8_t> MakeRepeatedScans(int32_t width, int32_t height, int32_t sc
     FlushBits(&writer);
     for (int32_t scan = 1; scan < scans; ++scan) {
         PutSegment(&out, 0xDA, {1, 1, 0x00, 1, 63, 0});
-        for (uint32_t run = 0; run < blocks; run += kLongestBandRun) PutBits(&writer, 0x3FFF, 15);  // code 0, then 14 one bits
+        // The symbol's code 0, then 14 one bits: a run of 32767 blocks.
+        for (uint32_t run = 0; run < blocks; run += kLongestBandRun) PutBits(&writer, 0x3FFF, 15);
         FlushBits(&writer);
     }
     out.push_back(0xFF);

@@ -216,9 +216,11 @@ bool ImagingAvailable() {
     return gdiplusToken.load() != 0;
 }
 
+bool ImagingManagesColour() { return false; }
+
 void AbandonDecodes() { decodesAbandoned.store(true); }
 
-Picture DecodePicture(const char* path, bool upright) {
+Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
     // GDI+ opens the file again by its name; only a regular file gets there.
     FileError error;
@@ -254,7 +256,7 @@ Picture DecodePicture(const char* path, bool upright) {
     if (ExceedsPixelLimit(width, height)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kTooLarge;
-    } else if (upright && !TurnUpright(bitmap)) {
+    } else if (options.upright && !TurnUpright(bitmap)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kUnreadable;
     }

@@ -96,13 +96,15 @@ void DrawBar(CliReporter* reporter, bool force) {
     DrawBarNow(reporter, true);
 }
 
-void CountOutcome(CliReporter* reporter, FileStatus status) {
-    ++reporter->done;
-    switch (status) {
+void CountOutcome(CliReporter* reporter, const ReportEntry& entry) {
+    // Abandoned by an interrupt: not done, among the files not converted.
+    if (entry.reason != nullptr && entry.reason->reason == FailureReason::kInterrupted) return;
+    switch (entry.status) {
         case FileStatus::kConverted: ++reporter->converted; break;
         case FileStatus::kFailed: ++reporter->failed; break;
         case FileStatus::kSkipped: ++reporter->skipped; break;
     }
+    ++reporter->done;
 }
 
 // Once a line could not be written the report is said to be broken, once,
@@ -162,7 +164,7 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     const std::string line = reporter->report != nullptr ? FormatReportLine(entry) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
     NoteFinished(&reporter->estimate, thread, entry.status == FileStatus::kConverted, SecondsSince(reporter->start));
-    CountOutcome(reporter, entry.status);
+    CountOutcome(reporter, entry);
     WriteToReport(reporter, line);
     if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);

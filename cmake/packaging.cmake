@@ -28,11 +28,9 @@ if(WIN32)
     install(TARGETS Tilemint RUNTIME DESTINATION .)
   endif()
   install(FILES README.md DESTINATION .)
-  # The screenshot that README.md shows, at the same relative place, once the
-  # tree has one.
-  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/tilemint-window.png)
-    install(FILES docs/tilemint-window.png DESTINATION docs)
-  endif()
+  # The screenshots that README.md shows, at the same relative place.
+  file(GLOB TILEMINT_SCREENSHOTS ${PROJECT_SOURCE_DIR}/docs/*.png)
+  install(FILES ${TILEMINT_SCREENSHOTS} DESTINATION docs)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(DIRECTORY samples DESTINATION .)
   # The photos are GPL-2+; the licence's text travels with them. The build

@@ -28,9 +28,13 @@ namespace fs = std::filesystem;
 using window_test::PumpUntil;
 using window_test::WindowText;
 
+// A visible top-level window of one process, by its class: the main window
+// is visible only once creation, which fills the boxes, is over; a tooltip
+// control while it shows a tip.
 struct FoundWindow {
     DWORD processId;
-    HWND window;
+    const char* className;
+    HWND window = nullptr;
 };
 
 BOOL CALLBACK FindProcessWindow(HWND candidate, LPARAM context) {
@@ -39,8 +43,7 @@ BOOL CALLBACK FindProcessWindow(HWND candidate, LPARAM context) {
     GetWindowThreadProcessId(candidate, &processId);
     char className[64] = {};
     GetClassNameA(candidate, className, sizeof className);
-    // Visible only once creation, which fills the boxes, is over.
-    if (processId != found->processId || std::string(className) != "Tilemint" || !IsWindowVisible(candidate)) {
+    if (processId != found->processId || _stricmp(className, found->className) != 0 || !IsWindowVisible(candidate)) {
         return TRUE;
     }
     found->window = candidate;
@@ -59,7 +62,7 @@ struct TilemintProcess {
             ADD_FAILURE() << "cannot start " << line;
             return;
         }
-        FoundWindow found{process.dwProcessId, nullptr};
+        FoundWindow found{process.dwProcessId, kWindowClassName};
         PumpUntil([&] {
             EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&found));
             return found.window != nullptr;
@@ -100,30 +103,22 @@ std::string Format(const char* format, int value) {
     return text;
 }
 
-// A visible tooltip control of the process and its text.
-struct ShownTip {
-    DWORD processId;
-    std::string text;
-};
-
-BOOL CALLBACK FindShownTip(HWND candidate, LPARAM context) {
-    auto* shown = reinterpret_cast<ShownTip*>(context);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(candidate, &processId);
-    char className[64] = {};
-    GetClassNameA(candidate, className, sizeof className);
-    if (processId != shown->processId || _stricmp(className, TOOLTIPS_CLASSA) != 0 || !IsWindowVisible(candidate)) {
-        return TRUE;
-    }
-    shown->text = WindowText(candidate);
-    return FALSE;
-}
-
 std::string DefaultOutputRoot() {
     char desktop[MAX_PATH] = {};
     SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, FALSE);
     return Join(desktop, "Tilemint");
 }
+
+// The folder "photos" in temp with count copies of one sample: a run long
+// enough to be stopped or closed while a file is under way.
+std::string MakePhotos(const TempFolder& temp, int count) {
+    const std::string in = Join(temp.path, "photos");
+    MakeFolders(in);
+    for (int i = 0; i < count; ++i) CopySample("Storm.jpg", Join(in, "p" + std::to_string(i) + ".jpg"));
+    return in;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 struct StartCase {
     const char* label;
@@ -150,18 +145,16 @@ TEST(TilemintExe, CommandLineFillsTheInputBoxDefaultOutputOnTheDesktopExitZeroOn
 
 TEST(TilemintExe, CloseDuringARunWaitsForTheFileUnderWayThenExitsZeroLeavingWholeIcons) {
     TempFolder temp;
-    const std::string in = Join(temp.path, "photos");
-    MakeFolders(in);
     constexpr int kPhotos = 40;
-    for (int i = 0; i < kPhotos; ++i) CopySample("Storm.jpg", Join(in, "p" + std::to_string(i) + ".jpg"));
+    const std::string in = MakePhotos(temp, kPhotos);
     const fs::path out = DefaultOutputRoot();
     std::error_code ignored;
     fs::remove_all(out, ignored);
 
-    TilemintProcess tilemint("\"" + in + "\"");
+    TilemintProcess tilemint(Quoted(in));
     ASSERT_NE(tilemint.window, nullptr);
-    SendMessageA(GetDlgItem(tilemint.window, IDC_START), BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return WindowText(tilemint.StatusBar()).find(" out=") != std::string::npos; }));
+    tilemint.Press(IDC_START);
+    ASSERT_TRUE(tilemint.WaitForAFile());
     EXPECT_EQ(tilemint.CloseAndWait(), 0);
 
     int icons = 0;
@@ -183,7 +176,7 @@ TEST(TilemintExe, AfterARunWithFailuresTheMouseOnTheStatusBarShowsWhichFilesFail
     WriteText(Join(in, "first.jpg"), "no picture");
     WriteText(Join(Join(in, "sub"), "second.jpg"), "no picture either");
 
-    TilemintProcess tilemint("\"" + in + "\"");
+    TilemintProcess tilemint(Quoted(in));
     ASSERT_NE(tilemint.window, nullptr);
     tilemint.Press(IDC_START);
     ASSERT_TRUE(tilemint.WaitForStatus(Format(kConvertedFormat, 3) + Format(kFailedFormat, 2))) << tilemint.Status();
@@ -196,26 +189,24 @@ TEST(TilemintExe, AfterARunWithFailuresTheMouseOnTheStatusBarShowsWhichFilesFail
     SetCursorPos(bar.left + 40, y);
     Sleep(100);
     SetCursorPos(bar.left + 42, y);
-    ShownTip tip{tilemint.process.dwProcessId, ""};
+    FoundWindow tip{tilemint.process.dwProcessId, TOOLTIPS_CLASSA};
     EXPECT_TRUE(PumpUntil([&] {
-        tip.text.clear();
-        EnumWindows(FindShownTip, reinterpret_cast<LPARAM>(&tip));
-        return !tip.text.empty();
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&tip));
+        return tip.window != nullptr;
     }, std::chrono::seconds(30))) << "no tooltip showed";
+    const std::string text = WindowText(tip.window);
     const std::string reason = ReasonOf(FailureReason::kCannotDecode).japanese;
-    EXPECT_NE(tip.text.find("first.jpg: " + reason), std::string::npos) << tip.text;
-    EXPECT_NE(tip.text.find(Join("sub", "second.jpg") + ": " + reason), std::string::npos) << tip.text;
+    EXPECT_NE(text.find("first.jpg: " + reason), std::string::npos) << text;
+    EXPECT_NE(text.find(Join("sub", "second.jpg") + ": " + reason), std::string::npos) << text;
     EXPECT_EQ(tilemint.CloseAndWait(), 0);
 }
 
 TEST(TilemintExe, AStoppedRunSaysSoAndAMissingInputFolderIsAFailure) {
     TempFolder temp;
-    const std::string in = Join(temp.path, "photos");
-    MakeFolders(in);
-    for (int i = 0; i < 40; ++i) CopySample("Storm.jpg", Join(in, "p" + std::to_string(i) + ".jpg"));
+    const std::string in = MakePhotos(temp, 40);
     {
         SCOPED_TRACE("stopped");
-        TilemintProcess tilemint("\"" + in + "\"");
+        TilemintProcess tilemint(Quoted(in));
         ASSERT_NE(tilemint.window, nullptr);
         tilemint.Press(IDC_START);
         ASSERT_TRUE(tilemint.WaitForAFile());
@@ -231,7 +222,7 @@ TEST(TilemintExe, AStoppedRunSaysSoAndAMissingInputFolderIsAFailure) {
     }
     {
         SCOPED_TRACE("missing input folder");
-        TilemintProcess tilemint("\"" + Join(temp.path, "unplugged") + "\"");
+        TilemintProcess tilemint(Quoted(Join(temp.path, "unplugged")));
         ASSERT_NE(tilemint.window, nullptr);
         tilemint.Press(IDC_START);
         EXPECT_TRUE(tilemint.WaitForStatus(Format(kConvertedFormat, 0) + Format(kFailedFormat, 1))) << tilemint.Status();
@@ -243,10 +234,7 @@ TEST(TilemintExe, AStoppedRunSaysSoAndAMissingInputFolderIsAFailure) {
 // again, must not begin a run that keeps the window up.
 TEST(TilemintExe, StartPressedRightAfterACloseDuringARunStartsNothing) {
     TempFolder temp;
-    const std::string in = Join(temp.path, "photos");
-    MakeFolders(in);
-    for (int i = 0; i < 40; ++i) CopySample("Storm.jpg", Join(in, "p" + std::to_string(i) + ".jpg"));
-    TilemintProcess tilemint("\"" + in + "\"");
+    TilemintProcess tilemint(Quoted(MakePhotos(temp, 40)));
     ASSERT_NE(tilemint.window, nullptr);
     tilemint.Press(IDC_START);
     const std::string second = Format(kConvertedFormat, 2) + " out=";
@@ -281,9 +269,9 @@ TEST(WindowEndToEnd, StartPressedFromOutsideMirrorsTheTreeOfPhotosIntoWholeIcons
     }
     ASSERT_GT(pictures, 0);
 
-    TilemintProcess tilemint("\"" + in.string() + "\"");
+    TilemintProcess tilemint(Quoted(in.string()));
     ASSERT_NE(tilemint.window, nullptr);
-    SendMessageA(GetDlgItem(tilemint.window, IDC_START), BM_CLICK, 0, 0);
+    tilemint.Press(IDC_START);
     char closing[MAX_PATH];
     snprintf(closing, sizeof closing, kConvertedFormat, pictures);
     EXPECT_TRUE(PumpUntil([&] { return WindowText(tilemint.StatusBar()) == closing; }))

@@ -6,6 +6,8 @@
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME Tilemint)
+# All four numbers of project()'s version; CPack's default keeps three.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tilemint contributors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert folders of JPEG photos into Windows icon files")
 set(CPACK_PACKAGE_DESCRIPTION

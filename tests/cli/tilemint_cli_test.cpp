@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/cli_child.h"
+#include "tilemint_version.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ const UsageCase kUsageCases[] = {
     {"both modes", "--crop --shrink in out", 2, false, "excludes"},
     {"unknown option", "--fast in out", 2, false, "--fast"},
     {"missing input", "missing out", 2, false, "missing: no such file or folder"},
-    {"version", "--version", 0, true, "tilemint-cli 0."},
+    {"version", "--version", 0, true, "tilemint-cli " TILEMINT_VERSION},
     {"help", "--help", 0, true, "--update"},
     {"help names the report", "--help", 0, true, "--report FILE"},
     {"a report that cannot be made", "--report in in out", 2, false, "tilemint-cli: in: cannot write: "},

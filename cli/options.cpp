@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/threads.h"
@@ -12,6 +15,24 @@ namespace {
 // The processors this process may use, not the machine's: under taskset or a
 // scheduler's share more threads than processors only take turns.
 int DefaultJobs() { return std::clamp(CountUsableProcessors(), 1, kMaxJobs); }
+
+// The Windows build takes the option only to refuse it: its decodes (GDI+)
+// allocate out of the budget's sight.
+void DescribeMemoryBudget(CLI::App* app, CliOptions* options) {
+    const bool offered = DecodesAreBudgeted();
+    app->add_option("--memory-budget",
+                    "memory the decodes may hold at once, as 512M or 2G (default: 2G, less under a cgroup's "
+                    "memory limit)")
+        ->type_name("SIZE")
+        ->group(offered ? "Options" : "")
+        ->check([offered](const std::string& text) {
+            size_t bytes = 0;
+            if (!offered) return std::string("not offered by the Windows build, whose GDI+ decodes are not budgeted");
+            return ParseMemorySize(text.c_str(), &bytes) ? std::string()
+                                                         : std::string("a size in bytes, as 512M or 2G");
+        })
+        ->each([options](const std::string& text) { ParseMemorySize(text.c_str(), &options->memoryBudget); });
+}
 
 void DescribeOptions(CLI::App* app, CliOptions* options) {
     CLI::Option* crop = app->add_flag("--crop", "the centred square of the picture fills the icon (default)");
@@ -35,6 +56,7 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
     filesFrom->type_name("FILE");
     app->add_flag("--null", options->nullSeparated, "the entries of --files-from end in NUL (find -print0)")
         ->needs(filesFrom);
+    DescribeMemoryBudget(app, options);
     app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
     app->add_flag("--keep-orientation", options->keepOrientation,
@@ -56,7 +78,35 @@ bool PathsFit(const CliOptions& options) {
     return true;
 }
 
+// Powers of 1024 by their letter.
+struct SizeSuffix {
+    char letter;
+    int shift;
+};
+constexpr SizeSuffix kSizeSuffixes[] = {{'K', 10}, {'M', 20}, {'G', 30}, {'T', 40}};
+
 }  // namespace
+
+bool ParseMemorySize(const char* text, size_t* bytes) {
+    size_t count = 0;
+    const char* at = text;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        const size_t digit = static_cast<size_t>(*at - '0');
+        if (count > (SIZE_MAX - digit) / 10) return false;
+        count = count * 10 + digit;
+    }
+    if (at == text || count == 0) return false;
+    int shift = 0;
+    if (*at != '\0') {
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
+        for (const SizeSuffix& suffix : kSizeSuffixes)
+            if (suffix.letter == letter) shift = suffix.shift;
+        if (shift == 0 || at[1] != '\0') return false;
+    }
+    if (count > (SIZE_MAX >> shift)) return false;
+    *bytes = count << shift;
+    return true;
+}
 
 ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     *options = CliOptions{};

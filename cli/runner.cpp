@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "platform/memory_budget.h"
 #include "platform/text.h"
 
 namespace {
@@ -68,6 +69,9 @@ void RunWorker(SharedRun* run, ConversionJob* job) {
         const FileOutcome outcome = ConvertPlannedFile(*run, files[index], paths, built, job);
         NoteFileDone(run->reporter, shownPath, outcome);
     }
+    // The calling thread goes on after its last file: what it keeps of its
+    // decodes' memory would stay counted while others still wait for room.
+    ReturnKeptMemory();
 }
 
 }  // namespace

@@ -272,6 +272,7 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, bool upright) {
         picture.handle = state->decoded.release();
         picture.failure = DecodeFailure::kNone;
     }
+    state->decoded.reset();  // a failed decode's pixels are freed before their bytes are released
     ReleaseMemory(state->reservedBytes);
     return picture;
 }
@@ -321,5 +322,7 @@ Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright) {
 void FreeDecodedPicture(Picture* picture) {
     std::unique_ptr<DecodedPicture> decoded(static_cast<DecodedPicture*>(picture->handle));
     picture->handle = nullptr;
-    ReleaseMemory(decoded->reservedBytes);
+    const size_t reservedBytes = decoded->reservedBytes;
+    decoded.reset();  // freed first: what the thread keeps of it is then counted
+    ReleaseMemory(reservedBytes);
 }

@@ -1,21 +1,25 @@
 #include "platform/memory_budget.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "platform/memory.h"
 
 namespace {
 
+// A request that waits for room, on its thread's stack while it waits.
+struct Waiter {
+    std::condition_variable turn;
+};
+
 // Every field behind lock; the decoding threads of a run share them.
 struct Budget {
     std::mutex lock;
-    std::condition_variable changed;
     size_t limit = kDefaultMemoryBudgetBytes;
     size_t reserved = 0;
-    size_t kept = 0;          // the sum of every thread's ThreadShare::kept
-    uint64_t nextTicket = 0;  // handed to each request that waits, as it comes
-    uint64_t serving = 0;     // the ticket whose turn it is
+    size_t kept = 0;             // the sum of every thread's ThreadShare::kept
+    std::deque<Waiter*> queue;  // in the order they came; only the first may be served
 };
 
 Budget& TheBudget() {
@@ -33,7 +37,13 @@ thread_local ThreadShare share;
 
 size_t HeldBytes(const Budget& budget) { return budget.reserved + budget.kept; }
 
-bool SomeoneWaits(const Budget& budget) { return budget.serving != budget.nextTicket; }
+bool SomeoneWaits(const Budget& budget) { return !budget.queue.empty(); }
+
+// Under the lock: the first waiter looks again whether it fits. Only it can
+// be served, so the others sleep on.
+void WakeFirst(const Budget& budget) {
+    if (!budget.queue.empty()) budget.queue.front()->turn.notify_one();
+}
 
 // Whether more bytes fit beside what is held, or the thread's own kept
 // bytes are all that is held.
@@ -52,7 +62,7 @@ void GiveBackKept(Budget* budget, std::unique_lock<std::mutex>* guard) {
     ReturnFreedMemory(returning);
     guard->lock();
     budget->kept -= returning;
-    budget->changed.notify_all();
+    WakeFirst(*budget);
 }
 
 }  // namespace
@@ -66,11 +76,9 @@ size_t BudgetUnderMemoryLimit(uint64_t limitBytes, int jobs) {
 
 void SetMemoryBudget(size_t bytes) {
     Budget& budget = TheBudget();
-    {
-        const std::lock_guard<std::mutex> guard(budget.lock);
-        budget.limit = bytes;
-    }
-    budget.changed.notify_all();
+    const std::lock_guard<std::mutex> guard(budget.lock);
+    budget.limit = bytes;
+    WakeFirst(budget);
 }
 
 void ReserveMemory(size_t bytes) {
@@ -93,12 +101,12 @@ void ReserveMemory(size_t bytes) {
     // It waits holding nothing, so that the requests before it can be served.
     GiveBackKept(&budget, &guard);
     // In turn: a large request is not passed over for ever by small ones.
-    const uint64_t ticket = budget.nextTicket++;
-    budget.changed.wait(guard, [&] { return budget.serving == ticket && Fits(budget, bytes, 0); });
+    Waiter waiter;
+    budget.queue.push_back(&waiter);
+    waiter.turn.wait(guard, [&] { return budget.queue.front() == &waiter && Fits(budget, bytes, 0); });
+    budget.queue.pop_front();
     budget.reserved += bytes;
-    ++budget.serving;
-    guard.unlock();
-    budget.changed.notify_all();  // the next in turn may fit too
+    WakeFirst(budget);  // the next in turn may fit too
 }
 
 void ReleaseMemory(size_t bytes) {

@@ -16,7 +16,8 @@
 #   noisy        60 links at --jobs 60 and 128, 128 links at --jobs 128, with
 #                the default budget and with --memory-budget 256M: the peak
 #                should stay within the budget and a few MB a job (the last
-#                column: MB a job above the budget)
+#                column: MB a job above the budget, for the jobs that run: one
+#                a file at most)
 #   cgroup       30 links at --jobs 30 in a memory cgroup of 700 MB made below
 #                the script's own (cgroup v1 or v2, where the script may
 #                write there): the budget follows the limit, or the kernel
@@ -101,9 +102,11 @@ run() {
     # GNU time puts a line about a failing exit first.
     set -- $(tail -n 1 "$work/time")
     icons=$(find "$work/out" -name '*.ico' 2>/dev/null | wc -l)
+    # A job for each file at most: the run starts no more threads.
+    files=$(find "$work/$tree" -name '*.jpg' | wc -l)
     above=-
-    [ -z "$budget" ] || above=$(awk -v kb="$1" -v mib="$budget" -v jobs="$jobs" \
-        'BEGIN { printf "%.1f", (kb / 1024 - mib) / jobs }')
+    [ -z "$budget" ] || above=$(awk -v kb="$1" -v mib="$budget" -v jobs="$jobs" -v files="$files" \
+        'BEGIN { printf "%.1f", (kb / 1024 - mib) / (jobs < files ? jobs : files) }')
     printf '%-12s %4s  %6s MB  %4s  %7s  %5s  %5s\n' "$tree" "$jobs" $(($1 / 1024)) "$status" "$2" "$icons" "$above"
 }
 

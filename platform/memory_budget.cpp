@@ -18,7 +18,7 @@ struct Budget {
     std::mutex lock;
     size_t limit = kDefaultMemoryBudgetBytes;
     size_t reserved = 0;
-    size_t kept = 0;             // the sum of every thread's ThreadShare::kept
+    size_t kept = 0;            // the sum of every thread's ThreadShare::kept
     std::deque<Waiter*> queue;  // in the order they came; only the first may be served
 };
 
@@ -68,7 +68,8 @@ void GiveBackKept(Budget* budget, std::unique_lock<std::mutex>* guard) {
 }  // namespace
 
 size_t BudgetUnderMemoryLimit(uint64_t limitBytes, int jobs) {
-    const uint64_t besideBudget = kProcessFixedBytes + uint64_t{kJobFixedBytes} * static_cast<uint64_t>(jobs > 0 ? jobs : 1);
+    const uint64_t besideBudget =
+        kProcessFixedBytes + uint64_t{kJobFixedBytes} * static_cast<uint64_t>(jobs > 0 ? jobs : 1);
     if (limitBytes <= besideBudget) return 0;
     const uint64_t room = limitBytes - besideBudget;
     return room < kDefaultMemoryBudgetBytes ? static_cast<size_t>(room) : kDefaultMemoryBudgetBytes;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "convert/failures.h"
 #include "platform/paths.h"
 #include "platform/status.h"
 
@@ -20,11 +21,14 @@ struct ConversionJob {
     int32_t processed = 0;  // files begun in this run; written by the converting thread only
     uint8_t crop = 0;       // 1: Crop fitting, 0: Shrink
     uint8_t keepOrientation = 0;  // 1: the EXIF orientation tag is ignored (the command line's --keep-orientation)
+    uint8_t manageColour = 0;     // 1: embedded ICC profiles are converted to sRGB (--color-manage, portable build)
     std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
     std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
 
     // Failure records, beside the fields above: written by the converting
     // thread, read after the run (the window's count, the CLI's exit code).
     int32_t failed = 0;
-    StatusSink statusSink;  // tests and the CLI: where texts go instead of the status bar
+    int32_t skipped = 0;      // passed over without a failure: a folder reached again through a link
+    StatusSink statusSink;    // tests: where texts go instead of the status bar
+    FailureSink failureSink;  // the CLI: where records go instead of the status sink
 };

@@ -4,6 +4,7 @@
 
 #include "batch/conversion_job.h"
 #include "batch/folder_walker.h"
+#include "convert/converter.h"
 #include "convert/texts.h"
 #include "platform/imaging.h"
 
@@ -21,8 +22,9 @@ void AnnounceWorkers(const ConversionJob* job, int32_t count) {
 
 bool ImagingReadyForRun(ConversionJob* job) {
     if (ImagingAvailable()) return true;
-    ++job->failed;
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, kReasonImagingUnavailable);
+    FailureRecord record;
+    record.reason = FailureReason::kImagingUnavailable;
+    RecordFailure(job, record);
     return false;
 }
 
@@ -60,11 +62,12 @@ bool BeginRun(ConversionJob* job, ThreadStarter start) {
     if (job->inputRoot[0] == '\0' || job->outputRoot[0] == '\0') return false;
     job->processed = 0;
     job->failed = 0;
+    job->skipped = 0;
     job->busy.store(1);
     job->cancel.store(0);
     job->recurse = 1;
     if (start(ConversionThread, job)) return true;
     job->busy.store(0);
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, kReasonNoWorker);
+    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, ReasonOf(FailureReason::kNoWorker).english);
     return false;
 }

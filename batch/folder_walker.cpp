@@ -3,11 +3,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "convert/converter.h"
-#include "convert/texts.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ bool IsAncestor(const Ancestor* ancestors, const FolderIdentity& identity) {
     return false;
 }
 
+// The folders this walk has entered, by identity, with the relative folder
+// they were entered as: two links to one folder, and a diamond of them,
+// would otherwise walk it once for every route, 2^n times below n levels.
+struct WalkedFolders {
+    std::map<std::pair<uint64_t, uint64_t>, std::string> firstByIdentity;
+};
+
 bool IsDotEntry(const char* name) {
     return strcmp(name, "..") == 0 || strcmp(name, ".") == 0;
 }
@@ -32,7 +40,7 @@ void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name)
     std::string whole = folder;
     whole += kPathSeparator;
     whole += name;
-    RecordFailure(job, whole.c_str(), kReasonPathTooLong);
+    RecordFailureOf(job, FailureReason::kPathTooLong, whole.c_str());
 }
 
 // Lists folder with pattern and hands each entry to handle; cancel is seen
@@ -65,12 +73,23 @@ bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileNa
     const auto [first, isNew] = names->firstByStem.emplace(stem, fileName);
     if (isNew) return true;
     const std::string firstPath = std::string(folder) + kPathSeparator + first->second;
-    RecordSameIcon(job, (std::string(folder) + kPathSeparator + fileName).c_str(), firstPath.c_str());
+    RecordFailureOf(job, FailureReason::kSameIcon, (std::string(folder) + kPathSeparator + fileName).c_str(),
+                    firstPath.c_str());
     return false;
 }
 
+// True the first time the walk enters the folder of identity; a later time
+// is reported, with the first relative folder, and passed over.
+bool IsFirstVisitOfFolder(WalkedFolders* walked, const FolderIdentity& identity, const char* folder,
+                          const char* relativeFolder, ConversionJob* job) {
+    const auto [first, isNew] = walked->firstByIdentity.emplace(std::make_pair(identity.volume, identity.index),
+                                                                relativeFolder);
+    if (!isNew) RecordFailureOf(job, FailureReason::kSameFolder, folder, first->second.c_str());
+    return isNew;
+}
+
 void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context,
-               const Ancestor* ancestors) {
+               const Ancestor* ancestors, WalkedFolders* walked) {
     char folder[kMaxPath];
     if (!JoinPath(folder, job->inputRoot, relativeFolder)) {
         RecordPathTooLong(job, job->inputRoot, relativeFolder);
@@ -81,17 +100,19 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     // not passed over in silence.
     char search[kMaxPath];
     if (!JoinPath(search, folder, "*.jpg")) {
-        RecordFailure(job, folder, kReasonPathTooLong);
+        RecordFailureOf(job, FailureReason::kPathTooLong, folder);
         return;
     }
     Ancestor self;
     self.parent = ancestors;
     // A link back to a folder on the way down would repeat the walk forever;
     // what lies behind it is not converted, and the run says so.
-    if (ReadFolderIdentity(folder, &self.identity) && IsAncestor(ancestors, self.identity)) {
-        RecordFailure(job, folder, kReasonLinkLoop);
+    const bool identified = ReadFolderIdentity(folder, &self.identity);
+    if (identified && IsAncestor(ancestors, self.identity)) {
+        RecordFailureOf(job, FailureReason::kLinkLoop, folder);
         return;
     }
+    if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
     const bool listed = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
@@ -100,11 +121,11 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
             RecordPathTooLong(job, folder, entry.name);
             return;
         }
-        WalkLevel(subfolder, job, visit, context, &self);
+        WalkLevel(subfolder, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
     if (!listed) {
-        RecordFailure(job, folder, kReasonCannotOpenFolder);
+        RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }
     IconNames names;
@@ -140,7 +161,8 @@ bool IsPictureEntry(const FolderEntry& entry) {
 }
 
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context) {
-    WalkLevel(relativeFolder, job, visit, context, nullptr);
+    WalkedFolders walked;
+    WalkLevel(relativeFolder, job, visit, context, nullptr, &walked);
 }
 
 void ConvertFolder(const char* relativeFolder, ConversionJob* job) {

@@ -41,6 +41,7 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     StartImaging();
     const bool imagingReady = ImagingReadyForRun(job);
     reporter->failed = job->failed;  // found while planning, or no imaging
+    reporter->skipped = job->skipped;
     if (imagingReady) {
         // As the window does, also for a tree without pictures.
         if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
@@ -56,7 +57,7 @@ int RunCli(const CliOptions& options) {
     CliReporter reporter;
     SetUpReporter(&reporter, options.quiet);
     ConversionJob job;
-    job.statusSink = StatusSink{ReportStatusText, &reporter};
+    job.failureSink = FailureSink{ReportFailure, &reporter};
     CatchInterrupts(&job.cancel);
     const int exitCode = PlanAndConvert(&job, options, &reporter);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/imaging.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -15,24 +16,6 @@ namespace {
 // The processors this process may use, not the machine's: under taskset or a
 // scheduler's share more threads than processors only take turns.
 int DefaultJobs() { return std::clamp(CountUsableProcessors(), 1, kMaxJobs); }
-
-// The Windows build takes the option only to refuse it: its decodes (GDI+)
-// allocate out of the budget's sight.
-void DescribeMemoryBudget(CLI::App* app, CliOptions* options) {
-    const bool offered = DecodesAreBudgeted();
-    app->add_option("--memory-budget",
-                    "memory the decodes may hold at once, as 512M or 2G (default: 2G, less under a cgroup's "
-                    "memory limit)")
-        ->type_name("SIZE")
-        ->group(offered ? "Options" : "")
-        ->check([offered](const std::string& text) {
-            size_t bytes = 0;
-            if (!offered) return std::string("not offered by the Windows build, whose GDI+ decodes are not budgeted");
-            return ParseMemorySize(text.c_str(), &bytes) ? std::string()
-                                                         : std::string("a size in bytes, as 512M or 2G");
-        })
-        ->each([options](const std::string& text) { ParseMemorySize(text.c_str(), &options->memoryBudget); });
-}
 
 void DescribeOptions(CLI::App* app, CliOptions* options) {
     CLI::Option* crop = app->add_flag("--crop", "the centred square of the picture fills the icon (default)");
@@ -56,11 +39,23 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
     filesFrom->type_name("FILE");
     app->add_flag("--null", options->nullSeparated, "the entries of --files-from end in NUL (find -print0)")
         ->needs(filesFrom);
-    DescribeMemoryBudget(app, options);
     app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
     app->add_flag("--keep-orientation", options->keepOrientation,
                   "ignore the EXIF orientation tag: pictures stay as stored, not turned upright");
+    app->add_flag("--color-manage", options->manageColour,
+                  "convert photos with an embedded ICC profile to sRGB, as colour-managed viewers show them: "
+                  "for cameras set to Adobe RGB, phones that write Display P3, exports in ProPhoto RGB "
+                  "(Linux build only)");
+    app->add_option("--memory-budget",
+                    "memory the decodes may hold at once, as 512M or 2G (default: 2G, less under a cgroup's "
+                    "memory limit; Linux build only)")
+        ->type_name("SIZE")
+        ->check([](const std::string& text) {
+            size_t bytes = 0;
+            return ParseMemorySize(text.c_str(), &bytes) ? std::string() : std::string("a size, as 512M or 2G");
+        })
+        ->each([options](const std::string& text) { ParseMemorySize(text.c_str(), &options->memoryBudget); });
     app->add_option("IN", options->input, "a folder of JPEG files, or one picture")->required();
     app->add_option("OUT", options->output, "the output folder, or the .ico file when IN is one picture")->required();
     app->set_version_flag("--version", "tilemint-cli " TILEMINT_VERSION);
@@ -74,6 +69,33 @@ bool PathsFit(const CliOptions& options) {
             std::fprintf(stderr, "tilemint-cli: %s: path too long\n", QuotedForLine(path->c_str()).c_str());
             return false;
         }
+    }
+    return true;
+}
+
+bool ColourAsked(const CliOptions& options) { return options.manageColour; }
+bool BudgetAsked(const CliOptions& options) { return options.memoryBudget != 0; }
+
+// What only the Linux build offers: the Windows build decodes with GDI+,
+// which shows a picture as stored and allocates out of the budget's sight.
+struct LinuxOnlyOption {
+    const char* name;
+    bool (*asked)(const CliOptions& options);
+    bool (*offered)();
+    const char* why;
+};
+const LinuxOnlyOption kLinuxOnlyOptions[] = {
+    {"--color-manage", ColourAsked, ImagingManagesColour, "whose GDI+ decode takes pictures as stored"},
+    {"--memory-budget", BudgetAsked, DecodesAreBudgeted, "whose GDI+ decodes are not budgeted"},
+};
+
+bool AskedOnlyWhatIsOffered(const CliOptions& options) {
+    for (const LinuxOnlyOption& option : kLinuxOnlyOptions) {
+        if (!option.asked(options) || option.offered()) continue;
+        std::fprintf(stderr,
+                     "tilemint-cli: %s: not offered by the Windows build, %s; the Linux build's tilemint-cli has it\n",
+                     option.name, option.why);
+        return false;
     }
     return true;
 }
@@ -119,5 +141,5 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? ParseOutcome::kExitSuccess : ParseOutcome::kUsageError;
     }
-    return PathsFit(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+    return PathsFit(*options) && AskedOnlyWhatIsOffered(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "batch/folder_walker.h"
-#include "convert/texts.h"
 #include "platform/text.h"
 
 namespace {
@@ -35,12 +34,12 @@ bool IsInsideInput(const std::string& entry) {
 void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
     while (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
     if (!IsInsideInput(entry)) {
-        RecordFailure(job, entry.c_str(), kReasonOutsideInput);
+        RecordFailureOf(job, FailureReason::kOutsideInput, entry.c_str());
         return;
     }
     char folder[kMaxPath];
     if (entry.size() >= sizeof folder) {
-        RecordFailure(job, entry.c_str(), kReasonPathTooLong);
+        RecordFailureOf(job, FailureReason::kPathTooLong, entry.c_str());
         return;
     }
     CopyText(folder, sizeof folder, entry.c_str());
@@ -54,7 +53,7 @@ void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
     if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
         const int64_t sizeBytes = FileSizeBytes(paths.inputPath);
         if (sizeBytes < 0) {
-            RecordFailure(job, paths.inputPath, kReasonNoSuchFile);
+            RecordFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath);
             return;
         }
         file.sizeBytes = static_cast<uint64_t>(sizeBytes);
@@ -75,7 +74,7 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
             const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
             if (!isNew) {
-                RecordSameIcon(job, paths.inputPath, first->second.c_str());
+                RecordFailureOf(job, FailureReason::kSameIcon, paths.inputPath, first->second.c_str());
                 continue;
             }
         }
@@ -148,7 +147,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
     }
     plan->singleFile = true;
     if (!BuildSinglePaths(options, &plan->singlePaths)) {
-        RecordFailure(job, options.input.c_str(), kReasonPathTooLong);
+        RecordFailureOf(job, FailureReason::kPathTooLong, options.input.c_str());
         return true;
     }
     plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), 0});
@@ -165,6 +164,7 @@ bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     job->crop = options.crop ? 1 : 0;
     job->recurse = options.recurse ? 1 : 0;
     job->keepOrientation = options.keepOrientation ? 1 : 0;
+    job->manageColour = options.manageColour ? 1 : 0;
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }

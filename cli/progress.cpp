@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "cli/terminal.h"
-#include "platform/status.h"
 #include "platform/text.h"
 
 namespace {
@@ -77,12 +76,12 @@ void SetUpReporter(CliReporter* reporter, bool quiet) {
     reporter->start = Clock::now();
 }
 
-void ReportStatusText(void* context, int part, const char* text) {
-    if (part != kStatusFailure) return;
+void ReportFailure(void* context, const FailureRecord& record) {
     auto* reporter = static_cast<CliReporter*>(context);
+    const std::string line = FormatFailureLine(record);
     std::lock_guard<std::mutex> guard(reporter->lock);
     ClearBar(reporter);
-    std::fprintf(stderr, "tilemint-cli: %s\n", text);
+    std::fprintf(stderr, "tilemint-cli: %s\n", line.c_str());
     std::fflush(stderr);
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "convert/failures.h"
 #include "platform/paths.h"
 
 enum class ProgressStyle {
@@ -39,9 +40,9 @@ struct CliReporter {
 // The style for these options and this stdout, and the terminal's width.
 void SetUpReporter(CliReporter* reporter, bool quiet);
 
-// A StatusTextFn, context the CliReporter: prints failure texts to stderr as
-// "tilemint-cli: path: reason"; the window's other texts are not shown.
-void ReportStatusText(void* context, int part, const char* text);
+// A FailureFn, context the CliReporter: prints the record's line to stderr
+// as "tilemint-cli: path: reason".
+void ReportFailure(void* context, const FailureRecord& record);
 
 // Paths are shown as QuotedForLine gives them.
 void NoteFileBegun(CliReporter* reporter, const char* path);

@@ -46,8 +46,23 @@ void MakeOutputFolder(const char* outputFolder) {
     if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
 }
 
-const char* DecodeFailureReason(DecodeFailure failure) {
-    return failure == DecodeFailure::kTooLarge ? kReasonTooLarge : kReasonCannotDecode;
+// The reason a run gives for each way a decode fails; any other is "cannot decode".
+struct DecodeReason {
+    DecodeFailure failure;
+    FailureReason reason;
+};
+constexpr DecodeReason kDecodeReasons[] = {
+    {DecodeFailure::kTooLarge, FailureReason::kTooLarge},
+    {DecodeFailure::kNoSuchFile, FailureReason::kNoSuchFile},
+    {DecodeFailure::kNotRegularFile, FailureReason::kNotRegularFile},
+    {DecodeFailure::kTooManyOpenFiles, FailureReason::kTooManyOpenFiles},
+};
+
+FailureReason DecodeFailureReason(DecodeFailure failure) {
+    for (const DecodeReason& entry : kDecodeReasons) {
+        if (entry.failure == failure) return entry.reason;
+    }
+    return FailureReason::kCannotDecode;
 }
 
 }  // namespace
@@ -61,17 +76,26 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
     return ok && strlen(paths->outputFolder) + 1 < kMaxPath;
 }
 
-void RecordFailure(ConversionJob* job, const char* path, const char* reason) {
-    ++job->failed;
-    std::string text = QuotedForLine(path);
-    text += ": ";
-    text += reason;
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, text.c_str());
+void RecordFailure(ConversionJob* job, const FailureRecord& record) {
+    if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
+        ++job->skipped;
+    } else {
+        ++job->failed;
+    }
+    if (job->failureSink.callback != nullptr) {
+        job->failureSink.callback(job->failureSink.context, record);
+        return;
+    }
+    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, FormatFailureLine(record).c_str());
 }
 
-void RecordSameIcon(ConversionJob* job, const char* path, const char* firstPath) {
-    const std::string reason = std::string(kReasonSameIcon) + " " + QuotedForLine(firstPath);
-    RecordFailure(job, path, reason.c_str());
+void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
+    FailureRecord record;
+    record.reason = reason;
+    record.path = PathInsideRoot(job->inputRoot, wholePath);
+    record.shownPath = wholePath;
+    record.detail = detail;
+    RecordFailure(job, record);
 }
 
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
@@ -87,13 +111,16 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     CopyText(status, sizeof status, whole);
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
 
-    Picture picture = DecodePicture(paths.inputPath, job->keepOrientation == 0);
+    DecodeOptions options;
+    options.upright = job->keepOrientation == 0;
+    options.manageColour = job->manageColour != 0;
+    Picture picture = DecodePicture(paths.inputPath, options);
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);
     if (!picture.handle || width <= 0 || height <= 0) {
         // No blank icon for a file that gave no picture: an earlier icon stays.
-        RecordFailure(job, paths.inputPath, DecodeFailureReason(picture.failure));
+        RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
         ReleasePicture(&picture);
         return;
     }
@@ -106,10 +133,21 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
 
 void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job) {
     if (!rendered) {
-        RecordFailure(job, paths.inputPath, kReasonCannotRender);
+        RecordFailureOf(job, FailureReason::kCannotRender, paths.inputPath);
         *set = IconImageSet{};
-    } else if (!WriteIconFile(paths.outputPath, set)) {
-        RecordFailure(job, paths.outputPath, kReasonCannotWrite);
+        return;
+    }
+    FileError error;
+    if (!WriteIconFile(paths.outputPath, set, &error)) {
+        // Named by the icon that could not be written, kept by its picture,
+        // with the system's words for why.
+        const std::string why = FileErrorText(error);
+        FailureRecord record;
+        record.reason = FailureReason::kCannotWrite;
+        record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
+        record.shownPath = paths.outputPath;
+        record.detail = why.c_str();
+        RecordFailure(job, record);
     }
 }
 
@@ -134,7 +172,7 @@ void ConvertImageToIcon(const char* relativeFolder, const char* fileName, Conver
             whole += kPathSeparator;
             whole += part;
         }
-        RecordFailure(job, whole.c_str(), kReasonPathTooLong);
+        RecordFailureOf(job, FailureReason::kPathTooLong, whole.c_str());
         return;
     }
     ConvertPictureFile(paths, job);

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "batch/conversion_job.h"
+#include "convert/failures.h"
 #include "convert/icon_encoder.h"
 #include "platform/imaging.h"
 #include "platform/paths.h"
@@ -29,12 +30,14 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
 // its output path is left untouched.
 void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job);
 
-// Counts a failure of path in the job and reports "path: reason".
-void RecordFailure(ConversionJob* job, const char* path, const char* reason);
+// Counts the record in the job (in failed or skipped, as its reason says)
+// and delivers it: to the job's failure sink, or as its line to the status
+// sink.
+void RecordFailure(ConversionJob* job, const FailureRecord& record);
 
-// Counts path as failed because firstPath, converted before it, gives the
-// same icon: "path: same icon as firstPath".
-void RecordSameIcon(ConversionJob* job, const char* path, const char* firstPath);
+// RecordFailure for wholePath, a picture or folder named as the run names
+// it (under the input root, or as a list gave it); detail as the record has it.
+void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail = "");
 
 // Renders the six sides of a decoded picture of width x height, fitted by
 // crop, and encodes their slots into set. False when a side could not be

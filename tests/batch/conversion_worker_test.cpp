@@ -214,7 +214,7 @@ TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
         {"both roots", "in", "out", StartsThread, true, true, {}},
         {"no input root", "", "out", StartsThread, false, false, {}},
         {"no output root", "in", "", StartsThread, false, false, {}},
-        {"no thread", "in", "out", CannotStartThread, false, true, {kReasonNoWorker}},
+        {"no thread", "in", "out", CannotStartThread, false, true, {ReasonOf(FailureReason::kNoWorker).english}},
     };
     for (const BeginCase& c : kCases) {
         SCOPED_TRACE(c.label);

@@ -97,7 +97,7 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
              WriteText(Join(MakeAnsiFolders(run->out, {kSofuto}), icon), "an earlier icon");
          },
          {kSofuto + "\\", Join(kSofuto, icon)},
-         {Join(Join("@", kSofuto), kHyou + ".jpg") + ": " + kReasonCannotDecode}},
+         {Join(Join("@", kSofuto), kHyou + ".jpg") + ": " + ReasonOf(FailureReason::kCannotDecode).english}},
         {"an output folder of 250 bytes, beyond the temporary names of the system",
          [](TreeRun* run) {
              run->out = run->OutputRootOf(248);
@@ -121,7 +121,7 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
              CopySample("Storm.jpg", Join(run->in, kHyou + ".jpg"));
          },
          {},
-         {Join("@", kHyou + ".jpg") + ": " + kReasonPathTooLong}},
+         {Join("@", kHyou + ".jpg") + ": " + ReasonOf(FailureReason::kPathTooLong).english}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -178,7 +178,7 @@ TEST(Win32ConversionThread, WithoutImagingTheRunSaysSoOnceAndConvertsNothing) {
     }
     EXPECT_TRUE(ImagingAvailable());
 
-    EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure), std::vector<std::string>{kReasonImagingUnavailable});
+    EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure), std::vector<std::string>{ReasonOf(FailureReason::kImagingUnavailable).english});
     EXPECT_EQ(job.failed, 1);
     EXPECT_EQ(job.processed, 0);
     EXPECT_FALSE(FileExists(out));

@@ -119,7 +119,7 @@ TEST(WalkFolder, FolderThatDoesNotFitIsRecordedByItsWholePath) {
     EXPECT_TRUE(recorded.calls.empty());
     EXPECT_EQ(job.failed, 1);
     EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure),
-              std::vector<std::string>{Join(temp.path, longFolder) + ": " + kReasonPathTooLong});
+              std::vector<std::string>{Join(temp.path, longFolder) + ": " + ReasonOf(FailureReason::kPathTooLong).english});
 }
 
 TEST(HasJpegExtension, TakesJpgInAnyCaseOnly) {

@@ -145,13 +145,12 @@ TEST(CliTest, MemoryBudget_OfferedWhereDecodesAreBudgeted) {
     if (DecodesAreBudgeted()) {
         EXPECT_EQ(run.exitCode, 0) << "a picture larger than the budget is decoded alone";
         EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
-        EXPECT_NE(help.out.find("--memory-budget SIZE"), std::string::npos) << help.out;
     } else {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find("--memory-budget: not offered by the Windows build"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(root / "out"));
-        EXPECT_EQ(help.out.find("--memory-budget"), std::string::npos) << help.out;
     }
+    EXPECT_NE(help.out.find("--memory-budget SIZE"), std::string::npos) << help.out;
     RemoveTree(root);
 }
 
@@ -247,12 +246,13 @@ TEST(CliTest, Shard_SharesTogetherConvertEveryFileOnceSameBytesAsOneRun) {
 
 // A list converts its files and no other: from a file, one path a line (as
 // written on Windows too, and as find writes them, "./" first), or from
-// standard input ending in NUL. An entry outside IN or missing is reported.
+// standard input ending in NUL. An entry outside IN, missing or a folder is
+// reported.
 TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFiles) {
     const fs::path root = FreshTree();
     MakeTree(root / "in");
     const std::string in = Quoted(root / "in");
-    WriteText(root / "lines.txt", "./Storm.jpg\r\na/b/Garden.JPG\n\n../outside.jpg\nmissing.jpg");
+    WriteText(root / "lines.txt", "./Storm.jpg\r\na/b/Garden.JPG\n\n../outside.jpg\nmissing.jpg\nx.jpg");
     WriteText(root / "entries0.txt", std::string("a/LadyBird.jpg\0x.jpg/Fresh.jpg\0", 31));
     const struct {
         const char* label;
@@ -263,7 +263,8 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFiles) {
     } kCases[] = {
         {"lines", "--files-from " + Quoted(root / "lines.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
          {"tilemint-cli: ../outside.jpg: not a relative path inside IN\n",
-          "tilemint-cli: " + (root / "in" / "missing.jpg").string() + ": no such file\n"}},
+          "tilemint-cli: " + (root / "in" / "missing.jpg").string() + ": no such file\n",
+          "tilemint-cli: " + (root / "in" / "x.jpg").string() + ": not a regular file\n"}},
         {"stdin-nul", "--files-from - --null < " + Quoted(root / "entries0.txt"), 0, {"a/LadyBird.ico", "x.jpg/Fresh.ico"},
          {}},
     };

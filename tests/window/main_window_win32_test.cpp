@@ -230,7 +230,7 @@ TEST(MainWindow, StartRunsTheWorkerWhoseTextsAndFailuresReachTheStatusBar) {
     EXPECT_EQ(StatusPartText(1), Format(kWorkerFormat, 0));
     ASSERT_EQ(texts.texts.size(), 6u);  // the root, three files, one failure, the count
     EXPECT_EQ(texts.texts[0], tree.in);
-    EXPECT_EQ(texts.texts[2], Join(tree.in, "broken0.jpg") + ": " + kReasonCannotDecode);
+    EXPECT_EQ(texts.texts[2], Join(tree.in, "broken0.jpg") + ": " + ReasonOf(FailureReason::kCannotDecode).english);
     EXPECT_EQ(tree.CompleteIcons(), 2);
     EXPECT_EQ(f.job.crop, 1);
 }

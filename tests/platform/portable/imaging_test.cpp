@@ -3,9 +3,12 @@
 // holds, EXIF orientation, and the bitmap and pixel operations of the seam
 // as the encoder uses them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/imaging.h"
@@ -88,7 +91,7 @@ TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "fixture.jpg");
         WriteBytes(path, MakeJpeg(TwoColours(c.recipe)));
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         ASSERT_EQ(picture.failure, DecodeFailure::kNone);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
@@ -106,34 +109,42 @@ TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
     }
 }
 
-TEST(DecodePicture, BadFiles_AreUnreadable) {
+// A FIFO, which an open would wait on for ever, is the command line's test
+// (tests/cli/hostile_portable_test.cpp), in a child that is ended if it hangs.
+TEST(DecodePicture, BadFiles_FailWithTheirReason) {
     const std::vector<uint8_t> jpeg = MakeJpeg({});
+    const auto writes = [](std::vector<uint8_t> bytes) {
+        return [bytes](const std::string& path) { WriteBytes(path, bytes); };
+    };
     struct Case {
         const char* label;
-        std::vector<uint8_t> bytes;
-        bool write;
+        std::function<void(const std::string& path)> make;
+        DecodeFailure failure;
     };
     const Case kCases[] = {
-        {"truncated", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3)),
-         true},
-        {"text named .jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '\n'}, true},
-        {"zero bytes", {}, true},
-        {"missing", {}, false},
+        {"truncated", writes({jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3)}),
+         DecodeFailure::kUnreadable},
+        {"text named .jpg", writes({'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '\n'}),
+         DecodeFailure::kUnreadable},
+        {"zero bytes", writes({}), DecodeFailure::kUnreadable},
+        {"missing", [](const std::string&) {}, DecodeFailure::kNoSuchFile},
+        {"folder", [](const std::string& path) { MakeFolders(path); }, DecodeFailure::kNotRegularFile},
+        {"device", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+         DecodeFailure::kNotRegularFile},
     };
     TempFolder folder;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, std::string(c.label) + ".jpg");
-        if (c.write) WriteBytes(path, c.bytes);
-        Picture picture = DecodePicture(path.c_str(), true);
-        EXPECT_EQ(picture.failure, DecodeFailure::kUnreadable);
+        c.make(path);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
+        EXPECT_EQ(picture.failure, c.failure);
         EXPECT_EQ(picture.handle, nullptr);
         int32_t width = 7, height = 9;
         MeasurePicture(picture, &width, &height);
         EXPECT_EQ(width, 7);
         EXPECT_EQ(height, 9);
     }
-    EXPECT_EQ(DecodePicture(folder.path.c_str(), true).failure, DecodeFailure::kUnreadable);  // a folder
 }
 
 TEST(DecodePicture, HeadersThatAskTooMuch_AreTooLargeBeforeAnyPixelData) {
@@ -161,7 +172,7 @@ TEST(DecodePicture, HeadersThatAskTooMuch_AreTooLargeBeforeAnyPixelData) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "huge.jpg");
         WriteBytes(path, HeadersOnly(WithClaimedSize(MakeJpeg(c.recipe), c.width, c.height)));
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         EXPECT_EQ(picture.failure, c.failure);
         EXPECT_EQ(picture.handle, nullptr);
         EXPECT_EQ(ReservedMemory(), 0u);
@@ -174,7 +185,7 @@ TEST(DecodePicture, FileFarLongerThanItsPicture_IsDecodedFromWhatIsRead) {
     const std::string path = Join(folder.path, "padded.jpg");
     WriteBytes(path, MakeJpeg({}));
     std::filesystem::resize_file(path, uintmax_t{3} << 29);
-    Picture picture = DecodePicture(path.c_str(), true);
+    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
     EXPECT_EQ(picture.failure, DecodeFailure::kNone);
     EXPECT_NE(picture.handle, nullptr);
     ReleasePicture(&picture);
@@ -184,7 +195,7 @@ TEST(DecodePicture, PictureHoldsItsPixelsInTheMemoryBudgetUntilReleased) {
     TempFolder folder;
     const std::string path = Join(folder.path, "fixture.jpg");
     WriteBytes(path, MakeJpeg({}));
-    Picture picture = DecodePicture(path.c_str(), true);
+    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     EXPECT_EQ(ReservedMemory(), 33u * 21u * 4u);
     EXPECT_GT(KeptMemory(), 0u) << "what the decode freed is the thread's now";
@@ -233,7 +244,9 @@ TEST(DecodePicture, ExifOrientation_StandsThePictureUpright) {
         recipe.colourAt = StoredQuadrant;
         const std::string path = Join(folder.path, "turned.jpg");
         WriteBytes(path, MakeJpeg(recipe));
-        Picture picture = DecodePicture(path.c_str(), c.upright);
+        DecodeOptions options;
+        options.upright = c.upright;
+        Picture picture = DecodePicture(path.c_str(), options);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
         MeasurePicture(picture, &width, &height);
@@ -254,15 +267,15 @@ TEST(DecodePicture, ExifOrientation_StandsThePictureUpright) {
 
 TEST(DecodePictureBytes, DecodesAsTheFileDoes) {
     const std::vector<uint8_t> jpeg = MakeJpeg({});
-    Picture picture = DecodePictureBytes(jpeg.data(), jpeg.size(), true);
+    Picture picture = DecodePictureBytes(jpeg.data(), jpeg.size(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     int32_t width = 0, height = 0;
     MeasurePicture(picture, &width, &height);
     EXPECT_EQ(width, 33);
     EXPECT_EQ(height, 21);
     ReleasePicture(&picture);
-    EXPECT_EQ(DecodePictureBytes(jpeg.data(), jpeg.size() / 2, true).failure, DecodeFailure::kUnreadable);
-    EXPECT_EQ(DecodePictureBytes(nullptr, 0, true).failure, DecodeFailure::kUnreadable);
+    EXPECT_EQ(DecodePictureBytes(jpeg.data(), jpeg.size() / 2, DecodeOptions{}).failure, DecodeFailure::kUnreadable);
+    EXPECT_EQ(DecodePictureBytes(nullptr, 0, DecodeOptions{}).failure, DecodeFailure::kUnreadable);
 }
 
 TEST(PortableImaging, EmptyHandles_DoNothing) {

@@ -96,13 +96,13 @@ struct PictureFile {
     Picture picture;
     PictureFile(const PixelImage& image) : path(Join(folder.path, "picture.bmp")) {
         WriteBmp(path, image);
-        picture = DecodePicture(path.c_str(), true);
+        picture = DecodePicture(path.c_str(), DecodeOptions{});
     }
     ~PictureFile() { ReleasePicture(&picture); }
 };
 
 TEST(Win32Imaging, RealPhotoDecodesAtItsSize) {
-    Picture picture = DecodePicture(SamplePath("nature/LadyBird.jpg").c_str(), true);
+    Picture picture = DecodePicture(SamplePath("nature/LadyBird.jpg").c_str(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     EXPECT_EQ(picture.failure, DecodeFailure::kNone);
     int32_t width = -1;
@@ -136,7 +136,7 @@ TEST(Win32Imaging, RefusesMissingBrokenCutOffAndHugePictures) {
         DecodeFailure failure;
     };
     const Case cases[] = {
-        {"missing", "", DecodeFailure::kUnreadable},
+        {"missing", "", DecodeFailure::kNoSuchFile},
         {"text", "not a picture\n", DecodeFailure::kUnreadable},
         {"cut off in its scan data", photo.substr(0, 2000), DecodeFailure::kUnreadable},
         {"baseline 40000 x 40000", JpegHeaderOnly(0, 0xC0, 40000, 40000), DecodeFailure::kTooLarge},
@@ -147,10 +147,12 @@ TEST(Win32Imaging, RefusesMissingBrokenCutOffAndHugePictures) {
         TempFolder folder;
         const std::string path = Join(folder.path, "p.jpg");
         if (!c.bytes.empty()) WriteText(path, c.bytes);
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         EXPECT_EQ(picture.handle, nullptr);
         EXPECT_EQ(picture.failure, c.failure);
     }
+    TempFolder folder;
+    EXPECT_EQ(DecodePicture(folder.path.c_str(), DecodeOptions{}).failure, DecodeFailure::kNotRegularFile);
 }
 
 TEST(Win32Imaging, CanvasStartsTransparentAndTheDrawingStaysInItsRectangle) {
@@ -198,7 +200,9 @@ TEST(Win32Imaging, OrientationTagTurnsThePictureUprightUnlessItIsKept) {
         TempFolder folder;
         const std::string path = Join(folder.path, "turned.tif");
         WriteTiff(path, stored, c.orientation);
-        Picture picture = DecodePicture(path.c_str(), c.upright);
+        DecodeOptions options;
+        options.upright = c.upright;
+        Picture picture = DecodePicture(path.c_str(), options);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0;
         int32_t height = 0;

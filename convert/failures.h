@@ -1,0 +1,109 @@
+// What a run records of a file or folder it did not convert: a reason from
+// one table, the path relative to the input root and a detail. The command
+// line's lines and the window's texts are each made from the record; nothing
+// here prints, counts or knows a window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+// Every reason a run gives; a new one is a row of kReasons, nothing more.
+enum class FailureReason : uint8_t {
+    kCannotDecode,
+    kPathTooLong,
+    kTooLarge,
+    kTooManyScans,
+    kCannotWrite,
+    kCannotRender,
+    kNoSuchFile,
+    kNotRegularFile,
+    kTooManyOpenFiles,
+    kOutsideInput,
+    kNulInEntry,
+    kCannotOpenFolder,
+    kLinkLoop,
+    kSameIcon,
+    kSameFolder,
+    kNoWorker,
+    kImagingUnavailable,
+};
+
+// Whether a record counts as a failure of the run or as a file passed over.
+enum class FailureKind : uint8_t { kFailed, kSkipped };
+
+struct ReasonEntry {
+    FailureReason reason;
+    FailureKind kind;
+    const char* english;
+    // Between the text and a detail: ": " before the system's words, " " before
+    // the path that the text names ("same icon as PATH").
+    const char* detailJoin;
+};
+
+constexpr ReasonEntry kReasons[] = {
+    {FailureReason::kCannotDecode, FailureKind::kFailed, "cannot decode", ": "},
+    {FailureReason::kPathTooLong, FailureKind::kFailed, "path too long", ": "},
+    {FailureReason::kTooLarge, FailureKind::kFailed, "picture too large", ": "},
+    {FailureReason::kTooManyScans, FailureKind::kFailed, "too many scans", ": "},
+    {FailureReason::kCannotWrite, FailureKind::kFailed, "cannot write", ": "},
+    {FailureReason::kCannotRender, FailureKind::kFailed, "cannot render", ": "},
+    {FailureReason::kNoSuchFile, FailureKind::kFailed, "no such file", ": "},
+    {FailureReason::kNotRegularFile, FailureKind::kFailed, "not a regular file", ": "},
+    {FailureReason::kTooManyOpenFiles, FailureKind::kFailed, "too many open files", ": "},
+    {FailureReason::kOutsideInput, FailureKind::kFailed, "not a relative path inside IN", ": "},
+    {FailureReason::kNulInEntry, FailureKind::kFailed, "holds a NUL byte; use --null", ": "},
+    {FailureReason::kCannotOpenFolder, FailureKind::kFailed, "cannot open folder", ": "},
+    // A folder reached again through a link to one of its own ancestors.
+    {FailureReason::kLinkLoop, FailureKind::kFailed, "link loop", ": "},
+    // Two pictures of one folder that give one icon name (a.jpg, a.JPG).
+    {FailureReason::kSameIcon, FailureKind::kFailed, "same icon as", " "},
+    // A folder walked already, reached again through a link elsewhere.
+    {FailureReason::kSameFolder, FailureKind::kSkipped, "same folder as", " "},
+    {FailureReason::kNoWorker, FailureKind::kFailed, "cannot start the conversion thread", ": "},
+    // Once for a run: no picture can be decoded at all.
+    {FailureReason::kImagingUnavailable, FailureKind::kFailed, "imaging not available", ": "},
+};
+static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kImagingUnavailable) + 1,
+              "one row for every reason");
+
+constexpr bool RowsInReasonOrder() {
+    for (size_t i = 0; i < std::size(kReasons); ++i) {
+        if (static_cast<size_t>(kReasons[i].reason) != i) return false;
+    }
+    return true;
+}
+static_assert(RowsInReasonOrder(), "a reason's row is found by its number");
+
+constexpr const ReasonEntry& ReasonOf(FailureReason reason) { return kReasons[static_cast<size_t>(reason)]; }
+
+struct FailureRecord {
+    FailureReason reason = FailureReason::kCannotDecode;
+    // The picture or folder relative to the input root, on the platform's
+    // separator ("" for the root itself, or for the whole run); a path that
+    // is not inside the root (a list's entry) as it was given.
+    const char* path = "";
+    // The path as the run's lines show it: the whole path, or the icon's
+    // for "cannot write"; "" for the whole run.
+    const char* shownPath = "";
+    // The system's words for the failure, or the other picture or folder;
+    // "" for none.
+    const char* detail = "";
+};
+
+// Where a run's records go: the command line installs one; without it the
+// record reaches the status sink as its line (the window build's status bar).
+using FailureFn = void (*)(void* context, const FailureRecord& record);
+struct FailureSink {
+    FailureFn callback = nullptr;
+    void* context = nullptr;
+};
+
+// "shownPath: text", the detail behind it, the path quoted for a line; the
+// text alone for a record of the whole run.
+std::string FormatFailureLine(const FailureRecord& record);
+
+// path relative to root: the part behind root and its separator, "" for root
+// itself; path as it is when it does not lie inside root.
+const char* PathInsideRoot(const char* root, const char* path);

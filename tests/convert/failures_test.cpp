@@ -1,0 +1,109 @@
+#include "convert/failures.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/folder_walker.h"
+#include "convert/converter.h"
+#include "platform/text.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+TEST(FailureReasons, EveryReasonHasItsOwnTextAndAJoinForItsDetail) {
+    std::set<std::string> texts;
+    for (const ReasonEntry& entry : kReasons) {
+        SCOPED_TRACE(entry.english);
+        EXPECT_TRUE(texts.insert(entry.english).second);
+        EXPECT_NE(std::string(entry.english), "");
+        EXPECT_TRUE(std::string(entry.detailJoin) == ": " || std::string(entry.detailJoin) == " ");
+    }
+}
+
+TEST(FormatFailureLine, PathThenReasonThenDetail) {
+    const struct {
+        const char* label;
+        FailureRecord record;
+        std::string line;
+    } kCases[] = {
+        {"reason alone", {FailureReason::kCannotDecode, "a.jpg", "in/a.jpg", ""}, "in/a.jpg: cannot decode"},
+        {"the system's words", {FailureReason::kCannotWrite, "a.jpg", "out/a.ico", "permission denied"},
+         "out/a.ico: cannot write: permission denied"},
+        {"the other picture", {FailureReason::kSameIcon, "a.JPG", "in/a.JPG", "in/a.jpg"},
+         "in/a.JPG: same icon as in/a.jpg"},
+        {"the whole run", {FailureReason::kImagingUnavailable, "", "", ""}, "imaging not available"},
+        {"names quoted", {FailureReason::kSameFolder, "l\nx", "in/l\nx", "in/r\n"},
+         QuotedForLine("in/l\nx") + ": same folder as " + QuotedForLine("in/r\n")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(FormatFailureLine(c.record), c.line);
+    }
+}
+
+TEST(PathInsideRoot, ThePartBehindTheRootOrThePathAsItIs) {
+    const std::string root = Native("in/tree");
+    const struct {
+        const char* label;
+        std::string root;
+        std::string path;
+        std::string inside;
+    } kCases[] = {
+        {"a file below", root, Native("in/tree/a/b.jpg"), Native("a/b.jpg")},
+        {"the root itself", root, root, ""},
+        {"a root with its separator", Native("in/tree/"), Native("in/tree/b.jpg"), "b.jpg"},
+        {"a longer name beside the root", root, Native("in/treetop/b.jpg"), Native("in/treetop/b.jpg")},
+        {"elsewhere", root, Native("../b.jpg"), Native("../b.jpg")},
+        {"no root", "", "b.jpg", "b.jpg"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PathInsideRoot(c.root.c_str(), c.path.c_str()), c.inside);
+    }
+}
+
+struct Collected {
+    std::vector<FailureReason> reasons;
+    std::vector<std::string> paths;
+    std::vector<std::string> shown;
+};
+
+void CollectRecord(void* context, const FailureRecord& record) {
+    auto* collected = static_cast<Collected*>(context);
+    collected->reasons.push_back(record.reason);
+    collected->paths.push_back(record.path);
+    collected->shown.push_back(record.shownPath);
+}
+
+TEST(RecordFailure, ARunRecordsEachFailureRelativeToTheInputRootAndCountsIt) {
+    TempFolder in, out;
+    MakeFolders(Join(in.path, "sub"));
+    WriteText(Join(Join(in.path, "sub"), "bad.jpg"), "not a picture");
+    CopySample("Storm.jpg", Join(Join(in.path, "sub"), "Storm.jpg"));
+    MakeFolders(Join(Join(Join(out.path, "sub"), "Storm.ico"), "in the way"));  // a folder where the icon goes
+    ConversionJob job;
+    job.recurse = 1;
+    CopyText(job.inputRoot, sizeof job.inputRoot, in.path.c_str());
+    CopyText(job.outputRoot, sizeof job.outputRoot, out.path.c_str());
+    Collected collected;
+    job.failureSink = FailureSink{CollectRecord, &collected};
+
+    ConvertFolder("", &job);
+
+    EXPECT_EQ(job.failed, 2);
+    EXPECT_EQ(job.skipped, 0);
+    ASSERT_EQ(collected.reasons.size(), 2u);
+    // The listing's order is the file system's.
+    const size_t bad = collected.reasons[0] == FailureReason::kCannotDecode ? 0 : 1;
+    EXPECT_EQ(collected.reasons[bad], FailureReason::kCannotDecode);
+    EXPECT_EQ(collected.paths[bad], Native("sub/bad.jpg"));
+    EXPECT_EQ(collected.shown[bad], Join(Join(in.path, "sub"), "bad.jpg"));
+    EXPECT_EQ(collected.reasons[1 - bad], FailureReason::kCannotWrite);
+    EXPECT_EQ(collected.paths[1 - bad], Native("sub/Storm.jpg"));
+    EXPECT_EQ(collected.shown[1 - bad], Join(Join(out.path, "sub"), "Storm.ico"));
+}
+
+}  // namespace

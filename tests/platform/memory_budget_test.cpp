@@ -10,7 +10,9 @@
 namespace {
 
 // A small budget for the test, the default again afterwards; the test's
-// thread starts keeping nothing.
+// thread starts keeping nothing. The test's threads give back what they kept
+// before they end: not every C++ library has a thread's thread_local objects
+// gone by the time join returns.
 struct SmallBudget {
     SmallBudget() {
         ReturnKeptMemory();
@@ -40,12 +42,14 @@ TEST(MemoryBudget, RequestsWaitForRoomAndAreServedInTurn) {
         largeTurn = served.fetch_add(1);
         EXPECT_EQ(ReservedMemory(), 150u) << "alone";
         ReleaseMemory(150);
+        ReturnKeptMemory();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // large is queued by now
     std::thread small([&] {
         ReserveMemory(10);
         served.fetch_add(1);
         ReleaseMemory(10);
+        ReturnKeptMemory();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(served.load(), 0) << "nothing fits beside 60 before it goes";
@@ -55,7 +59,7 @@ TEST(MemoryBudget, RequestsWaitForRoomAndAreServedInTurn) {
     EXPECT_EQ(largeTurn, 0) << "the large request went first";
     EXPECT_EQ(served.load(), 2);
     EXPECT_EQ(ReservedMemory(), 0u);
-    EXPECT_EQ(KeptMemory(), 0u) << "each thread gave back what it kept";
+    EXPECT_EQ(KeptMemory(), 0u);
 }
 
 // What a thread frees stays in its allocator, so it stays counted: another
@@ -71,6 +75,7 @@ TEST(MemoryBudget, ReleasedBytes_StayCountedAsTheThreadsUntilGivenBack) {
         ReserveMemory(60);
         served.set_value();
         ReleaseMemory(60);
+        ReturnKeptMemory();
     });
     std::future<void> done = served.get_future();
     EXPECT_EQ(done.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
@@ -78,7 +83,7 @@ TEST(MemoryBudget, ReleasedBytes_StayCountedAsTheThreadsUntilGivenBack) {
     ReturnKeptMemory();
     EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     other.join();
-    EXPECT_EQ(KeptMemory(), 0u) << "the other thread gave back what it kept when it ended";
+    EXPECT_EQ(KeptMemory(), 0u);
 }
 
 // Reserving from what it keeps adds nothing to what is held, so a thread
@@ -95,12 +100,14 @@ TEST(MemoryBudget, ThreadKeepingEnough_ReservesFromItWithoutWaiting) {
         ReserveMemory(50);
         reused.set_value();
         ReleaseMemory(50);
+        ReturnKeptMemory();
     });
     keeps.get_future().wait();
     ReserveMemory(40);  // 60 kept and 40 reserved: the budget is full
     std::thread waiter([] {
         ReserveMemory(70);
         ReleaseMemory(70);
+        ReturnKeptMemory();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the waiter is queued by now
     mayReserve.set_value();
@@ -123,6 +130,7 @@ TEST(MemoryBudget, ReleaseWhileAnotherWaits_GivesTheKeptBytesBack) {
         served.set_value();
         mayEnd.get_future().wait();
         ReleaseMemory(60);
+        ReturnKeptMemory();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the waiter is queued by now
     ReleaseMemory(60);

@@ -36,7 +36,7 @@ enum class ParseOutcome {
 constexpr int kExitConverted = 0;      // every file converted or up to date
 constexpr int kExitSomeFailed = 1;     // at least one file failed
 constexpr int kExitUsage = 2;          // bad usage or a missing input
-constexpr int kExitInterrupted = 130;  // Ctrl-C: 128 + SIGINT, as shells report it
+// After an interrupt: InterruptExitCode() (cli/interrupt.h), 130 for Ctrl-C.
 
 // Reads a count of bytes, "512M" or "2G": digits and at most one of K, M, G
 // and T (KiB to TiB, either case); false for anything else, 0, or beyond

@@ -22,8 +22,8 @@ constexpr size_t kDefaultMemoryBudgetBytes = size_t{2} << 30;
 
 // What a job holds beside the budget: its thread's stack, its read buffer,
 // canvases, bitmaps and icon, libjpeg's tables, and the small blocks its
-// allocator keeps. Runs of 60 and 128 jobs peak 3 to 5 MiB a job above the
-// budget (bench/memory.sh); counted with room.
+// allocator keeps. Runs of 60 and 128 jobs peak 2.8 to 5.4 MiB a job above
+// the budget (bench/memory.sh); counted with room.
 constexpr size_t kJobFixedBytes = size_t{8} << 20;
 // What the process holds beside its jobs: code, libraries, the run's list of
 // files.

@@ -11,6 +11,7 @@
 
 #include "platform/memory.h"
 #include "tests/support/cli_child.h"
+#include "tilemint_version.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ const UsageCase kUsageCases[] = {
     {"unknown option", "--fast in out", 2, false, "--fast"},
     {"bad memory budget", "--memory-budget 2GB in out", 2, false, "--memory-budget"},
     {"missing input", "missing out", 2, false, "missing: no such file or folder"},
-    {"version", "--version", 0, true, "tilemint-cli 0."},
+    {"version", "--version", 0, true, "tilemint-cli " TILEMINT_VERSION},
     {"help", "--help", 0, true, "--update"},
 };
 

@@ -12,6 +12,7 @@
 
 #include "convert/converter.h"
 #include "platform/imaging.h"
+#include "platform/memory_budget.h"
 #include "platform/text.h"
 
 namespace {
@@ -142,6 +143,9 @@ void RunWorker(SharedRun* run, Worker* worker) {
         const ReportEntry entry = ConvertPlannedFile(*run, files[index], paths, built, worker);
         NoteFileDone(run->reporter, worker->thread, shownPath, entry);
     }
+    // The calling thread goes on after its last file: what it keeps of its
+    // decodes' memory would stay counted while others still wait for room.
+    ReturnKeptMemory();
 }
 
 // On a thread of its own while the workers run: once the run is

@@ -2,8 +2,9 @@
 """How close tilemint-cli's time left comes to the truth, on real photos.
 
 Runs tilemint-cli in a pseudo-terminal (util-linux script, with the timing
-of every write logged) over a tree of copies of the bench photos, reads each
-drawn progress line back with the moment it was drawn, and prints, for a few
+of every write logged) over a tree of copies (hard links) of the bench
+photos, reads each drawn progress line back with the moment it was drawn,
+and prints, for a few
 points of the run (10%, 25%, 50% of the files), the ETA the line showed
 beside the time the run really took from there; and what an estimate from
 files alone (elapsed / done * left) would have said at the same moment.
@@ -39,7 +40,12 @@ def make_tree(photos, copies, root):
         os.makedirs(folder)
         for name in sorted(os.listdir(photos)):
             if name.lower().endswith(".jpg"):
-                shutil.copyfile(os.path.join(photos, name), os.path.join(folder, name))
+                # Hard links where the file system allows: many copies, no room.
+                source, dest = os.path.join(photos, name), os.path.join(folder, name)
+                try:
+                    os.link(source, dest)
+                except OSError:
+                    shutil.copyfile(source, dest)
     return tree
 
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -32,7 +33,9 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
         ->each([options](const std::string& text) { ParseShard(text.c_str(), &options->shard); });
     CLI::Option* filesFrom = app->add_option(
         "--files-from", options->filesFrom, "convert the files listed in FILE, one path relative to IN a line (-: stdin)");
-    filesFrom->type_name("FILE");
+    // An empty FILE (an unset variable in a script) would convert every file instead.
+    filesFrom->type_name("FILE")->check(
+        [](const std::string& text) { return text.empty() ? std::string("an empty path") : std::string(); });
     app->add_flag("--null", options->nullSeparated, "the entries of --files-from end in NUL (find -print0)")
         ->needs(filesFrom);
     app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
@@ -45,9 +48,15 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
 }
 
 // Paths must fit the buffers every later step uses; a longer one would be cut
-// into another path.
-bool PathsFit(const CliOptions& options) {
-    for (const std::string* path : {&options.input, &options.output}) {
+// into another path. An empty one (an unset variable in a script) would be
+// taken as the current folder.
+bool PathsUsable(const CliOptions& options) {
+    const std::pair<const char*, const std::string*> kPaths[] = {{"IN", &options.input}, {"OUT", &options.output}};
+    for (const auto& [name, path] : kPaths) {
+        if (path->empty()) {
+            std::fprintf(stderr, "tilemint-cli: %s is an empty path\n", name);
+            return false;
+        }
         if (path->size() >= kMaxPath) {
             std::fprintf(stderr, "tilemint-cli: %s: path too long\n", QuotedForLine(path->c_str()).c_str());
             return false;
@@ -69,5 +78,5 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? ParseOutcome::kExitSuccess : ParseOutcome::kUsageError;
     }
-    return PathsFit(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+    return PathsUsable(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }

@@ -136,11 +136,11 @@ bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context) {
 bool WriteIconFile(const char* outputPath, IconImageSet* set) {
     FixImageOffsets(set);
     char tempPath[2 * kMaxPath] = {};
-    FILE* file = CreateTempFileBeside(outputPath, tempPath, sizeof tempPath);
+    // Noted, so that a signal that ends the program removes it first.
+    int noted = -1;
+    FILE* file = CreateNotedTempFile(outputPath, tempPath, sizeof tempPath, &noted);
     bool ok = file != nullptr;
     if (file) {
-        // Noted, so that a second Ctrl-C removes it before the program ends.
-        const int noted = NoteTempFile(tempPath);
         ok = SerializeIcon(*set, WriteToFile, file);
         ok = fflush(file) == 0 && ok;
         ok = fclose(file) == 0 && ok;  // closed on every path

@@ -29,8 +29,9 @@ TEST(CatchInterrupts, SecondInterrupt_RemovesTheTemporaryFilesUnderWayAndEnds) {
         std::atomic<uint8_t> cancel{0};
         CatchInterrupts(&cancel);
         char tempPath[2 * kMaxPath] = {};
-        FILE* file = CreateTempFileBeside(icon.c_str(), tempPath, sizeof tempPath);
-        if (file == nullptr || NoteTempFile(tempPath) < 0) _exit(kNoTempFile);
+        int slot = -1;
+        FILE* file = CreateNotedTempFile(icon.c_str(), tempPath, sizeof tempPath, &slot);
+        if (file == nullptr || slot < 0) _exit(kNoTempFile);
         std::fputs("half an icon", file);
         std::fflush(file);
         std::raise(SIGINT);

@@ -31,11 +31,20 @@ void AppendPathTail(char* line, size_t lineSize, const char* path, size_t room) 
     std::snprintf(line + used, lineSize - used, "...%s", path + start);
 }
 
+// A stdout that can no longer be written (a pipe whose reader is gone, a
+// full disk) gets nothing more: the icons are the run's output, and errors
+// still go to stderr.
+void FlushProgress(CliReporter* reporter) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    reporter->style = ProgressStyle::kQuiet;
+    reporter->barShown = false;
+}
+
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
-    std::fprintf(stdout, "\r%*s\r", reporter->columns - 1, "");
-    std::fflush(stdout);
     reporter->barShown = false;
+    std::fprintf(stdout, "\r%*s\r", reporter->columns - 1, "");
+    FlushProgress(reporter);
 }
 
 void DrawBar(CliReporter* reporter, bool force) {
@@ -48,9 +57,9 @@ void DrawBar(CliReporter* reporter, bool force) {
                        sizeof line);
     // Padded to the width so that a shorter line covers a longer one.
     std::fprintf(stdout, "\r%-*s", reporter->columns - 1, line);
-    std::fflush(stdout);
     reporter->lastDraw = now;
     reporter->barShown = true;
+    FlushProgress(reporter);
 }
 
 void CountOutcome(CliReporter* reporter, FileOutcome outcome) {
@@ -98,7 +107,7 @@ void NoteFileDone(CliReporter* reporter, const char* path, FileOutcome outcome) 
         DrawBar(reporter, reporter->done == reporter->total);
     } else if (reporter->style == ProgressStyle::kLines && outcome != FileOutcome::kSkipped) {
         std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
-        std::fflush(stdout);
+        FlushProgress(reporter);
     }
 }
 
@@ -109,7 +118,7 @@ void PrintSummary(CliReporter* reporter) {
     reporter->barShown = false;
     std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s\n", reporter->converted, reporter->failed,
                  reporter->skipped, SecondsSince(reporter->start));
-    std::fflush(stdout);
+    FlushProgress(reporter);
 }
 
 void FormatProgressLine(size_t done, size_t total, double filesPerSecond, const char* path, int columns, char* out,

@@ -1,7 +1,8 @@
 // What tilemint-cli tells its user while it runs: one redrawn progress line
 // on a terminal, one line per file otherwise, nothing with --quiet; the
 // failures on stderr in every case; a summary at the end. Progress and the
-// summary go to stdout, so that stderr carries nothing but errors.
+// summary go to stdout, so that stderr carries nothing but errors; a stdout
+// that can no longer be written gets nothing more, and the run goes on.
 #pragma once
 
 #include <chrono>

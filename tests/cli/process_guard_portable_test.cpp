@@ -43,12 +43,6 @@ void MakeTree(const fs::path& in) {
     for (int i = 0; i < kBadPhotos; ++i) WriteText(in / ("bad" + std::to_string(i) + ".jpg"), bad);
 }
 
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 bool HasTempFile(const fs::path& out) {
     std::error_code ignored;
     for (const fs::directory_entry& entry : fs::directory_iterator(out, ignored)) {

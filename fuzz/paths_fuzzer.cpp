@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckFits(paths.inputPath);
     }
 
-    // A quoted name holds no control byte and no line end.
-    for (const char c : QuotedForLine(name)) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+    // A quoted name holds no control byte and no line end, and needs no more
+    // quoting: no C1 control, no byte that is no character.
+    const std::string quoted = QuotedForLine(name);
+    for (const char c : quoted) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+    Check(QuotedForLine(quoted.c_str()) == quoted);
     return 0;
 }

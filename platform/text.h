@@ -2,12 +2,29 @@
 // safe for a line of output. A text that does not fit is cut behind its last
 // whole character, never written past the buffer and never split inside a
 // character (a double-byte character of the ANSI code page in the window
-// build, a UTF-8 sequence elsewhere).
+// build, a UTF-8 sequence elsewhere). Each backend says what a character of
+// its encoding is; what is done with characters is the same in both builds.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <string>
+
+// The code point given to bytes that are no character of the build's
+// encoding (a stray byte, an overlong, surrogate or cut UTF-8 sequence, a
+// lead byte without its second byte): none that Unicode has.
+constexpr char32_t kNotACharacter = 0xFFFFFFFF;
+
+// One character as a text holds it: its bytes and its Unicode code point.
+// A byte that is no character stands alone: one byte, kNotACharacter.
+struct TextCharacter {
+    size_t bytes = 1;
+    char32_t codePoint = kNotACharacter;
+};
+
+// The character that text begins with; text is not empty. Reads nothing
+// past text's terminating zero.
+TextCharacter ReadCharacter(const char* text);
 
 // The bytes of the longest start of text, at most limit of them, that ends
 // between two characters.
@@ -21,9 +38,13 @@ inline void CopyText(char* dest, size_t destSize, const char* source) {
     dest[length] = '\0';
 }
 
-// text as it is when it holds no control byte (below 0x20, or 0x7F);
-// otherwise in double quotes with C escapes (\n, \t, \033, \", \\), as git
-// quotes a path, so that a name can neither break a line of output into two
-// nor send the terminal an escape sequence. Bytes from 0x80 on (the second
-// half of CP932 or UTF-8 characters) stay as they are.
+// text as it is when every character is one of the encoding and none is a
+// control character (C0, DEL or C1: U+0000-U+001F, U+007F-U+009F);
+// otherwise in double quotes with C escapes, as git quotes a path: \a \b \t
+// \n \v \f \r \" \\ and, for each byte of any other control character and
+// of bytes that are no character, three octal digits (\033, \302\233). So a
+// name can neither break a line of output into two nor send the terminal an
+// escape sequence (ESC [, or the one-character CSI U+009B). Every other
+// character keeps its bytes whole, so no second byte of a double-byte
+// character is taken for a backslash.
 std::string QuotedForLine(const char* text);

@@ -79,15 +79,20 @@ TEST(CliPortableTest, ReadmeRecipes_FourShardsIntoOneTree_SameTreeAsOneRun) {
 
 TEST(CliPortableTest, NamesWithControlBytes_AreQuotedOneLineEach) {
     const fs::path root = FreshTree();
-    const std::string name = "two\nlines \x1B[2Jclear";
+    // A line end, ESC [ and the one-character CSI U+009B.
+    const std::string name = "two\nlines \x1B[2Jclear \xC2\x9B" "2Jclear";
     CopySample("Storm.jpg", root / "in" / (name + ".jpg"));
     WriteText(root / "in" / (name + " bad.jpg"), "not a picture");
     const CliResult result = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "out"));
     EXPECT_EQ(result.exitCode, 1);
-    const std::string quoted = "\"" + (root / "in").string() + "/two\\nlines \\033[2Jclear";
+    const std::string quoted = "\"" + (root / "in").string() + "/two\\nlines \\033[2Jclear \\302\\2332Jclear";
     EXPECT_EQ(result.err, "tilemint-cli: " + quoted + " bad.jpg\": cannot decode\n");
     EXPECT_NE(result.out.find("] " + quoted + ".jpg\"\n"), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find('\x1B'), std::string::npos) << "no escape byte reaches the terminal";
+    for (const char* control : {"\x1B", "\xC2\x9B"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(control)));
+        EXPECT_EQ(result.out.find(control), std::string::npos) << "no escape reaches the terminal";
+        EXPECT_EQ(result.err.find(control), std::string::npos);
+    }
     RemoveTree(root);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,9 @@
 
 namespace {
 
-TEST(QuotedForLine, ControlBytesAreEscapedInsideQuotesOthersLeftAsTheyAre) {
-    const struct {
-        const char* label;
-        std::string text;
-        std::string shown;
-    } kCases[] = {
+TEST(QuotedForLine, ControlsAndNonCharactersAreEscapedInsideQuotesCharactersKeptWhole) {
+    // What both encodings share: ASCII, and the bytes of an ordinary name.
+    const QuotedName kShared[] = {
         {"plain", "in/a b/photo.jpg", "in/a b/photo.jpg"},
         {"quotes and backslashes alone", "C:\\in\\\"x\".jpg", "C:\\in\\\"x\".jpg"},
         {"bytes of other characters", "in/\xE8\xA1\xA8\x5C.jpg", "in/\xE8\xA1\xA8\x5C.jpg"},
@@ -24,9 +22,11 @@ TEST(QuotedForLine, ControlBytesAreEscapedInsideQuotesOthersLeftAsTheyAre) {
         {"quote and backslash beside a control byte", "C:\\a\"\n", "\"C:\\\\a\\\"\\n\""},
         {"empty", "", ""},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(QuotedForLine(c.text.c_str()), c.shown);
+    std::vector<QuotedName> names(std::begin(kShared), std::end(kShared));
+    names.insert(names.end(), EncodingQuotedNames().begin(), EncodingQuotedNames().end());
+    for (const QuotedName& name : names) {
+        SCOPED_TRACE(name.label);
+        EXPECT_EQ(QuotedForLine(name.text.c_str()), name.shown);
     }
 }
 

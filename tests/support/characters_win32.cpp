@@ -9,3 +9,17 @@ const std::vector<std::string>& SampleCharacters() {
     };
     return characters;
 }
+
+const std::vector<QuotedName>& EncodingQuotedNames() {
+    static const std::vector<QuotedName> names = {
+        {"second bytes 0x5C beside a control byte", "\x95\x5C\\\x83\x5C\n", "\"\x95\x5C\\\\\x83\x5C\\n\""},
+        {"lead bytes 0x81-0x9F, which are no C1 controls", "\x81\x40\x9B\x40\x9F\xFC", "\x81\x40\x9B\x40\x9F\xFC"},
+        {"half-width katakana beside a control byte", "\xB6\t", "\"\xB6\\t\""},
+        {"lead byte without its second byte", "a\x95", "\"a\\225\""},
+        {"lead byte before a line end", "\x95\n", "\"\\225\\n\""},
+        {"lead byte before a quote", "\x95\"", "\"\\225\\\"\""},
+        {"0x80, the C1 control U+0080", "\x80", "\"\\200\""},
+        {"bytes that are no character", "\xA0\xFD\xFE\xFF", "\"\\240\\375\\376\\377\""},
+    };
+    return names;
+}

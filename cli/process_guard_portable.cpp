@@ -30,10 +30,13 @@ extern "C" void EndWithoutTempFiles(int signalNumber) {
 
 bool IsOpen(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
-// open() takes the lowest free descriptor: with the ones below it open,
-// that is this one.
+// The contrary mode, as careful Unix tools open it: the descriptor is taken,
+// while a read of stdin or a write to stdout or stderr still fails as on a
+// closed one (a list read from a closed stdin is an error, not an empty
+// list). open() takes the lowest free descriptor: with the ones below it
+// open, that is this one.
 bool OpenOnNullDevice(int descriptor) {
-    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     if (opened == descriptor) return true;
     if (opened >= 0) close(opened);
     return false;

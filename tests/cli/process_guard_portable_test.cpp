@@ -142,6 +142,24 @@ TEST(CliStart, OddStandardDescriptorsOrLimits_NoTextInAnIconNoEndByAWriteNoTempF
     }
 }
 
+// A closed stdin is taken by the null device, yet it reads as closed: a
+// list read from it is an error, not an empty list that converts nothing.
+TEST(CliStart, ListFromClosedStdin_CannotBeRead) {
+    const fs::path root = FreshTree();
+    MakeTree(root / "in");
+    const std::string log = (root / "log.txt").string();
+    const pid_t child = StartCli({"--files-from", "-", (root / "in").string(), (root / "out").string()}, [&log] {
+        RedirectTo(STDERR_FILENO, log.c_str());
+        close(STDIN_FILENO);
+    });
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(WaitForEnd(child, &status));
+    EXPECT_EQ(DescribeStatus(status), "exit 2");
+    EXPECT_EQ(ReadText(log), "tilemint-cli: -: cannot read the list\n");
+    RemoveTree(root);
+}
+
 // A signal that ends the program by default and that no one sends to ask
 // for a stop still ends it, as the signal would, but sent while icons are
 // being written it leaves none of their temporary files.

@@ -26,8 +26,8 @@ using namespace cli_child;
 using namespace cli_spawn;
 
 constexpr size_t kIconBytes = 325638;
-// With eight jobs, enough icons that a line written into one of them would
-// land there in nearly every run.
+// With eight jobs, enough icons that progress and error lines are written
+// all through the writing of icons.
 constexpr int kPhotos = 200;
 constexpr int kBadPhotos = 20;
 

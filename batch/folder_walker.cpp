@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "convert/converter.h"
 
@@ -22,6 +24,13 @@ bool IsAncestor(const Ancestor* ancestors, const FolderIdentity& identity) {
     }
     return false;
 }
+
+// The folders this walk has entered, by identity, with the relative folder
+// they were entered as: two links to one folder, and a diamond of them,
+// would otherwise walk it once for every route, 2^n times below n levels.
+struct WalkedFolders {
+    std::map<std::pair<uint64_t, uint64_t>, std::string> firstByIdentity;
+};
 
 bool IsDotEntry(const char* name) {
     return strcmp(name, "..") == 0 || strcmp(name, ".") == 0;
@@ -69,8 +78,18 @@ bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileNa
     return false;
 }
 
+// True the first time the walk enters the folder of identity; a later time
+// is reported, with the first relative folder, and passed over.
+bool IsFirstVisitOfFolder(WalkedFolders* walked, const FolderIdentity& identity, const char* folder,
+                          const char* relativeFolder, ConversionJob* job) {
+    const auto [first, isNew] = walked->firstByIdentity.emplace(std::make_pair(identity.volume, identity.index),
+                                                                relativeFolder);
+    if (!isNew) RecordFailureOf(job, FailureReason::kSameFolder, folder, first->second.c_str());
+    return isNew;
+}
+
 void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context,
-               const Ancestor* ancestors) {
+               const Ancestor* ancestors, WalkedFolders* walked) {
     char folder[kMaxPath];
     if (!JoinPath(folder, job->inputRoot, relativeFolder)) {
         RecordPathTooLong(job, job->inputRoot, relativeFolder);
@@ -88,10 +107,12 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     self.parent = ancestors;
     // A link back to a folder on the way down would repeat the walk forever;
     // what lies behind it is not converted, and the run says so.
-    if (ReadFolderIdentity(folder, &self.identity) && IsAncestor(ancestors, self.identity)) {
+    const bool identified = ReadFolderIdentity(folder, &self.identity);
+    if (identified && IsAncestor(ancestors, self.identity)) {
         RecordFailureOf(job, FailureReason::kLinkLoop, folder);
         return;
     }
+    if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
     const bool listed = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
@@ -100,7 +121,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
             RecordPathTooLong(job, folder, entry.name);
             return;
         }
-        WalkLevel(subfolder, job, visit, context, &self);
+        WalkLevel(subfolder, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
     if (!listed) {
@@ -140,7 +161,8 @@ bool IsPictureEntry(const FolderEntry& entry) {
 }
 
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context) {
-    WalkLevel(relativeFolder, job, visit, context, nullptr);
+    WalkedFolders walked;
+    WalkLevel(relativeFolder, job, visit, context, nullptr, &walked);
 }
 
 void ConvertFolder(const char* relativeFolder, ConversionJob* job) {

@@ -39,10 +39,14 @@ bool BuildPlannedPaths(const CliPlan& plan, const PlannedFile& file, const Conve
     return BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), paths);
 }
 
-// An icon stamped in the same second as its picture counts as up to date.
+// An icon no older than its picture, to the file system's finest step.
+// Only a regular file is an icon: a folder in its place is not up to date
+// (writing then fails and says so), nor is an icon whose picture is gone or
+// no regular file (converting says which).
 bool IconIsUpToDate(const IconPaths& paths) {
-    const int64_t iconSeconds = FileModifiedSeconds(paths.outputPath);
-    return iconSeconds != 0 && iconSeconds >= FileModifiedSeconds(paths.inputPath);
+    const int64_t iconTime = FileModifiedNanoseconds(paths.outputPath);
+    const int64_t pictureTime = FileModifiedNanoseconds(paths.inputPath);
+    return iconTime != 0 && pictureTime != 0 && iconTime >= pictureTime;
 }
 
 FileOutcome ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, const IconPaths& paths, bool built,

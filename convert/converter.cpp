@@ -46,8 +46,23 @@ void MakeOutputFolder(const char* outputFolder) {
     if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
 }
 
+// The reason a run gives for each way a decode fails; any other is "cannot decode".
+struct DecodeReason {
+    DecodeFailure failure;
+    FailureReason reason;
+};
+constexpr DecodeReason kDecodeReasons[] = {
+    {DecodeFailure::kTooLarge, FailureReason::kTooLarge},
+    {DecodeFailure::kNoSuchFile, FailureReason::kNoSuchFile},
+    {DecodeFailure::kNotRegularFile, FailureReason::kNotRegularFile},
+    {DecodeFailure::kTooManyOpenFiles, FailureReason::kTooManyOpenFiles},
+};
+
 FailureReason DecodeFailureReason(DecodeFailure failure) {
-    return failure == DecodeFailure::kTooLarge ? FailureReason::kTooLarge : FailureReason::kCannotDecode;
+    for (const DecodeReason& entry : kDecodeReasons) {
+        if (entry.failure == failure) return entry.reason;
+    }
+    return FailureReason::kCannotDecode;
 }
 
 }  // namespace
@@ -117,12 +132,18 @@ void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, Convers
     if (!rendered) {
         RecordFailureOf(job, FailureReason::kCannotRender, paths.inputPath);
         *set = IconImageSet{};
-    } else if (!WriteIconFile(paths.outputPath, set)) {
-        // Named by the icon that could not be written, kept by its picture.
+        return;
+    }
+    FileError error;
+    if (!WriteIconFile(paths.outputPath, set, &error)) {
+        // Named by the icon that could not be written, kept by its picture,
+        // with the system's words for why.
+        const std::string why = FileErrorText(error);
         FailureRecord record;
         record.reason = FailureReason::kCannotWrite;
         record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
         record.shownPath = paths.outputPath;
+        record.detail = why.c_str();
         RecordFailure(job, record);
     }
 }

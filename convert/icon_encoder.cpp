@@ -1,5 +1,6 @@
 #include "convert/icon_encoder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -133,21 +134,26 @@ bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context) {
     return ok;
 }
 
-bool WriteIconFile(const char* outputPath, IconImageSet* set) {
+bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error) {
     FixImageOffsets(set);
     char tempPath[2 * kMaxPath] = {};
+    FileError failure;
     // Noted, so that a signal that ends the program removes it first.
     int noted = -1;
-    FILE* file = CreateNotedTempFile(outputPath, tempPath, sizeof tempPath, &noted);
+    FILE* file = CreateNotedTempFile(outputPath, tempPath, sizeof tempPath, &noted, &failure);
     bool ok = file != nullptr;
     if (file) {
+        // The C library of either build says in errno why a write failed.
+        errno = 0;
         ok = SerializeIcon(*set, WriteToFile, file);
         ok = fflush(file) == 0 && ok;
         ok = fclose(file) == 0 && ok;  // closed on every path
-        ok = ok && ReplaceFileWith(tempPath, outputPath);
+        if (!ok) failure = FileErrorOf(errno != 0 ? errno : EIO);
+        ok = ok && ReplaceFileWith(tempPath, outputPath, &failure);
         if (!ok) RemoveFile(tempPath);
         ForgetTempFile(noted);
     }
     *set = IconImageSet{};
+    if (error != nullptr) *error = failure;
     return ok;
 }

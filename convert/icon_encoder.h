@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/icon_slots.h"
+#include "platform/files.h"
 #include "platform/imaging.h"
 
 constexpr size_t kIconDirSize = 6;
@@ -56,5 +57,6 @@ bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context);
 // Fixes the offsets and writes the icon to a temporary file beside
 // outputPath, which replaces outputPath only when every write and the close
 // succeeded; otherwise the temporary file is removed and any earlier icon at
-// outputPath stays as it was. Releases the set either way. False on failure.
-bool WriteIconFile(const char* outputPath, IconImageSet* set);
+// outputPath stays as it was. Releases the set either way. False on failure,
+// with why in *error when error is given.
+bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error = nullptr);

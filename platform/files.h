@@ -1,19 +1,56 @@
-// Writing a file so that readers see the old content or the whole new one,
-// never a part: write to a temporary file beside the target, then replace the
-// target with it. Nothing here knows what the bytes are.
+// Opening a picture's file to read it, and writing a file so that readers see
+// the old content or the whole new one, never a part: write to a temporary
+// file beside the target, then replace the target with it. Each step that
+// fails says why, in the terms both builds share. Nothing here knows what the
+// bytes are.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+
+// What a run tells apart when a file cannot be opened, made, written or put
+// in place; the rest is kOther, named by its system's words alone.
+enum class FileProblem : uint8_t {
+    kNone,
+    kNoSuchFile,
+    kNotRegularFile,  // a folder, a FIFO, a device: no picture, whatever its name
+    kTooManyOpenFiles,
+    kOther,
+};
+
+struct FileError {
+    FileProblem problem = FileProblem::kNone;
+    // An errno value (ENOENT, EACCES, ENOSPC, ...); the window build turns its
+    // system's codes into the same values, so that both builds say the same.
+    // 0 for kNone and kNotRegularFile.
+    int errorNumber = 0;
+};
+
+// The error of errorNumber, its problem told from it; kNone for 0.
+FileError FileErrorOf(int errorNumber);
+
+// The system's words for error, short and in lower case ("no space left on
+// device", "permission denied"), the same in both builds for the common
+// cases; "" for none.
+std::string FileErrorText(const FileError& error);
+
+// Opens path to be read ("rb") when it is a regular file. Never waits, as
+// opening a FIFO (or a device) would until someone writes to it. Null, with
+// why in *error, when it cannot or when path names anything else.
+FILE* OpenRegularFile(const char* path, FileError* error);
 
 // Creates and opens ("wb") a new, uniquely named temporary file in the folder
-// of targetPath and puts its path into tempPath (tempPathSize bytes). Null
-// when no such file can be made (missing folder, no room in tempPath).
-FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize);
+// of targetPath and puts its path into tempPath (tempPathSize bytes). Null,
+// with why in *error when error is given, when no such file can be made
+// (missing folder, no room in tempPath: ENAMETOOLONG).
+FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error = nullptr);
 
 // Puts tempPath in the place of targetPath in one step, replacing an existing
-// file. False, both files as they were, when that fails.
-bool ReplaceFileWith(const char* tempPath, const char* targetPath);
+// file. False, both files as they were and why in *error when error is given,
+// when that fails.
+bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* error = nullptr);
 
 // Async-signal-safe, so that an interrupt may remove what is under way.
 void RemoveFile(const char* path);

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+
+#include "platform/files.h"
 
 // A picture larger than this is refused before its pixels are allocated, so
 // that a crafted header cannot make a conversion take gigabytes. 200 million
@@ -18,9 +21,26 @@ constexpr int64_t kMaxPicturePixels = 200000000;
 // Why a decode gave no picture.
 enum class DecodeFailure {
     kNone,
-    kUnreadable,  // missing, unreadable, not a picture, or truncated
-    kTooLarge,    // the header asks for more than kMaxPicturePixels
+    kUnreadable,        // cannot be read, not a picture, or truncated
+    kTooLarge,          // the header asks for more than kMaxPicturePixels
+    kNoSuchFile,        // gone since the walk found it
+    kNotRegularFile,    // a folder, a FIFO, a device
+    kTooManyOpenFiles,  // the process or the system has no descriptor left
 };
+
+// Why a picture's file could not be opened (platform/files.h), as the
+// decode's failure.
+inline DecodeFailure DecodeFailureOfOpen(FileProblem problem) {
+    constexpr DecodeFailure kByProblem[] = {
+        DecodeFailure::kUnreadable,        // kNone: the open failed without saying why
+        DecodeFailure::kNoSuchFile,        // kNoSuchFile
+        DecodeFailure::kNotRegularFile,    // kNotRegularFile
+        DecodeFailure::kTooManyOpenFiles,  // kTooManyOpenFiles
+        DecodeFailure::kUnreadable,        // kOther
+    };
+    static_assert(std::size(kByProblem) == static_cast<size_t>(FileProblem::kOther) + 1, "one for every problem");
+    return kByProblem[static_cast<size_t>(problem)];
+}
 
 struct Picture {
     void* handle = nullptr;
@@ -62,9 +82,10 @@ void StopImaging();
 // can be decoded. Always true in the portable build, which starts nothing.
 bool ImagingAvailable();
 
-// Decodes the file at path (ANSI text). upright: apply the EXIF orientation
-// tag so that the picture stands as the camera meant it. An empty handle,
-// with the reason in failure, when the file cannot be decoded or is too large.
+// Decodes the file at path (ANSI text), a regular file only (OpenRegularFile).
+// upright: apply the EXIF orientation tag so that the picture stands as the
+// camera meant it. An empty handle, with the reason in failure, when the file
+// cannot be opened or decoded or is too large.
 Picture DecodePicture(const char* path, bool upright);
 // Width and height in pixels; both stay as they were without a picture.
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height);

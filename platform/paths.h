@@ -86,9 +86,11 @@ struct FolderIdentity {
 };
 bool ReadFolderIdentity(const char* path, FolderIdentity* identity);
 
-// Last modification time of a file in seconds since 1970, 0 when it does not
-// exist; for keeping an output tree up to date.
-int64_t FileModifiedSeconds(const char* path);
+// Last modification time of a regular file in nanoseconds since 1970, as
+// finely as the file system keeps it (steps of 100 ns on Windows); 0 when
+// path is missing or no regular file (a folder). For keeping an output tree
+// up to date, where an icon written 0.7 s before its picture is older.
+int64_t FileModifiedNanoseconds(const char* path);
 
 // A file's size in bytes, -1 when it does not exist.
 int64_t FileSizeBytes(const char* path);

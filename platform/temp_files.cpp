@@ -1,10 +1,10 @@
 #include "platform/temp_files.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
-#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/threads.h"
 
@@ -33,13 +33,15 @@ int TakeSlot() {
 
 }  // namespace
 
-FILE* CreateNotedTempFile(const char* targetPath, char* tempPath, size_t tempPathSize, int* slot) {
+FILE* CreateNotedTempFile(const char* targetPath, char* tempPath, size_t tempPathSize, int* slot, FileError* error) {
     // No handler runs on this thread meanwhile: one on another thread waits
     // while the slot is kMaking, and this thread could not wait for itself.
     HoldSignals();
     *slot = TakeSlot();
     // After the slot is taken: a removal that has not seen it sees this.
-    FILE* file = removing.load() ? nullptr : CreateTempFileBeside(targetPath, tempPath, tempPathSize);
+    const bool ending = removing.load();
+    FILE* file = ending ? nullptr : CreateTempFileBeside(targetPath, tempPath, tempPathSize, error);
+    if (ending) *error = FileErrorOf(ECANCELED);
     if (*slot >= 0) {
         TempSlot& taken = slots[*slot];
         const bool fits = file != nullptr && strlen(tempPath) < sizeof taken.path;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/files.h"
+
 // One slot for each file being written at once; the command line writes at
 // most one per thread.
 constexpr size_t kMaxTempFilesUnderWay = 256;
@@ -14,8 +16,9 @@ constexpr size_t kMaxTempFilesUnderWay = 256;
 // RemoveTempFilesUnderWay never splits: when it looks, a file is noted or
 // not yet made, and none is made after it. *slot is for ForgetTempFile, -1
 // when every slot is taken (the file is then not removed). Null, nothing
-// noted, when no file can be made or the removal has begun.
-FILE* CreateNotedTempFile(const char* targetPath, char* tempPath, size_t tempPathSize, int* slot);
+// noted and why in *error, when no file can be made or the removal has
+// begun (ECANCELED).
+FILE* CreateNotedTempFile(const char* targetPath, char* tempPath, size_t tempPathSize, int* slot, FileError* error);
 // The file has been renamed into place or removed; accepts -1.
 void ForgetTempFile(int slot);
 

@@ -1,7 +1,9 @@
-// Temporary files and replacement through POSIX: the temporary name is made
-// beside the target (O_CREAT | O_EXCL never opens a stranger's file) and
-// rename() puts the whole file in place in one step.
+// Files through POSIX: a picture's file opened without blocking and judged
+// by its type before it is read; the temporary name made beside the target
+// (O_CREAT | O_EXCL never opens a stranger's file) and rename() putting the
+// whole file in place in one step. Failures are errno's own values.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,26 +15,70 @@
 #include "platform/files.h"
 
 namespace {
+
 std::atomic<unsigned> tempCounter{0};  // unique names across the CLI's threads
+
+void NoteError(FileError* error, const FileError& what) {
+    if (error != nullptr) *error = what;
 }
 
-FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize) {
+// A descriptor open without O_NONBLOCK from here on, or why not: anything
+// but a regular file is refused before a byte of it is read.
+FileError KeepIfRegular(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return FileErrorOf(errno);
+    if (!S_ISREG(info.st_mode)) {
+        FileError error;
+        error.problem = FileProblem::kNotRegularFile;
+        return error;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) return FileErrorOf(errno);
+    return FileError{};
+}
+
+}  // namespace
+
+FILE* OpenRegularFile(const char* path, FileError* error) {
+    // O_NONBLOCK: opening a FIFO waits until something writes to it, which
+    // may be never; O_NOCTTY: a terminal named *.jpg stays no one's.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = FileErrorOf(errno);
+        return nullptr;
+    }
+    *error = KeepIfRegular(fd);
+    FILE* file = error->problem == FileProblem::kNone ? fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        if (error->problem == FileProblem::kNone) *error = FileErrorOf(errno);
+        close(fd);
+    }
+    return file;
+}
+
+FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error) {
     const char* slash = strrchr(targetPath, '/');
     const std::string folder = slash ? std::string(targetPath, static_cast<size_t>(slash - targetPath) + 1) : "";
     // A short hidden name of our own: the target's name could be near the
     // 255-byte limit of one component. O_EXCL never reuses a stranger's file;
     // 0666 lets the umask decide, as for any file a user's tool writes.
+    int failure = EEXIST;  // a hundred names, each met already
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int written = snprintf(tempPath, tempPathSize, "%s.tilemint-%ld-%u.tmp", folder.c_str(),
                                      static_cast<long>(getpid()), tempCounter.fetch_add(1));
-        if (written < 0 || static_cast<size_t>(written) >= tempPathSize) break;
+        if (written < 0 || static_cast<size_t>(written) >= tempPathSize) {
+            failure = ENAMETOOLONG;
+            break;
+        }
         const int fd = open(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST) continue;
+            failure = errno;
+            if (failure == EEXIST) continue;
             break;
         }
         FILE* file = fdopen(fd, "wb");
         if (!file) {
+            failure = errno;
             close(fd);
             unlink(tempPath);
             break;
@@ -40,11 +86,14 @@ FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPa
         return file;
     }
     if (tempPathSize > 0) tempPath[0] = '\0';
+    NoteError(error, FileErrorOf(failure));
     return nullptr;
 }
 
-bool ReplaceFileWith(const char* tempPath, const char* targetPath) {
-    return rename(tempPath, targetPath) == 0;
+bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* error) {
+    if (rename(tempPath, targetPath) == 0) return true;
+    NoteError(error, FileErrorOf(errno));
+    return false;
 }
 
 void RemoveFile(const char* path) {

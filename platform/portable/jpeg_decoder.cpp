@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/memory_budget.h"
 #include "platform/portable/orientation.h"
 
@@ -294,8 +295,13 @@ void ReadInLargeSteps(FILE* file) {
 Picture DecodePicture(const char* path, bool upright) {
     Picture picture;
     picture.failure = DecodeFailure::kUnreadable;
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) return picture;
+    if (path == nullptr) return picture;
+    FileError error;
+    FILE* file = OpenRegularFile(path, &error);
+    if (file == nullptr) {
+        picture.failure = DecodeFailureOfOpen(error.problem);
+        return picture;
+    }
     ReadInLargeSteps(file);
     JpegInput input;
     input.file = file;

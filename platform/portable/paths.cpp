@@ -194,10 +194,11 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
     return true;
 }
 
-int64_t FileModifiedSeconds(const char* path) {
+int64_t FileModifiedNanoseconds(const char* path) {
     struct stat info {};
-    if (stat(path, &info) != 0) return 0;
-    return static_cast<int64_t>(info.st_mtime);
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    constexpr int64_t kNanosecondsPerSecond = 1000000000;
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
 }
 
 int64_t FileSizeBytes(const char* path) {

@@ -1,8 +1,9 @@
-// Temporary files and replacement through KERNEL32. The temporary name is our
-// own, made beside the target so that the final MoveFileExA stays on one
+// Files through KERNEL32. A picture's file is judged by its type before it
+// is read: only a file on a disk, not a folder, is one. The temporary name is
+// our own, made beside the target so that the final MoveFileExA stays on one
 // volume and replaces the target in one step; the file is created hidden and
 // exclusively (CREATE_NEW never opens a stranger's file), and shown only as
-// it takes the target's place.
+// it takes the target's place. The system's codes become errno values.
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -13,6 +14,7 @@
 #include <io.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -27,21 +29,85 @@ constexpr int kNameAttempts = 256;
 // runs in one folder seldom try the same names.
 std::atomic<unsigned> nextNameNumber{static_cast<unsigned>(GetCurrentProcessId()) * 40503u};
 
-// The handle as a stream, or null with the handle closed.
-FILE* OpenAsStream(HANDLE handle) {
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+// The system's codes of the failures a run meets, as the errno values the
+// C library gives them; any other is an input/output error.
+struct SystemCode {
+    DWORD code;
+    int errorNumber;
+};
+constexpr SystemCode kSystemCodes[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_INVALID_NAME, ENOENT},
+    {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_SHARING_VIOLATION, EACCES},
+    {ERROR_LOCK_VIOLATION, EACCES},
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_WRITE_PROTECT, EROFS},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+    {ERROR_OUTOFMEMORY, ENOMEM},
+};
+
+FileError LastSystemError() {
+    const DWORD code = GetLastError();
+    for (const SystemCode& known : kSystemCodes) {
+        if (known.code == code) return FileErrorOf(known.errorNumber);
+    }
+    return FileErrorOf(EIO);
+}
+
+void NoteError(FileError* error, const FileError& what) {
+    if (error != nullptr) *error = what;
+}
+
+// The handle as a stream opened with mode ("rb", "wb"), or null with the
+// handle closed.
+FILE* OpenAsStream(HANDLE handle, int flags, const char* mode) {
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
     if (descriptor == -1) {
         CloseHandle(handle);
         return nullptr;
     }
-    FILE* file = _fdopen(descriptor, "wb");
+    FILE* file = _fdopen(descriptor, mode);
     if (file == nullptr) _close(descriptor);
     return file;
 }
 
+// A console, NUL, a pipe or a folder is no picture, whatever its name.
+bool IsRegularFile(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information = {};
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace
 
-FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize) {
+FILE* OpenRegularFile(const char* path, FileError* error) {
+    *error = FileError{};
+    // Backup semantics open a folder too, so that it is told apart from a
+    // file that cannot be read. The sharing is that of fopen.
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastSystemError();
+        return nullptr;
+    }
+    if (!IsRegularFile(handle)) {
+        CloseHandle(handle);
+        error->problem = FileProblem::kNotRegularFile;
+        return nullptr;
+    }
+    FILE* file = OpenAsStream(handle, _O_RDONLY, "rb");
+    if (file == nullptr) *error = FileErrorOf(EMFILE);  // the C library's table of descriptors is full
+    return file;
+}
+
+FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error) {
     if (tempPathSize > 0) tempPath[0] = '\0';
     // The folder part, with its last backslash, as a character-aware scan finds it.
     const int folderBytes = static_cast<int>(PathFindFileNameA(targetPath) - targetPath);
@@ -50,34 +116,38 @@ FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPa
         const unsigned number = nextNameNumber.fetch_add(1) % kNameNumbers;
         const int written = snprintf(name, sizeof name, "%.*s~%04X", folderBytes, targetPath, number);
         if (written < 0 || static_cast<size_t>(written) >= sizeof name || static_cast<size_t>(written) >= tempPathSize) {
+            NoteError(error, FileErrorOf(ENAMETOOLONG));
             return nullptr;
         }
         HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            const FileError failure = LastSystemError();
+            if (failure.errorNumber == EEXIST) continue;
+            NoteError(error, failure);
             return nullptr;
         }
-        FILE* file = OpenAsStream(handle);
+        FILE* file = OpenAsStream(handle, _O_WRONLY, "wb");
         if (file == nullptr) {
             DeleteFileA(name);
+            NoteError(error, FileErrorOf(EMFILE));
             return nullptr;
         }
         CopyText(tempPath, tempPathSize, name);
         return file;
     }
+    NoteError(error, FileErrorOf(EEXIST));  // every name tried is taken
     return nullptr;
 }
 
-bool ReplaceFileWith(const char* tempPath, const char* targetPath) {
+bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* error) {
     // Shown first: a rename keeps the attributes.
     const DWORD attributes = GetFileAttributesA(tempPath);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 &&
-        !SetFileAttributesA(tempPath, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN))) {
-        return false;
-    }
-    return MoveFileExA(tempPath, targetPath, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    const bool shown = attributes != INVALID_FILE_ATTRIBUTES &&
+                       ((attributes & FILE_ATTRIBUTE_HIDDEN) == 0 ||
+                        SetFileAttributesA(tempPath, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN)));
+    if (shown && MoveFileExA(tempPath, targetPath, MOVEFILE_REPLACE_EXISTING)) return true;
+    NoteError(error, LastSystemError());
+    return false;
 }
 
 void RemoveFile(const char* path) {

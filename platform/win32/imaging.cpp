@@ -4,6 +4,7 @@
 // pixel with GetDIBits, whose palettes at 8 and 4 bits are the system's.
 // Handles cross the seam as void*: GpBitmap*, HBITMAP and HDC.
 #include "platform/imaging.h"
+#include "platform/files.h"
 
 #include <windows.h>
 #include <objidl.h>
@@ -118,13 +119,6 @@ JpegVerdict JudgeJpegFile(FILE* file) {
     return JpegVerdict::kNotJudged;
 }
 
-JpegVerdict JudgeJpegPath(const char* path) {
-    FILE* file = nullptr;
-    if (fopen_s(&file, path, "rb") != 0 || file == nullptr) return JpegVerdict::kNotJudged;
-    const JpegVerdict verdict = JudgeJpegFile(file);
-    fclose(file);
-    return verdict;
-}
 
 // --- Orientation ---
 
@@ -261,7 +255,15 @@ bool ImagingAvailable() {
 
 Picture DecodePicture(const char* path, bool upright) {
     Picture picture;
-    const JpegVerdict verdict = JudgeJpegPath(path);
+    // GDI+ opens the file again by its name; only a regular file gets there.
+    FileError error;
+    FILE* file = OpenRegularFile(path, &error);
+    if (file == nullptr) {
+        picture.failure = DecodeFailureOfOpen(error.problem);
+        return picture;
+    }
+    const JpegVerdict verdict = JudgeJpegFile(file);
+    fclose(file);
     if (verdict == JpegVerdict::kTooLarge || verdict == JpegVerdict::kTruncated) {
         picture.failure = verdict == JpegVerdict::kTooLarge ? DecodeFailure::kTooLarge : DecodeFailure::kUnreadable;
         return picture;

@@ -74,9 +74,9 @@ void CreateFoldersAlong(const char* path) {
 }
 
 // FILETIME counts 100 ns from 1601; 11644473600 s separate 1601 from 1970.
-int64_t FileTimeToUnixSeconds(const FILETIME& time) {
+int64_t FileTimeToUnixNanoseconds(const FILETIME& time) {
     const int64_t ticks = (static_cast<int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    return ticks / 10000000 - 11644473600LL;
+    return (ticks - 11644473600LL * 10000000) * 100;
 }
 
 }  // namespace
@@ -197,10 +197,11 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
     return true;
 }
 
-int64_t FileModifiedSeconds(const char* path) {
+int64_t FileModifiedNanoseconds(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
-    return FileTimeToUnixSeconds(data.ftLastWriteTime);
+    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return 0;
+    return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
 }
 
 int64_t FileSizeBytes(const char* path) {

@@ -3,7 +3,6 @@
 // names with control bytes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "batch/folder_walker.h"
 #include "convert/texts.h"
+#include "tests/support/forked_child_portable.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
 
@@ -26,54 +26,62 @@ void CollectNames(void* context, const char* relativeFolder, const char* fileNam
 struct WalkResult {
     std::vector<std::string> visits;    // "relative folder|name", sorted
     std::vector<std::string> failures;  // "path: reason", sorted
+    std::vector<std::string> skips;     // "path: reason", sorted
 };
 
-// The walk's findings, one "visit ..." or "fail ..." line each.
+// The records of a walk, each as its line behind "fail " or "skip ", by the
+// kind of its reason.
+struct RecordLines {
+    std::string lines;
+    int32_t failed = 0;
+    int32_t skipped = 0;
+};
+
+void CollectRecord(void* context, const FailureRecord& record) {
+    auto* collected = static_cast<RecordLines*>(context);
+    const bool skip = ReasonOf(record.reason).kind == FailureKind::kSkipped;
+    collected->lines += (skip ? "skip " : "fail ") + FormatFailureLine(record) + "\n";
+    ++(skip ? collected->skipped : collected->failed);
+}
+
+// The walk's findings, one "visit ...", "fail ..." or "skip ..." line each.
 std::string WalkFindings(const std::string& root) {
     ConversionJob job;
     job.recurse = 1;
     snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
-    StatusRecorder recorder;
-    RecordStatusInto(&job, &recorder);
+    RecordLines records;
+    job.failureSink = FailureSink{CollectRecord, &records};
     std::vector<std::string> visits;
     WalkFolder("", &job, CollectNames, &visits);
     std::string findings;
     for (const std::string& visit : visits) findings += "visit " + visit + "\n";
-    for (const std::string& failure : TextsOfPart(&recorder, kStatusFailure)) findings += "fail " + failure + "\n";
-    if (static_cast<size_t>(job.failed) != TextsOfPart(&recorder, kStatusFailure).size()) findings += "miscounted\n";
+    findings += records.lines;
+    if (job.failed != records.failed || job.skipped != records.skipped) findings += "miscounted\n";
     return findings;
 }
 
 // Walks root as an ordinary user would meet it: in a child process which,
 // when the tests run as root (who may list any folder), becomes nobody.
 WalkResult WalkAsOrdinaryUser(const std::string& root) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
+    const ChildOutcome child = RunInChild([&root] {
         constexpr uid_t kNobody = 65534;
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-        const std::string findings = WalkFindings(root);
-        const bool written = write(pipeEnds[1], findings.data(), findings.size()) == static_cast<ssize_t>(findings.size());
-        _exit(written ? 0 : 3);
-    }
-    close(pipeEnds[1]);
-    std::string findings;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) findings.append(buffer, static_cast<size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the walking child failed";
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            return std::string("cannot become nobody\n");
+        }
+        return WalkFindings(root);
+    });
+    EXPECT_TRUE(child.exitedCleanly) << "the walking child failed";
+    const std::string& findings = child.text;
     WalkResult result;
     for (size_t at = 0, end; (end = findings.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string line = findings.substr(at, end - at);
         if (line.rfind("visit ", 0) == 0) result.visits.push_back(line.substr(6));
+        else if (line.rfind("skip ", 0) == 0) result.skips.push_back(line.substr(5));
         else result.failures.push_back(line.rfind("fail ", 0) == 0 ? line.substr(5) : line);
     }
     std::sort(result.visits.begin(), result.visits.end());
     std::sort(result.failures.begin(), result.failures.end());
+    std::sort(result.skips.begin(), result.skips.end());
     return result;
 }
 
@@ -142,6 +150,60 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
         std::vector<std::string> failures;
         for (std::string failure : c.failures) failures.push_back(failure.replace(failure.find('@'), 1, root));
         EXPECT_EQ(result.failures, failures);
+        EXPECT_EQ(result.skips, std::vector<std::string>{});
+    }
+}
+
+// The relative folder of a visit ("top/a|f.jpg" is in "top/a").
+std::string FolderOf(const std::string& visit) { return visit.substr(0, visit.find('|')); }
+
+TEST(WalkFolder, DiamondOfLinks_EachFolderWalkedOnceOtherRoutesSkipped) {
+    // Folders 1 to 5 outside the tree, each with a picture and two links, a
+    // and b, to the next; the tree holds a link to the first. Walked by every
+    // route, the fifth folder alone would be walked 16 times.
+    constexpr int kDepth = 5;
+    TempFolder temp;
+    const std::string root = Join(temp.path, "in");
+    MakeFolders(root);
+    for (int level = 1; level <= kDepth; ++level) {
+        const std::string folder = Join(temp.path, std::to_string(level));
+        MakeFolders(folder);
+        WriteText(Join(folder, "f.jpg"), "x");
+        if (level == kDepth) continue;
+        for (const char* link : {"a", "b"}) {
+            ASSERT_EQ(symlink(Join("..", std::to_string(level + 1)).c_str(), Join(folder, link).c_str()), 0);
+        }
+    }
+    ASSERT_EQ(symlink(Join(temp.path, "1").c_str(), Join(root, "top").c_str()), 0);
+
+    const WalkResult result = WalkAsOrdinaryUser(root);
+
+    // One picture from each folder, by whichever link the listing gave first.
+    ASSERT_EQ(result.visits.size(), static_cast<size_t>(kDepth));
+    std::vector<std::string> visited;
+    for (const std::string& visit : result.visits) visited.push_back(FolderOf(visit));
+    std::vector<int> visitsByLevel(kDepth, 0);
+    for (const std::string& folder : visited) {
+        const size_t level = static_cast<size_t>(std::count(folder.begin(), folder.end(), '/'));
+        if (level < visitsByLevel.size()) ++visitsByLevel[level];
+    }
+    EXPECT_EQ(visitsByLevel, std::vector<int>(kDepth, 1));
+    // The other link of each folder is skipped, naming the folder walked.
+    EXPECT_EQ(result.failures, std::vector<std::string>{});
+    ASSERT_EQ(result.skips.size(), static_cast<size_t>(kDepth - 1));
+    for (const std::string& skip : result.skips) {
+        SCOPED_TRACE(skip);
+        const std::string separator = std::string(": ") + ReasonOf(FailureReason::kSameFolder).english + " ";
+        const size_t at = skip.find(separator);
+        ASSERT_NE(at, std::string::npos);
+        const std::string skipped = skip.substr(0, at);
+        const std::string first = skip.substr(at + separator.size());
+        EXPECT_NE(std::find(visited.begin(), visited.end(), first), visited.end());
+        EXPECT_EQ(skipped.rfind(root + "/", 0), 0u);
+        const std::string skippedRelative = skipped.substr(root.size() + 1);
+        EXPECT_EQ(std::find(visited.begin(), visited.end(), skippedRelative), visited.end());
+        // A sibling of the first: the same folder above it, the other link.
+        EXPECT_EQ(skippedRelative.substr(0, skippedRelative.size() - 1), first.substr(0, first.size() - 1));
     }
 }
 

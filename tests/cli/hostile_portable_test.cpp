@@ -60,12 +60,17 @@ std::vector<uint8_t> Turned() {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// Below IN; '/' separates folders. A reason of null: converted.
+// Below IN; '/' separates folders. A reason of null: converted. What is no
+// file of bytes is made by make, in place of content.
 struct HostileFile {
     std::string path;
     std::function<std::vector<uint8_t>()> content;
     const char* reason;
+    std::function<void(const fs::path&)> make = nullptr;
 };
+
+void MakeFifo(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
+void LinkTo(const char* target, const fs::path& path) { fs::create_symlink(target, path); }
 
 const std::string kLongName = "long/" + std::string(200, 'l') + ".jpg";  // with IN in front, past 259 bytes
 
@@ -85,7 +90,13 @@ const HostileFile kFiles[] = {
     {"\xE5\x86\x99\xE7\x9C\x9F/\xE8\xA1\xA8\xE7\xA4\xBA.jpg", [] { return Jpeg(30, 20); }, nullptr},  // 写真/表示.jpg
     {kLongName, [] { return Jpeg(30, 20); }, "path too long"},
     {"locked/inside.jpg", [] { return Jpeg(30, 20); }, nullptr},      // the folder is made unreadable
-    {"read-only/kept.jpg", [] { return Jpeg(30, 20); }, "cannot write"},  // its icon's folder is read-only
+    // Its icon's folder is read-only.
+    {"read-only/kept.jpg", [] { return Jpeg(30, 20); }, "cannot write: permission denied"},
+    // Opened as a file is, a FIFO waits for a writer for ever.
+    {"fifo.jpg", nullptr, "not a regular file", MakeFifo},
+    {"device.jpg", nullptr, "not a regular file", [](const fs::path& path) { LinkTo("/dev/zero", path); }},
+    // A file gone since the walk found it, as a link to nothing is.
+    {"dangling.jpg", nullptr, "no such file", [](const fs::path& path) { LinkTo("gone.jpg", path); }},
 };
 
 // Folders reported rather than walked: relative to IN, with their reason.
@@ -98,6 +109,9 @@ const std::pair<const char*, const char*> kReportedFolders[] = {
 // every folder of the tree.
 std::string AsOrdinaryUser() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
 
+// A run that hangs (on a file that never ends) is ended, and fails the test.
+const std::string kEndedIfHung = "timeout -s KILL 120 ";
+
 TEST(CliHostileTree, EveryFileConvertedOrReportedRunGoesOnNothingBrokenLeft) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
@@ -107,7 +121,11 @@ TEST(CliHostileTree, EveryFileConvertedOrReportedRunGoesOnNothingBrokenLeft) {
     for (const HostileFile& file : kFiles) {
         const fs::path path = in / file.path;
         fs::create_directories(path.parent_path());
-        WriteBytes(path.string(), file.content());
+        if (file.make) {
+            file.make(path);
+        } else {
+            WriteBytes(path.string(), file.content());
+        }
         // Every failing file has an earlier icon that must stay as it was.
         if (file.reason != nullptr && file.path.find('/') == std::string::npos) {
             WriteText(out / fs::path(file.path).replace_extension(".ico"), kEarlierIcon);
@@ -120,7 +138,7 @@ TEST(CliHostileTree, EveryFileConvertedOrReportedRunGoesOnNothingBrokenLeft) {
                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(in / "locked", fs::perms::none);
 
-    const CliResult result = RunCliWithPrefix(root, AsOrdinaryUser(), Quoted(in) + " " + Quoted(out));
+    const CliResult result = RunCliWithPrefix(root, kEndedIfHung + AsOrdinaryUser(), Quoted(in) + " " + Quoted(out));
 
     fs::permissions(in / "locked", fs::perms::owner_all);
     fs::permissions(out / "read-only", fs::perms::owner_all);
@@ -140,7 +158,7 @@ TEST(CliHostileTree, EveryFileConvertedOrReportedRunGoesOnNothingBrokenLeft) {
         ++failures;
         // A file that cannot be written is named by its icon, the others by the picture.
         const std::string reason = file.reason;
-        const fs::path named = reason == "cannot write" ? icon : in / file.path;
+        const fs::path named = reason.rfind("cannot write", 0) == 0 ? icon : in / file.path;
         EXPECT_NE(result.err.find(named.string() + ": " + reason + "\n"), std::string::npos) << result.err;
         if (file.path != kLongName) {
             EXPECT_EQ(ReadText(icon), kEarlierIcon);

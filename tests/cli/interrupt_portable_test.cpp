@@ -30,7 +30,8 @@ TEST(CatchInterrupts, SecondInterrupt_RemovesTheTemporaryFilesUnderWayAndEnds) {
         CatchInterrupts(&cancel);
         char tempPath[2 * kMaxPath] = {};
         int slot = -1;
-        FILE* file = CreateNotedTempFile(icon.c_str(), tempPath, sizeof tempPath, &slot);
+        FileError error;
+        FILE* file = CreateNotedTempFile(icon.c_str(), tempPath, sizeof tempPath, &slot, &error);
         if (file == nullptr || slot < 0) _exit(kNoTempFile);
         std::fputs("half an icon", file);
         std::fflush(file);

@@ -4,6 +4,7 @@
 // drives it over several hosts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -36,6 +37,72 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReport
     EXPECT_NE(result.out.find("converted 2, failed 3, skipped 0, "), std::string::npos) << result.out;
     const std::vector<std::string> icons = {"P.ico", "a/Storm.ico"};
     EXPECT_EQ(NamesOf(ReadTree(root / "out")), icons);
+    RemoveTree(root);
+}
+
+TEST(CliPortableTest, DiamondOfLinks_EachFolderConvertedOnceOtherRoutesSkipped) {
+    // Folders 1 to 4 beside IN, each with a photo and two links to the next;
+    // IN holds a link to the first. Every route would be 15 icons.
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    fs::create_directories(in);
+    constexpr int kDepth = 4;
+    for (int level = 1; level <= kDepth; ++level) {
+        const fs::path folder = root / std::to_string(level);
+        fs::create_directories(folder);
+        WriteBytes((folder / "photo.jpg").string(), MakeJpeg({}));
+        if (level == kDepth) continue;
+        for (const char* link : {"a", "b"}) {
+            fs::create_directory_symlink(fs::path("..") / std::to_string(level + 1), folder / link);
+        }
+    }
+    fs::create_directory_symlink(root / "1", in / "top");
+
+    const CliResult result = RunCli(root, Quoted(in) + " " + Quoted(root / "out"));
+
+    // Skipped routes are no failure.
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadTree(root / "out").size(), static_cast<size_t>(kDepth));
+    EXPECT_EQ(CountOf(result.err, ": same folder as top"), static_cast<size_t>(kDepth - 1)) << result.err;
+    EXPECT_EQ(CountOf(result.err, "tilemint-cli: "), static_cast<size_t>(kDepth - 1)) << result.err;
+    EXPECT_NE(result.out.find("converted 4, failed 0, skipped 3, "), std::string::npos) << result.out;
+    RemoveTree(root);
+}
+
+TEST(CliPortableTest, Update_IconOlderWithinTheSameSecondOrAFolder_IsNotUpToDate) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    fs::create_directories(in);
+    fs::create_directories(out / "folder.ico");  // where the icon of folder.jpg goes
+    const auto second = std::chrono::time_point_cast<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                        std::chrono::seconds(100);
+    const auto at = [&](int milliseconds) { return second + std::chrono::milliseconds(milliseconds); };
+    const struct {
+        const char* name;
+        int pictureMs;
+        int iconMs;
+    } kFiles[] = {
+        {"older", 800, 100},  // 0.7 s older, in the same second
+        {"newer", 100, 900},
+        {"folder", 100, 900},
+    };
+    for (const auto& file : kFiles) {
+        const fs::path picture = in / (std::string(file.name) + ".jpg");
+        const fs::path icon = out / (std::string(file.name) + ".ico");
+        WriteBytes(picture.string(), MakeJpeg({}));
+        if (!fs::exists(icon)) WriteText(icon, "an earlier icon");
+        fs::last_write_time(picture, at(file.pictureMs));
+        fs::last_write_time(icon, at(file.iconMs));
+    }
+
+    const CliResult result = RunCli(root, "--update " + Quoted(in) + " " + Quoted(out));
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(ReadText(out / "older.ico"), "an earlier icon");
+    EXPECT_EQ(ReadText(out / "newer.ico"), "an earlier icon");
+    EXPECT_EQ(result.err, "tilemint-cli: " + (out / "folder.ico").string() + ": cannot write: is a directory\n");
+    EXPECT_NE(result.out.find("converted 1, failed 1, skipped 1, "), std::string::npos) << result.out;
     RemoveTree(root);
 }
 

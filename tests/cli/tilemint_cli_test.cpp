@@ -231,15 +231,15 @@ TEST(CliTest, Shard_SharesTogetherConvertEveryFileOnceSameBytesAsOneRun) {
 
 // A list converts its files and no other: from a file, one path a line (as
 // written on Windows too, and as find writes them, "./" first), or from
-// standard input ending in NUL. An entry outside IN or missing is reported,
-// and so is a line that holds NUL bytes (once, whatever it holds) or runs on
-// far past the path limit (named by its first bytes only); the entries
-// after it are taken.
+// standard input ending in NUL. An entry outside IN, missing or a folder is
+// reported, and so is a line that holds NUL bytes (once, whatever it holds)
+// or runs on far past the path limit (named by its first bytes only); the
+// entries after it are taken.
 TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
     const fs::path root = FreshTree();
     MakeTree(root / "in");
     const std::string in = Quoted(root / "in");
-    WriteText(root / "lines.txt", "./Storm.jpg\r\na/b/Garden.JPG\n\n../outside.jpg\nmissing.jpg");
+    WriteText(root / "lines.txt", "./Storm.jpg\r\na/b/Garden.JPG\n\n../outside.jpg\nmissing.jpg\nx.jpg");
     WriteText(root / "entries0.txt", std::string("a/LadyBird.jpg\0x.jpg/Fresh.jpg\0", 31));
     WriteText(root / "nul-in-line.txt", "Storm.jpg\n./a/LadyBird.jpg\0./x.jpg/Fresh.jpg\0\na/b/Garden.JPG\n"s);
     const std::string longStart(kMaxPath, 'a');  // as much as a list keeps of an entry
@@ -253,7 +253,8 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
     } kCases[] = {
         {"lines", "--files-from " + Quoted(root / "lines.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
          {"tilemint-cli: ../outside.jpg: not a relative path inside IN\n",
-          "tilemint-cli: " + (root / "in" / "missing.jpg").string() + ": no such file\n"}},
+          "tilemint-cli: " + (root / "in" / "missing.jpg").string() + ": no such file\n",
+          "tilemint-cli: " + (root / "in" / "x.jpg").string() + ": not a regular file\n"}},
         {"stdin-nul", "--files-from - --null < " + Quoted(root / "entries0.txt"), 0, {"a/LadyBird.ico", "x.jpg/Fresh.ico"},
          {}},
         {"nul-in-line", "--files-from " + Quoted(root / "nul-in-line.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},

@@ -1,14 +1,19 @@
 // The converter on pictures whose EXIF tag says they are turned: upright by
-// default in both fitting modes, as stored with keepOrientation. The JPEG
-// files are made with libjpeg, so these run against the portable backend.
+// default in both fitting modes, as stored with keepOrientation; and in a
+// process with no file descriptor left. The JPEG files are made with libjpeg,
+// so these run against the portable backend.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
 
 #include "convert/converter.h"
 #include "tests/support/ico_reader.h"
+#include "tests/support/forked_child_portable.h"
 #include "tests/support/jpeg_files_portable.h"
+#include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -65,6 +70,32 @@ TEST(ConvertImageToIcon, ExifOrientation_UprightInBothModesUnlessKept) {
             EXPECT_LE(ChannelDistance({p[0], p[1], p[2], p[3]}, c.expected[i]), 12) << i;
         }
     }
+}
+
+TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
+    TempFolder folder;
+    WriteBytes(Join(folder.path, "photo.jpg"), MakeJpeg({}));
+    const ChildOutcome child = RunInChild([&folder] {
+        // A low limit, every descriptor below it taken.
+        const rlimit limit = {64, 64};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit set");
+        while (open("/dev/null", O_RDONLY) >= 0) {
+        }
+        ConversionJob job;
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", folder.path.c_str());
+        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", folder.path.c_str());
+        StatusRecorder recorder;
+        RecordStatusInto(&job, &recorder);
+        ConvertImageToIcon("", "photo.jpg", &job);
+        std::string failures;
+        for (const std::string& failure : TextsOfPart(&recorder, kStatusFailure)) failures += failure + "\n";
+        return failures;
+    });
+    EXPECT_TRUE(child.exitedCleanly);
+    const std::string& failures = child.text;
+    EXPECT_EQ(failures,
+              Join(folder.path, "photo.jpg") + ": " + ReasonOf(FailureReason::kTooManyOpenFiles).english + "\n");
+    EXPECT_FALSE(FileExists(Join(folder.path, "photo.ico")));
 }
 
 }  // namespace

@@ -139,11 +139,14 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
         const char* label;
         std::string content;  // nothing written when null-labelled "missing"
         bool present;
+        FailureReason reason;
     } kCases[] = {
-        {"truncated", std::string(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2)), true},
-        {"text", "this is not a picture\n", true},
-        {"empty", "", true},
-        {"missing", "", false},
+        {"truncated", std::string(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2)), true,
+         FailureReason::kCannotDecode},
+        {"text", "this is not a picture\n", true, FailureReason::kCannotDecode},
+        {"empty", "", true, FailureReason::kCannotDecode},
+        // Gone since the walk found it.
+        {"missing", "", false, FailureReason::kNoSuchFile},
     };
     for (const int crop : {1, 0}) {
         for (const auto& c : kCases) {
@@ -163,7 +166,7 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
             EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"bad.ico"});
             EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).size(), 1u);
             EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
-                      std::vector<std::string>{Join(f.in, "bad.jpg") + ": " + ReasonOf(FailureReason::kCannotDecode).english});
+                      std::vector<std::string>{Join(f.in, "bad.jpg") + ": " + ReasonOf(c.reason).english});
         }
     }
 }
@@ -178,8 +181,14 @@ TEST(ConvertImageToIcon, UnwritableIconIsRecordedAndLeavesNoTemporaryFile) {
     EXPECT_EQ(f.job.failed, 1);
     EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"Storm.ico"});
     EXPECT_EQ(ListNames(Join(f.out, "Storm.ico")), std::vector<std::string>{"in the way"});
-    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
-              std::vector<std::string>{Join(f.out, "Storm.ico") + ": " + ReasonOf(FailureReason::kCannotWrite).english});
+    // With the system's words, which differ: "is a directory" on Linux,
+    // "permission denied" on Windows.
+    const std::vector<std::string> failures = TextsOfPart(&f.recorder, kStatusFailure);
+    ASSERT_EQ(failures.size(), 1u);
+    const std::string cannotWrite =
+        Join(f.out, "Storm.ico") + ": " + ReasonOf(FailureReason::kCannotWrite).english + ": ";
+    EXPECT_EQ(failures[0].rfind(cannotWrite, 0), 0u) << failures[0];
+    EXPECT_GT(failures[0].size(), cannotWrite.size()) << failures[0];
 }
 
 TEST(ConvertImageToIcon, PathThatDoesNotFitIsPassedOver) {

@@ -3,9 +3,12 @@
 // holds, EXIF orientation, and the bitmap and pixel operations of the seam
 // as the encoder uses them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/imaging.h"
@@ -106,34 +109,42 @@ TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
     }
 }
 
-TEST(DecodePicture, BadFiles_AreUnreadable) {
+// A FIFO, which an open would wait on for ever, is the command line's test
+// (tests/cli/hostile_portable_test.cpp), in a child that is ended if it hangs.
+TEST(DecodePicture, BadFiles_FailWithTheirReason) {
     const std::vector<uint8_t> jpeg = MakeJpeg({});
+    const auto writes = [](std::vector<uint8_t> bytes) {
+        return [bytes](const std::string& path) { WriteBytes(path, bytes); };
+    };
     struct Case {
         const char* label;
-        std::vector<uint8_t> bytes;
-        bool write;
+        std::function<void(const std::string& path)> make;
+        DecodeFailure failure;
     };
     const Case kCases[] = {
-        {"truncated", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3)),
-         true},
-        {"text named .jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '\n'}, true},
-        {"zero bytes", {}, true},
-        {"missing", {}, false},
+        {"truncated", writes({jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3)}),
+         DecodeFailure::kUnreadable},
+        {"text named .jpg", writes({'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o', '\n'}),
+         DecodeFailure::kUnreadable},
+        {"zero bytes", writes({}), DecodeFailure::kUnreadable},
+        {"missing", [](const std::string&) {}, DecodeFailure::kNoSuchFile},
+        {"folder", [](const std::string& path) { MakeFolders(path); }, DecodeFailure::kNotRegularFile},
+        {"device", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+         DecodeFailure::kNotRegularFile},
     };
     TempFolder folder;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, std::string(c.label) + ".jpg");
-        if (c.write) WriteBytes(path, c.bytes);
+        c.make(path);
         Picture picture = DecodePicture(path.c_str(), true);
-        EXPECT_EQ(picture.failure, DecodeFailure::kUnreadable);
+        EXPECT_EQ(picture.failure, c.failure);
         EXPECT_EQ(picture.handle, nullptr);
         int32_t width = 7, height = 9;
         MeasurePicture(picture, &width, &height);
         EXPECT_EQ(width, 7);
         EXPECT_EQ(height, 9);
     }
-    EXPECT_EQ(DecodePicture(folder.path.c_str(), true).failure, DecodeFailure::kUnreadable);  // a folder
 }
 
 TEST(DecodePicture, HeadersThatAskTooMuch_AreTooLargeBeforeAnyPixelData) {

@@ -107,6 +107,17 @@ TEST(Win32Files, NoTemporaryFileWithoutAFolderOrRoomForItsName) {
     EXPECT_TRUE(ListNames(temp.path).empty());
 }
 
+TEST(Win32Files, ADeviceIsNoRegularFile) {
+    TempFolder temp;
+    // The device, whatever folder or extension its name has.
+    for (const std::string& device : {std::string("NUL"), Join(temp.path, "NUL.jpg")}) {
+        SCOPED_TRACE(device);
+        FileError error;
+        EXPECT_EQ(OpenRegularFile(device.c_str(), &error), nullptr);
+        EXPECT_EQ(error.problem, FileProblem::kNotRegularFile);
+    }
+}
+
 TEST(Win32Files, FailedReplacementLeavesBothFiles) {
     TempFolder temp;
     const std::string target = Join(Join(temp.path, "missing"), "a.ico");

@@ -136,7 +136,7 @@ TEST(Win32Imaging, RefusesMissingBrokenCutOffAndHugePictures) {
         DecodeFailure failure;
     };
     const Case cases[] = {
-        {"missing", "", DecodeFailure::kUnreadable},
+        {"missing", "", DecodeFailure::kNoSuchFile},
         {"text", "not a picture\n", DecodeFailure::kUnreadable},
         {"cut off in its scan data", photo.substr(0, 2000), DecodeFailure::kUnreadable},
         {"baseline 40000 x 40000", JpegHeaderOnly(0, 0xC0, 40000, 40000), DecodeFailure::kTooLarge},
@@ -151,6 +151,8 @@ TEST(Win32Imaging, RefusesMissingBrokenCutOffAndHugePictures) {
         EXPECT_EQ(picture.handle, nullptr);
         EXPECT_EQ(picture.failure, c.failure);
     }
+    TempFolder folder;
+    EXPECT_EQ(DecodePicture(folder.path.c_str(), true).failure, DecodeFailure::kNotRegularFile);
 }
 
 TEST(Win32Imaging, CanvasStartsTransparentAndTheDrawingStaysInItsRectangle) {

@@ -239,20 +239,21 @@ TEST(Win32Paths, FolderIdentityIsTheSameByEveryRoute) {
     EXPECT_FALSE(ReadFolderIdentity(Join(temp.path, "missing").c_str(), &other));
 }
 
-TEST(Win32Paths, ModifiedSecondsCountFrom1970) {
+TEST(Win32Paths, ModifiedNanosecondsCountFrom1970InStepsOf100) {
     TempFolder temp;
     const std::string path = Join(temp.path, "f.ico");
-    EXPECT_EQ(FileModifiedSeconds(path.c_str()), 0);
+    EXPECT_EQ(FileModifiedNanoseconds(path.c_str()), 0);
     WriteText(path, "x");
-    // 2020-01-01 00:00:00 UTC is 1577836800 s after 1970, and 132223104000000000
-    // ticks of 100 ns after 1601.
-    const uint64_t ticks = 132223104000000000ULL;
+    // 2020-01-01 00:00:00.7 UTC is 1577836800.7 s after 1970, and
+    // 132223104007000000 ticks of 100 ns after 1601.
+    const uint64_t ticks = 132223104007000000ULL;
     const FILETIME time = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
     CloseHandle(file);
-    EXPECT_EQ(FileModifiedSeconds(path.c_str()), 1577836800);
+    EXPECT_EQ(FileModifiedNanoseconds(path.c_str()), 1577836800700000000LL);
+    EXPECT_EQ(FileModifiedNanoseconds(temp.path.c_str()), 0) << "a folder is no icon";
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The file seam as both backends answer it: which files open to be read,
+// and the words a failure is recorded with, the same in both builds.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/paths.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+TEST(OpenRegularFile, OnlyARegularFileOpens_OtherwiseItSaysWhy) {
+    TempFolder temp;
+    const std::string file = Join(temp.path, "photo.jpg");
+    WriteText(file, "bytes");
+    const struct {
+        const char* label;
+        std::string path;
+        FileProblem problem;
+        const char* words;
+    } kCases[] = {
+        {"regular file", file, FileProblem::kNone, ""},
+        {"missing", Join(temp.path, "gone.jpg"), FileProblem::kNoSuchFile, "no such file or directory"},
+        {"in a missing folder", Join(Join(temp.path, "gone"), "a.jpg"), FileProblem::kNoSuchFile,
+         "no such file or directory"},
+        {"folder", temp.path, FileProblem::kNotRegularFile, "not a regular file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        FileError error;
+        error.problem = FileProblem::kOther;  // each outcome says what it found
+        FILE* opened = OpenRegularFile(c.path.c_str(), &error);
+        EXPECT_EQ(opened != nullptr, c.problem == FileProblem::kNone);
+        EXPECT_EQ(error.problem, c.problem);
+        EXPECT_EQ(FileErrorText(error), c.words);
+        if (opened == nullptr) continue;
+        char bytes[8] = {};
+        EXPECT_EQ(fread(bytes, 1, sizeof bytes, opened), 5u);
+        EXPECT_EQ(std::string(bytes), "bytes");
+        fclose(opened);
+    }
+}
+
+TEST(FileErrorText, TheCommonFailuresInOneWordingOthersInTheLibrarysLowerCase) {
+    const struct {
+        int errorNumber;
+        FileProblem problem;
+        const char* words;
+    } kCases[] = {
+        {0, FileProblem::kNone, ""},
+        {ENOENT, FileProblem::kNoSuchFile, "no such file or directory"},
+        {EMFILE, FileProblem::kTooManyOpenFiles, "too many open files"},
+        {ENFILE, FileProblem::kTooManyOpenFiles, "too many open files in system"},
+        {ENOSPC, FileProblem::kOther, "no space left on device"},
+        {EACCES, FileProblem::kOther, "permission denied"},
+        {EROFS, FileProblem::kOther, "read-only file system"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.words);
+        const FileError error = FileErrorOf(c.errorNumber);
+        EXPECT_EQ(error.problem, c.problem);
+        EXPECT_EQ(FileErrorText(error), c.words);
+    }
+    const std::string other = FileErrorText(FileErrorOf(EDOM));
+    ASSERT_FALSE(other.empty());
+    EXPECT_FALSE(std::isupper(static_cast<unsigned char>(other[0]))) << other;
+}
+
+TEST(CreateTempFileBeside, WithoutItsFolder_SaysNoSuchFile) {
+    TempFolder temp;
+    char tempPath[2 * kMaxPath] = {};
+    FileError error;
+    EXPECT_EQ(CreateTempFileBeside(Join(Join(temp.path, "gone"), "a.ico").c_str(), tempPath, sizeof tempPath, &error),
+              nullptr);
+    EXPECT_EQ(FileErrorText(error), "no such file or directory");
+    const std::string source = Join(temp.path, "t.tmp");
+    WriteText(source, "new");
+    EXPECT_FALSE(ReplaceFileWith(source.c_str(), Join(Join(temp.path, "gone"), "a.ico").c_str(), &error));
+    EXPECT_EQ(FileErrorText(error), "no such file or directory");
+}
+
+}  // namespace

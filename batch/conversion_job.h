@@ -21,6 +21,7 @@ struct ConversionJob {
     int32_t processed = 0;  // files begun in this run; written by the converting thread only
     uint8_t crop = 0;       // 1: Crop fitting, 0: Shrink
     uint8_t keepOrientation = 0;  // 1: the EXIF orientation tag is ignored (the command line's --keep-orientation)
+    uint8_t manageColour = 0;     // 1: embedded ICC profiles are converted to sRGB (--color-manage, portable build)
     std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
     std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
 

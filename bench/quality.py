@@ -161,7 +161,7 @@ def find_samples(root):
 def main():
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cli", default=os.path.join(here, "build", "linux", "app", "tilemint-cli"))
+    parser.add_argument("--cli", default=os.path.join(here, "build", "linux", "cli", "tilemint-cli"))
     parser.add_argument("--samples", default=os.path.join(here, "samples"))
     args = parser.parse_args()
 

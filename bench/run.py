@@ -53,6 +53,19 @@ MIN_PER_CORE = 0.85
 MEMORY_SLACK_MB = 16
 
 
+HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEFAULT_CLI = os.path.join(HERE, "build", "linux", "cli", "tilemint-cli")
+DEFAULT_CACHE = os.path.join(os.path.expanduser("~"), ".cache", "tilemint-bench")
+
+
+def built_cli(path):
+    """The tilemint-cli to time, as an absolute path; the bench ends where there is none."""
+    cli = os.path.abspath(path)
+    if not os.access(cli, os.X_OK):
+        sys.exit(f"bench: no {cli}; build it first (cmake --preset linux && cmake --build --preset linux)")
+    return cli
+
+
 def dct_shrink(width, height):
     for shrink in DCT_SHRINKS:
         if min(width, height) // shrink >= MIN_DECODED_SIDE:
@@ -200,18 +213,15 @@ def magick_program():
 
 
 def main():
-    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cli", default=os.path.join(here, "build", "linux", "app", "tilemint-cli"))
+    parser.add_argument("--cli", default=DEFAULT_CLI)
     parser.add_argument("--copies", type=int, default=15, help="copies of each photo in the photo tree")
     parser.add_argument("--slow-copies", type=int, default=1, help="copies for ImageMagick and Pillow's full decode")
     parser.add_argument("--small-files", type=int, default=2000)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--cache", default=os.path.join(os.path.expanduser("~"), ".cache", "tilemint-bench"))
+    parser.add_argument("--cache", default=DEFAULT_CACHE)
     args = parser.parse_args()
-    cli = os.path.abspath(args.cli)
-    if not os.access(cli, os.X_OK):
-        sys.exit(f"bench: no {cli}; build it first (cmake --preset linux && cmake --build --preset linux)")
+    cli = built_cli(args.cli)
     cores = len(os.sched_getaffinity(0))
     magick = magick_program()
 

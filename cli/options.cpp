@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/imaging.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/threads.h"
@@ -42,6 +43,10 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
     app->add_flag("--keep-orientation", options->keepOrientation,
                   "ignore the EXIF orientation tag: pictures stay as stored, not turned upright");
+    app->add_flag("--color-manage", options->manageColour,
+                  "convert photos with an embedded ICC profile to sRGB, as colour-managed viewers show them: "
+                  "for cameras set to Adobe RGB, phones that write Display P3, exports in ProPhoto RGB "
+                  "(Linux build only)");
     app->add_option("IN", options->input, "a folder of JPEG files, or one picture")->required();
     app->add_option("OUT", options->output, "the output folder, or the .ico file when IN is one picture")->required();
     app->set_version_flag("--version", "tilemint-cli " TILEMINT_VERSION);
@@ -65,6 +70,14 @@ bool PathsUsable(const CliOptions& options) {
     return true;
 }
 
+// The Windows build decodes with GDI+, which shows a picture as stored.
+bool ColourManagementOffered(const CliOptions& options) {
+    if (!options.manageColour || ImagingManagesColour()) return true;
+    std::fprintf(stderr, "tilemint-cli: --color-manage: not offered by the Windows build, whose GDI+ decode "
+                         "takes pictures as stored; the Linux build's tilemint-cli has it\n");
+    return false;
+}
+
 }  // namespace
 
 ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
@@ -78,5 +91,5 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? ParseOutcome::kExitSuccess : ParseOutcome::kUsageError;
     }
-    return PathsUsable(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+    return PathsUsable(*options) && ColourManagementOffered(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }

@@ -170,6 +170,7 @@ bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     job->crop = options.crop ? 1 : 0;
     job->recurse = options.recurse ? 1 : 0;
     job->keepOrientation = options.keepOrientation ? 1 : 0;
+    job->manageColour = options.manageColour ? 1 : 0;
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }

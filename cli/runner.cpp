@@ -27,6 +27,7 @@ void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
     CopyText(to->outputRoot, sizeof to->outputRoot, from.outputRoot);
     to->crop = from.crop;
     to->keepOrientation = from.keepOrientation;
+    to->manageColour = from.manageColour;
     to->statusSink = from.statusSink;
     to->failureSink = from.failureSink;
 }

@@ -55,8 +55,8 @@ else()
   set(TILEMINT_DEB_MAINTAINER "Tilemint contributors <tilemint@invalid>"
     CACHE STRING "Maintainer field and changelog signature of the .deb")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TILEMINT_DEB_MAINTAINER})
-  # dpkg-shlibdeps finds libjpeg62-turbo, libstdc++6 and libc6 with their
-  # lowest versions from the program itself.
+  # dpkg-shlibdeps finds libjpeg62-turbo, liblcms2-2, libstdc++6 and libc6
+  # with their lowest versions from the program itself.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
   # The copyright file in Debian's machine-readable form: the LICENSE text

@@ -111,7 +111,10 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     CopyText(status, sizeof status, whole);
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
 
-    Picture picture = DecodePicture(paths.inputPath, job->keepOrientation == 0);
+    DecodeOptions options;
+    options.upright = job->keepOrientation == 0;
+    options.manageColour = job->manageColour != 0;
+    Picture picture = DecodePicture(paths.inputPath, options);
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);

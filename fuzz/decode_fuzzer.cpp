@@ -1,6 +1,7 @@
 // Bytes in memory through everything a conversion does to a picture:
-// decode (the same code as for a file), fitting in both modes, resampling,
-// palette reduction and the icon's layout, into memory. No file is written.
+// decode (the same code as for a file, an embedded ICC profile through
+// Little CMS among it), fitting in both modes, resampling, palette reduction
+// and the icon's layout, into memory. No file is written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,11 +25,14 @@ bool AppendBytes(void* context, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The input's length picks the fitting mode and the orientation, so that
-    // each run renders one icon and the mutations reach all four.
+    // The input's length picks the fitting mode, the orientation and whether
+    // an embedded profile converts the colours, so that each run renders one
+    // icon and the mutations reach all eight.
     const int crop = static_cast<int>(size & 1);
-    const bool upright = (size & 2) == 0;
-    Picture picture = DecodePictureBytes(data, size, upright);
+    DecodeOptions options;
+    options.upright = (size & 2) == 0;
+    options.manageColour = (size & 4) != 0;
+    Picture picture = DecodePictureBytes(data, size, options);
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);

@@ -82,11 +82,23 @@ void StopImaging();
 // can be decoded. Always true in the portable build, which starts nothing.
 bool ImagingAvailable();
 
-// Decodes the file at path (ANSI text), a regular file only (OpenRegularFile).
-// upright: apply the EXIF orientation tag so that the picture stands as the
-// camera meant it. An empty handle, with the reason in failure, when the file
+// How a file is decoded.
+struct DecodeOptions {
+    bool upright = true;  // apply the EXIF orientation tag, so that the picture stands as the camera meant it
+    // Convert the colours of an embedded ICC profile to sRGB. Honoured only
+    // where ImagingManagesColour(); elsewhere, and by default, the picture
+    // comes without colour management, its values as stored.
+    bool manageColour = false;
+};
+
+// Whether DecodePicture can manage colour: the portable decoder converts
+// embedded profiles with Little CMS; GDI+ decodes as stored.
+bool ImagingManagesColour();
+
+// Decodes the file at path (ANSI text), a regular file only (OpenRegularFile),
+// as options say. An empty handle, with the reason in failure, when the file
 // cannot be opened or decoded or is too large.
-Picture DecodePicture(const char* path, bool upright);
+Picture DecodePicture(const char* path, const DecodeOptions& options);
 // Width and height in pixels; both stay as they were without a picture.
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height);
 void ReleasePicture(Picture* picture);

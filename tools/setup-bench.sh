@@ -1,8 +1,10 @@
 #!/bin/sh
-# Makes a Debian 12 machine ready for bench/run.py and bench/quality.py: the
-# timer, the peers (djpeg, vipsthumbnail, ImageMagick, Pillow) and NumPy.
+# Makes a Debian 12 machine ready for bench/run.py, bench/quality.py and
+# bench/colour.py: the timer, the peers (djpeg, vipsthumbnail, ImageMagick,
+# Pillow), NumPy, and jpgicc with colord's profiles for the wide-gamut photos.
 # Not needed for the build or the tests; installing needs root (or sudo).
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/install-packages.sh setup-bench \
-    hyperfine time libjpeg-turbo-progs libvips-tools imagemagick python3-pil python3-numpy
+    hyperfine time libjpeg-turbo-progs libvips-tools imagemagick python3-pil python3-numpy \
+    liblcms2-utils colord-data

@@ -65,6 +65,7 @@ check_deb() {
     check "Priority: optional" has_line "$work/control" "Priority: optional"
     check "Maintainer: a name and an address" grep -qx 'Maintainer: [^<]*[^ <] <[^>@]*@[^>]*>' "$work/control"
     check "Depends on libjpeg62-turbo and libc6" grep -qx 'Depends: .*libc6 (>= [^)]*).*libjpeg62-turbo (>= [^)]*).*' "$work/control"
+    check "Depends on liblcms2-2" grep -qx 'Depends: .*liblcms2-2 (>= [^)]*).*' "$work/control"
     check "Description: a synopsis and a long text" described "$work/control"
     dpkg-deb -c "$deb" | awk '$2 != "root/root"' >"$work/not-root"
     check "every file belongs to root" is_empty "$work/not-root"
@@ -85,6 +86,9 @@ check_deb() {
         same_text "$("$root/usr/bin/tilemint-cli" --version)" "tilemint-cli $version"
     "$root/usr/bin/tilemint-cli" --quiet "$root/$doc/examples/samples/Storm.jpg" "$work/Storm.ico" || true
     check "tilemint-cli from the .deb converts a shipped sample" size_is "$work/Storm.ico" 325638
+    "$root/usr/bin/tilemint-cli" --quiet --color-manage "$root/$doc/examples/samples/Storm.jpg" "$work/managed.ico" || true
+    check "tilemint-cli --color-manage from the .deb leaves an untagged sample's icon as it is" \
+        same_file "$work/managed.ico" "$work/Storm.ico"
 
     man=$root/usr/share/man/man1/tilemint-cli.1.gz
     check "the man page is gzipped as Debian's tools do" debian_gzip "$man"

@@ -138,6 +138,8 @@ void StartImaging() {
 void StopImaging() {}
 bool ImagingAvailable() { return true; }
 
+bool ImagingManagesColour() { return true; }
+
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height) {
     const DecodedPicture* decoded = PictureOf(picture);
     if (decoded == nullptr) return;

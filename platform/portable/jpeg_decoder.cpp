@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/memory_budget.h"
+#include "platform/portable/colour_profile.h"
 #include "platform/portable/orientation.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr int32_t kDctShrinks[] = {8, 4, 2};
 constexpr size_t kWorkingBytesPerColumn = 128;
 constexpr size_t kWorkingBytes = size_t{1} << 20;
 
-// An APP1 marker holds at most this much after its length.
+// An APP1 or APP2 marker holds at most this much after its length.
 constexpr size_t kMaxMarkerBytes = 65533;
 
 uint8_t InkProduct(uint8_t colour, uint8_t black) { return static_cast<uint8_t>((colour * black + 127) / 255); }
@@ -54,6 +55,13 @@ void CmykToBgra(std::vector<uint8_t>* pixels, bool inverted) {
         p[2] = InkProduct(c, k);
         p[3] = 255;
     }
+}
+
+StoredColours StoredColoursOf(const jpeg_decompress_struct& jpeg) {
+    if (jpeg.out_color_space == JCS_CMYK) {
+        return jpeg.saw_Adobe_marker ? StoredColours::kInvertedCmyk : StoredColours::kCmyk;
+    }
+    return jpeg.jpeg_color_space == JCS_GRAYSCALE ? StoredColours::kGrey : StoredColours::kRgb;
 }
 
 int32_t ChooseShrink(int32_t width, int32_t height) {
@@ -87,9 +95,12 @@ struct DecodeState {
     JpegErrors errors;
     bool created = false;  // jpeg has been made, and is set up as RunDecode sets it up
     bool upright = false;
-    bool headerRead = false;  // APP1 markers after the header no longer count
+    bool manageColour = false;
+    bool headerRead = false;  // APP1 and APP2 markers after the header no longer count
     bool exifSeen = false;
     int orientation = 1;
+    ProfileChunks profileChunks;   // the header's ICC profile, gathered when colour is managed
+    std::vector<uint8_t> profile;  // made of them once the header is read
     uint8_t marker[kMaxMarkerBytes];
     size_t neededBytes = 0;  // the header's estimate
     size_t reservedBytes = 0;
@@ -125,23 +136,40 @@ uint8_t NextMarkerByte(j_decompress_ptr jpeg) {
     return *source->next_input_byte++;
 }
 
-// APP1: the first EXIF block of the header gives the orientation; every
-// APP1 is read through one fixed buffer, so that a file made of many keeps
-// no more in memory than one.
-extern "C" boolean ReadApp1Marker(j_decompress_ptr jpeg) {
-    DecodeState* state = static_cast<DecodeState*>(jpeg->client_data);
+// Reads the data of the marker under way into state's one fixed buffer
+// when wanted, so that a file made of many markers keeps no more in memory
+// than one, or skips it; the bytes kept.
+size_t ReadMarkerData(j_decompress_ptr jpeg, DecodeState* state, bool wanted) {
     const uint8_t high = NextMarkerByte(jpeg);
     const size_t length = size_t{high} << 8 | NextMarkerByte(jpeg);
     if (length < 2) LeaveDecode(reinterpret_cast<j_common_ptr>(jpeg));
-    const bool wanted = state->upright && !state->headerRead && !state->exifSeen;
     const size_t kept = wanted ? length - 2 : 0;
     for (size_t i = 0; i < kept; ++i) state->marker[i] = NextMarkerByte(jpeg);
     if (length - 2 > kept) jpeg->src->skip_input_data(jpeg, static_cast<long>(length - 2 - kept));
+    return kept;
+}
+
+// APP1: the first EXIF block of the header gives the orientation.
+extern "C" boolean ReadApp1Marker(j_decompress_ptr jpeg) {
+    DecodeState* state = static_cast<DecodeState*>(jpeg->client_data);
+    const bool wanted = state->upright && !state->headerRead && !state->exifSeen;
+    const size_t kept = ReadMarkerData(jpeg, state, wanted);
     static const uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
     if (wanted && kept >= sizeof kExif && std::memcmp(state->marker, kExif, sizeof kExif) == 0) {
         state->exifSeen = true;
         state->orientation = ReadExifOrientation(state->marker, kept);
     }
+    return TRUE;
+}
+
+// APP2: the header's ICC_PROFILE chunks, kept (up to kMaxProfileBytes) only
+// when colour is managed. libjpeg's own jpeg_save_markers would keep every
+// APP2 marker of the file whole, however many.
+extern "C" boolean ReadApp2Marker(j_decompress_ptr jpeg) {
+    DecodeState* state = static_cast<DecodeState*>(jpeg->client_data);
+    const bool wanted = state->manageColour && !state->headerRead;
+    const size_t kept = ReadMarkerData(jpeg, state, wanted);
+    if (wanted) AddProfileChunk(&state->profileChunks, state->marker, kept);
     return TRUE;
 }
 
@@ -182,7 +210,8 @@ bool PlanDecode(DecodeState* state) {
     const bool cmyk = jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
     jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&jpeg);
-    state->neededBytes = EstimateDecodeBytes(jpeg, NeedsTurning(state->orientation));
+    state->neededBytes =
+        EstimateDecodeBytes(jpeg, NeedsTurning(state->orientation)) + ProfileWorkingBytes(state->profile.size());
     if (state->neededBytes > kMaxDecodeBytes) {
         state->failure = DecodeFailure::kTooLarge;
         return false;
@@ -206,6 +235,7 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
         jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
         jpeg->client_data = state;
         jpeg_set_marker_processor(jpeg, JPEG_APP0 + 1, ReadApp1Marker);
+        jpeg_set_marker_processor(jpeg, JPEG_APP0 + 2, ReadApp2Marker);
     }
     if (input.file != nullptr) {
         jpeg_stdio_src(jpeg, input.file);
@@ -214,6 +244,7 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     }
     if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
     state->headerRead = true;
+    state->profile = AssembleProfile(state->profileChunks);
     if (!PlanDecode(state)) return false;
 
     // Jobs wait here for room rather than all allocating at once.
@@ -235,7 +266,9 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
         jpeg_read_scanlines(jpeg, &row, 1);
     }
     jpeg_finish_decompress(jpeg);
-    if (jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
+    // At the DCT scale decoded, before the picture is turned upright.
+    const bool converted = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
+    if (!converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
     return true;
 }
 
@@ -249,8 +282,9 @@ std::unique_ptr<DecodeState> MakeDecodeState() {
 
 // Decodes with state's decompressor, made on first use, and leaves it ready
 // for the next picture (jpeg_abort_decompress also after a failure).
-Picture DecodeJpeg(DecodeState* state, const JpegInput& input, bool upright) {
-    state->upright = upright;
+Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptions& options) {
+    state->upright = options.upright;
+    state->manageColour = options.manageColour;
     state->headerRead = false;
     state->exifSeen = false;
     state->orientation = 1;
@@ -260,6 +294,9 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, bool upright) {
     state->decoded.reset();
     const bool decodedOk = RunDecode(state, input);
     jpeg_abort_decompress(&state->jpeg);
+    // The profile's bytes go with the picture; the next file may have none.
+    state->profileChunks = ProfileChunks{};
+    state->profile = {};
     Picture picture;
     picture.failure = state->failure;
     if (decodedOk) {
@@ -292,7 +329,7 @@ void ReadInLargeSteps(FILE* file) {
 
 }  // namespace
 
-Picture DecodePicture(const char* path, bool upright) {
+Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
     picture.failure = DecodeFailure::kUnreadable;
     if (path == nullptr) return picture;
@@ -307,12 +344,12 @@ Picture DecodePicture(const char* path, bool upright) {
     input.file = file;
     // One decompressor per thread, kept from file to file.
     thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
-    picture = DecodeJpeg(state.get(), input, upright);
+    picture = DecodeJpeg(state.get(), input, options);
     std::fclose(file);
     return picture;
 }
 
-Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright) {
+Picture DecodePictureBytes(const uint8_t* bytes, size_t size, const DecodeOptions& options) {
     Picture picture;
     picture.failure = DecodeFailure::kUnreadable;
     if (bytes == nullptr || size == 0) return picture;
@@ -320,7 +357,7 @@ Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright) {
     input.bytes = bytes;
     input.size = size;
     std::unique_ptr<DecodeState> state = MakeDecodeState();
-    picture = DecodeJpeg(state.get(), input, upright);
+    picture = DecodeJpeg(state.get(), input, options);
     return picture;
 }
 

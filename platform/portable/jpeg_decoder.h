@@ -1,7 +1,8 @@
 // The portable backend's JPEG decoder: libjpeg-turbo (the libjpeg API)
 // reading from a file as it goes or from memory, the picture judged from its
-// header and held in the process-wide memory budget, CMYK made BGRA, the
-// EXIF orientation applied. It draws nothing; the imaging seam draws what it
+// header and held in the process-wide memory budget, CMYK made BGRA, an
+// embedded ICC profile converted to sRGB when asked, the EXIF orientation
+// applied. It draws nothing; the imaging seam draws what it
 // gives.
 #pragma once
 
@@ -29,7 +30,7 @@ struct DecodedPicture {
 
 // DecodePicture on a JPEG held in memory (the fuzz target's way in, through
 // the same code as a file).
-Picture DecodePictureBytes(const uint8_t* bytes, size_t size, bool upright);
+Picture DecodePictureBytes(const uint8_t* bytes, size_t size, const DecodeOptions& options);
 
 // Gives a decoded picture's memory back to the budget and frees it.
 void FreeDecodedPicture(Picture* picture);

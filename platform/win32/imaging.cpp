@@ -253,7 +253,9 @@ bool ImagingAvailable() {
     return gdiplusToken.load() != 0;
 }
 
-Picture DecodePicture(const char* path, bool upright) {
+bool ImagingManagesColour() { return false; }
+
+Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
     // GDI+ opens the file again by its name; only a regular file gets there.
     FileError error;
@@ -286,7 +288,7 @@ Picture DecodePicture(const char* path, bool upright) {
     if (ExceedsPixelLimit(width, height)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kTooLarge;
-    } else if (upright && !TurnUpright(bitmap)) {
+    } else if (options.upright && !TurnUpright(bitmap)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kUnreadable;
     }

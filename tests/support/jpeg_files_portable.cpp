@@ -95,6 +95,9 @@ std::vector<uint8_t> MakeJpeg(const JpegRecipe& recipe) {
         const std::vector<uint8_t> exif = ExifBlock(recipe.orientation, recipe.bigEndianExif);
         jpeg_write_marker(&jpeg, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     }
+    if (!recipe.iccProfile.empty()) {
+        jpeg_write_icc_profile(&jpeg, recipe.iccProfile.data(), static_cast<unsigned>(recipe.iccProfile.size()));
+    }
     for (int32_t y = 0; y < recipe.height; ++y) {
         std::vector<uint8_t> row = SourceRow(recipe, y, channels);
         JSAMPROW rows[1] = {row.data()};

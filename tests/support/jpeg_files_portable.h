@@ -1,7 +1,8 @@
 // JPEG files made in code with libjpeg's own compressor, for the portable
 // backend's tests and the fuzz seeds: every kind the decoder must take
 // (progressive, arithmetic-coded, unusual sampling, CMYK, gray, EXIF
-// orientation) and the headers of hostile ones, with no file checked in.
+// orientation, an embedded ICC profile) and the headers of hostile ones,
+// with no file checked in.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,7 @@ struct JpegRecipe {
     bool arithmetic = false;
     int orientation = 0;  // the EXIF orientation tag, 0: no EXIF block
     bool bigEndianExif = false;
+    std::vector<uint8_t> iccProfile;  // embedded in APP2 markers as libjpeg splits it; empty: none
     // The picture; null: red left of the middle column, blue right of it.
     std::function<Bgra(int32_t x, int32_t y)> colourAt;
 };

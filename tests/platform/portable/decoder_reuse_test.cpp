@@ -14,7 +14,7 @@ namespace {
 
 // The 16 x 16 square of the whole picture, as the 16 px icon draws it.
 std::vector<uint8_t> SmallestSide(const std::string& path) {
-    Picture picture = DecodePicture(path.c_str(), true);
+    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
     int32_t width = 0, height = 0;
     MeasurePicture(picture, &width, &height);
     Canvas canvas = MakeCanvas(16);
@@ -35,7 +35,7 @@ TEST(PortableDecoder, FileAfterOthersAndAFailure_AsOnAFreshThread) {
     ASSERT_FALSE(alone.empty());
 
     SmallestSide(SamplePath("nature/LadyBird.jpg"));
-    Picture failed = DecodePicture(truncated.c_str(), true);
+    Picture failed = DecodePicture(truncated.c_str(), DecodeOptions{});
     EXPECT_EQ(failed.handle, nullptr);
     EXPECT_EQ(SmallestSide(SamplePath("Storm.jpg")), alone);
 }

@@ -42,7 +42,7 @@ double PsnrInside(const PixelImage& a, const PixelImage& b, const Rect& rect) {
 TEST(PortableDrawing, SmallerSidesFromTheReduction_CloseToDirect_256ImageExact) {
     // 900 x 600: decoded at full size, so that drawing it unscaled onto a
     // canvas of 900 gives the decoded pixels to resample directly.
-    Picture picture = DecodePicture(SamplePath("Storm.jpg").c_str(), true);
+    Picture picture = DecodePicture(SamplePath("Storm.jpg").c_str(), DecodeOptions{});
     int32_t width = 0, height = 0;
     MeasurePicture(picture, &width, &height);
     ASSERT_EQ(width, 900);
@@ -74,14 +74,14 @@ TEST(PortableDrawing, NextPictureIsDrawnFromItsOwnReduction) {
     const PictureFit fit = FitPictureToSide(900, 600, 32, 1);
     std::vector<PixelImage> alone;
     for (const char* sample : {"Storm.jpg", "Garden.JPG"}) {
-        Picture picture = DecodePicture(SamplePath(sample).c_str(), true);
+        Picture picture = DecodePicture(SamplePath(sample).c_str(), DecodeOptions{});
         alone.push_back(Drawn(picture, 32, fit.source, fit.drawn));
         ReleasePicture(&picture);
     }
-    Picture first = DecodePicture(SamplePath("Storm.jpg").c_str(), true);
+    Picture first = DecodePicture(SamplePath("Storm.jpg").c_str(), DecodeOptions{});
     Drawn(first, 32, fit.source, fit.drawn);
     ReleasePicture(&first);
-    Picture second = DecodePicture(SamplePath("Garden.JPG").c_str(), true);
+    Picture second = DecodePicture(SamplePath("Garden.JPG").c_str(), DecodeOptions{});
     EXPECT_TRUE(Drawn(second, 32, fit.source, fit.drawn).bgra == alone[1].bgra);
     EXPECT_FALSE(alone[0].bgra == alone[1].bgra);
     ReleasePicture(&second);

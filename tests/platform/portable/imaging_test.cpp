@@ -91,7 +91,7 @@ TEST(DecodePicture, EveryKindOfJpeg_GivesTheSameOpaquePicture) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "fixture.jpg");
         WriteBytes(path, MakeJpeg(TwoColours(c.recipe)));
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         ASSERT_EQ(picture.failure, DecodeFailure::kNone);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
@@ -137,7 +137,7 @@ TEST(DecodePicture, BadFiles_FailWithTheirReason) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, std::string(c.label) + ".jpg");
         c.make(path);
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         EXPECT_EQ(picture.failure, c.failure);
         EXPECT_EQ(picture.handle, nullptr);
         int32_t width = 7, height = 9;
@@ -172,7 +172,7 @@ TEST(DecodePicture, HeadersThatAskTooMuch_AreTooLargeBeforeAnyPixelData) {
         SCOPED_TRACE(c.label);
         const std::string path = Join(folder.path, "huge.jpg");
         WriteBytes(path, HeadersOnly(WithClaimedSize(MakeJpeg(c.recipe), c.width, c.height)));
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         EXPECT_EQ(picture.failure, c.failure);
         EXPECT_EQ(picture.handle, nullptr);
         EXPECT_EQ(ReservedMemory(), 0u);
@@ -185,7 +185,7 @@ TEST(DecodePicture, FileFarLongerThanItsPicture_IsDecodedFromWhatIsRead) {
     const std::string path = Join(folder.path, "padded.jpg");
     WriteBytes(path, MakeJpeg({}));
     std::filesystem::resize_file(path, uintmax_t{3} << 29);
-    Picture picture = DecodePicture(path.c_str(), true);
+    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
     EXPECT_EQ(picture.failure, DecodeFailure::kNone);
     EXPECT_NE(picture.handle, nullptr);
     ReleasePicture(&picture);
@@ -195,7 +195,7 @@ TEST(DecodePicture, PictureHoldsItsPixelsInTheMemoryBudgetUntilReleased) {
     TempFolder folder;
     const std::string path = Join(folder.path, "fixture.jpg");
     WriteBytes(path, MakeJpeg({}));
-    Picture picture = DecodePicture(path.c_str(), true);
+    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     EXPECT_EQ(ReservedMemory(), 33u * 21u * 4u);
     ReleasePicture(&picture);
@@ -240,7 +240,9 @@ TEST(DecodePicture, ExifOrientation_StandsThePictureUpright) {
         recipe.colourAt = StoredQuadrant;
         const std::string path = Join(folder.path, "turned.jpg");
         WriteBytes(path, MakeJpeg(recipe));
-        Picture picture = DecodePicture(path.c_str(), c.upright);
+        DecodeOptions options;
+        options.upright = c.upright;
+        Picture picture = DecodePicture(path.c_str(), options);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0, height = 0;
         MeasurePicture(picture, &width, &height);
@@ -261,15 +263,15 @@ TEST(DecodePicture, ExifOrientation_StandsThePictureUpright) {
 
 TEST(DecodePictureBytes, DecodesAsTheFileDoes) {
     const std::vector<uint8_t> jpeg = MakeJpeg({});
-    Picture picture = DecodePictureBytes(jpeg.data(), jpeg.size(), true);
+    Picture picture = DecodePictureBytes(jpeg.data(), jpeg.size(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     int32_t width = 0, height = 0;
     MeasurePicture(picture, &width, &height);
     EXPECT_EQ(width, 33);
     EXPECT_EQ(height, 21);
     ReleasePicture(&picture);
-    EXPECT_EQ(DecodePictureBytes(jpeg.data(), jpeg.size() / 2, true).failure, DecodeFailure::kUnreadable);
-    EXPECT_EQ(DecodePictureBytes(nullptr, 0, true).failure, DecodeFailure::kUnreadable);
+    EXPECT_EQ(DecodePictureBytes(jpeg.data(), jpeg.size() / 2, DecodeOptions{}).failure, DecodeFailure::kUnreadable);
+    EXPECT_EQ(DecodePictureBytes(nullptr, 0, DecodeOptions{}).failure, DecodeFailure::kUnreadable);
 }
 
 TEST(PortableImaging, EmptyHandles_DoNothing) {

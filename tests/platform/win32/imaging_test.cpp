@@ -96,13 +96,13 @@ struct PictureFile {
     Picture picture;
     PictureFile(const PixelImage& image) : path(Join(folder.path, "picture.bmp")) {
         WriteBmp(path, image);
-        picture = DecodePicture(path.c_str(), true);
+        picture = DecodePicture(path.c_str(), DecodeOptions{});
     }
     ~PictureFile() { ReleasePicture(&picture); }
 };
 
 TEST(Win32Imaging, RealPhotoDecodesAtItsSize) {
-    Picture picture = DecodePicture(SamplePath("nature/LadyBird.jpg").c_str(), true);
+    Picture picture = DecodePicture(SamplePath("nature/LadyBird.jpg").c_str(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     EXPECT_EQ(picture.failure, DecodeFailure::kNone);
     int32_t width = -1;
@@ -147,12 +147,12 @@ TEST(Win32Imaging, RefusesMissingBrokenCutOffAndHugePictures) {
         TempFolder folder;
         const std::string path = Join(folder.path, "p.jpg");
         if (!c.bytes.empty()) WriteText(path, c.bytes);
-        Picture picture = DecodePicture(path.c_str(), true);
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
         EXPECT_EQ(picture.handle, nullptr);
         EXPECT_EQ(picture.failure, c.failure);
     }
     TempFolder folder;
-    EXPECT_EQ(DecodePicture(folder.path.c_str(), true).failure, DecodeFailure::kNotRegularFile);
+    EXPECT_EQ(DecodePicture(folder.path.c_str(), DecodeOptions{}).failure, DecodeFailure::kNotRegularFile);
 }
 
 TEST(Win32Imaging, CanvasStartsTransparentAndTheDrawingStaysInItsRectangle) {
@@ -200,7 +200,9 @@ TEST(Win32Imaging, OrientationTagTurnsThePictureUprightUnlessItIsKept) {
         TempFolder folder;
         const std::string path = Join(folder.path, "turned.tif");
         WriteTiff(path, stored, c.orientation);
-        Picture picture = DecodePicture(path.c_str(), c.upright);
+        DecodeOptions options;
+        options.upright = c.upright;
+        Picture picture = DecodePicture(path.c_str(), options);
         ASSERT_NE(picture.handle, nullptr);
         int32_t width = 0;
         int32_t height = 0;

@@ -1,0 +1,56 @@
+// Colour management for the portable decoder: the ICC profile gathered from
+// a JPEG's APP2 markers, the test that tells an sRGB profile, and the
+// conversion of decoded pixels to sRGB with Little CMS, through transforms
+// that each thread keeps. It reads no file and knows nothing of libjpeg;
+// the decoder hands it marker bytes and pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/pixels/resampler.h"
+
+// A larger profile is ignored: camera and phone profiles take a few
+// kilobytes, the largest print profiles a few megabytes.
+constexpr size_t kMaxProfileBytes = size_t{4} << 20;
+
+// The ICC_PROFILE chunks of one JPEG header, in the order its APP2 markers
+// bring them: each is numbered from 1 and knows how many make the profile.
+struct ProfileChunk {
+    uint8_t number = 0;
+    uint8_t count = 0;
+    size_t offset = 0;  // where its bytes start in ProfileChunks::bytes
+    size_t size = 0;
+};
+struct ProfileChunks {
+    std::vector<ProfileChunk> chunks;
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;  // their bytes passed kMaxProfileBytes; no more are kept
+};
+
+// Takes the data of one APP2 marker (after its length); a marker that is
+// not an ICC_PROFILE chunk is passed over.
+void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size);
+
+// The profile the chunks make, in their numbers' order; empty when they do
+// not make one whole (a chunk missing or twice, counts that disagree) or
+// it would be larger than kMaxProfileBytes.
+std::vector<uint8_t> AssembleProfile(const ProfileChunks& chunks);
+
+// What a profile of profileBytes takes while its picture decodes, for the
+// decoder's memory estimate: its copies, Little CMS's reading of it and the
+// tables of its transform.
+size_t ProfileWorkingBytes(size_t profileBytes);
+
+// What the decoder left in a picture's 4 bytes a pixel: grey (repeated in
+// blue, green and red, then alpha), blue-green-red-alpha, or CMYK, as most
+// writers store it (0: no ink) or as Adobe's do (255: no ink).
+enum class StoredColours { kGrey, kRgb, kCmyk, kInvertedCmyk };
+
+// Converts pixels, as stored, from the colours profile describes to sRGB
+// blue, green, red and opaque alpha, in place, with the relative
+// colorimetric intent. False, the pixels untouched, when there is nothing
+// to convert: no profile, an sRGB one, one that Little CMS cannot read, or
+// one of another colour space than the picture's.
+bool ConvertToSrgb(const std::vector<uint8_t>& profile, StoredColours stored, PixelImage* pixels);

@@ -1,0 +1,94 @@
+// tilemint-cli --color-manage on photos made here from a sample: one
+// converted into Adobe-RGB-like colours with its profile embedded, as a
+// camera set to Adobe RGB writes it, beside untagged, sRGB-tagged and
+// damaged-profile ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/imaging.h"
+#include "platform/portable/jpeg_decoder.h"
+#include "tests/support/cli_child.h"
+#include "tests/support/colour_profiles_portable.h"
+#include "tests/support/ico_reader.h"
+#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/pixel_images.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cli_child;
+
+// The sample's pixels as decoded, at full size: its 600 rows are not scaled.
+PixelImage SamplePixels(const char* sample) {
+    const std::string path = (fs::path(TILEMINT_SOURCE_DIR) / "samples" / sample).string();
+    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
+    PixelImage pixels;
+    if (picture.handle != nullptr) pixels = static_cast<const DecodedPicture*>(picture.handle)->pixels;
+    ReleasePicture(&picture);
+    return pixels;
+}
+
+void WritePhoto(const fs::path& path, const PixelImage& pixels, std::vector<uint8_t> profile) {
+    JpegRecipe recipe;
+    recipe.width = pixels.width;
+    recipe.height = pixels.height;
+    recipe.colourAt = [&pixels](int32_t x, int32_t y) { return PixelOf(pixels, x, y); };
+    recipe.iccProfile = std::move(profile);
+    WriteBytes(path.string(), MakeJpeg(recipe));
+}
+
+// PSNR in dB of the 256 images of two icons, over red, green and blue.
+double Psnr256(const fs::path& a, const fs::path& b) {
+    IcoFile first, second;
+    const std::string aBytes = ReadText(a), bBytes = ReadText(b);
+    if (!ParseIco(std::vector<uint8_t>(aBytes.begin(), aBytes.end()), &first) ||
+        !ParseIco(std::vector<uint8_t>(bBytes.begin(), bBytes.end()), &second)) {
+        return 0;
+    }
+    double squares = 0;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const uint8_t* p = PixelAt(first.images[0], x, y);
+            const uint8_t* q = PixelAt(second.images[0], x, y);
+            for (int c = 0; c < 3; ++c) squares += (p[c] - q[c]) * (p[c] - q[c]);
+        }
+    }
+    return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * 256 * 256 * 3 / squares);
+}
+
+TEST(CliPortableTest, ColorManage_AdobeRgbPhotoGetsItsColours_OthersKeepTheirBytes) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    CopySample("nature/flowers/YellowFlower.jpg", in / "original.jpg");
+    const PixelImage srgb = SamplePixels("nature/flowers/YellowFlower.jpg");
+    ASSERT_EQ(srgb.width, 960);
+    PixelImage adobe = srgb;
+    const std::vector<uint8_t> adobeProfile = AdobeLikeProfile();
+    ConvertFromSrgb(adobeProfile, &adobe);
+    WritePhoto(in / "adobe.jpg", adobe, adobeProfile);
+    WritePhoto(in / "adobe-untagged.jpg", adobe, {});
+    WritePhoto(in / "srgb.jpg", srgb, SrgbProfile());
+    WritePhoto(in / "damaged.jpg", adobe, std::vector<uint8_t>(adobeProfile.begin(), adobeProfile.begin() + 300));
+
+    const CliResult plain = RunCli(root, Quoted(in) + " " + Quoted(root / "plain"));
+    const CliResult managed = RunCli(root, "--color-manage " + Quoted(in) + " " + Quoted(root / "managed"));
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(managed.exitCode, 0) << managed.err;
+    const fs::path original = root / "plain" / "original.ico";
+    EXPECT_GE(Psnr256(root / "managed" / "adobe.ico", original), 32.0);
+    // The fixture is as dull as such photos are without colour management,
+    // its profile unread.
+    EXPECT_LT(Psnr256(root / "plain" / "adobe.ico", original), 28.0);
+    EXPECT_TRUE(ReadText(root / "plain" / "adobe.ico") == ReadText(root / "plain" / "adobe-untagged.ico"));
+    for (const char* same : {"original.ico", "srgb.ico", "damaged.ico", "adobe-untagged.ico"}) {
+        SCOPED_TRACE(same);
+        EXPECT_TRUE(ReadText(root / "managed" / same) == ReadText(root / "plain" / same));
+    }
+    RemoveTree(root);
+}
+
+}  // namespace

@@ -29,6 +29,7 @@ struct ConversionJob {
     // thread, read after the run (the window's count, the CLI's exit code).
     int32_t failed = 0;
     int32_t skipped = 0;      // passed over without a failure: a folder reached again through a link
+    int32_t abandoned = 0;    // decodes given up when the run was stopped (AbandonDecodes): not failures
     StatusSink statusSink;    // tests: where texts go instead of the status bar
     FailureSink failureSink;  // the CLI: where records go instead of the status sink
 };

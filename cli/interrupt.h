@@ -1,13 +1,17 @@
-// Ctrl-C for tilemint-cli: the first one stops the run after the files under
-// way (their icons are written whole or not at all, so nothing is left
-// half-done); a second one removes the temporary files of the icons under
-// way and ends the program at once, as the signal would.
+// Interrupts for tilemint-cli: SIGINT, SIGTERM and SIGHUP (Ctrl-C, a batch
+// system's or container's stop, a closing terminal or ssh session), and on
+// Windows the console's Ctrl-C, Ctrl-Break and close events, all as Ctrl-C.
+// The first stops the run: no file starts from then on, a decode still
+// running a second later is abandoned (the runner's part), and the program
+// exits with the interrupt's own status. A second one removes the temporary
+// files of the icons under way and ends the program at once, as the signal
+// would.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-// SIGINT, and SIGTERM where the system sends it, set *cancel to 1 from then on.
+// Interrupts set *cancel to 1 from then on.
 void CatchInterrupts(std::atomic<uint8_t>* cancel);
 
 // Interrupts no longer set the flag given to CatchInterrupts, which may go
@@ -16,3 +20,15 @@ void ReleaseInterrupts();
 
 // True once an interrupt has arrived.
 bool WasInterrupted();
+
+// The exit status after the first interrupt: 128 + its signal number, as
+// shells report a program that a signal ended (130, 143, 129).
+int InterruptExitCode();
+
+// For the backend's handlers (interrupt_portable.cpp, interrupt_win32.cpp),
+// which InstallInterruptHandlers installs. NoteInterrupt notes an interrupt
+// that exits with exitCode; true for the first one, which sets the cancel
+// flag; false for a later one, whose temporary files under way are then
+// removed: the caller ends the program. Async-signal-safe.
+void InstallInterruptHandlers();
+bool NoteInterrupt(int exitCode);

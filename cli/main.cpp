@@ -17,7 +17,7 @@ int ExitCodeFor(const CliReporter& reporter, const CliPlan& plan) {
     if (WasInterrupted()) {
         const size_t notBegun = plan.files.size() - reporter.done;
         std::fprintf(stderr, "tilemint-cli: interrupted, %zu files not converted\n", notBegun);
-        return kExitInterrupted;
+        return InterruptExitCode();
     }
     return reporter.failed == 0 ? kExitConverted : kExitSomeFailed;
 }

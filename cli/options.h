@@ -34,7 +34,7 @@ enum class ParseOutcome {
 constexpr int kExitConverted = 0;      // every file converted or up to date
 constexpr int kExitSomeFailed = 1;     // at least one file failed
 constexpr int kExitUsage = 2;          // bad usage or a missing input
-constexpr int kExitInterrupted = 130;  // Ctrl-C: 128 + SIGINT, as shells report it
+// After an interrupt: InterruptExitCode() (cli/interrupt.h), 130 for Ctrl-C.
 
 // Parses argv into options; jobs defaults to the processors this process may use.
 ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options);

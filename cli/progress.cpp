@@ -63,12 +63,13 @@ void DrawBar(CliReporter* reporter, bool force) {
 }
 
 void CountOutcome(CliReporter* reporter, FileOutcome outcome) {
-    ++reporter->done;
     switch (outcome) {
         case FileOutcome::kConverted: ++reporter->converted; break;
         case FileOutcome::kFailed: ++reporter->failed; break;
         case FileOutcome::kSkipped: ++reporter->skipped; break;
+        case FileOutcome::kAbandoned: return;  // not done: among the files not converted
     }
+    ++reporter->done;
 }
 
 }  // namespace
@@ -105,7 +106,8 @@ void NoteFileDone(CliReporter* reporter, const char* path, FileOutcome outcome) 
     CountOutcome(reporter, outcome);
     if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
-    } else if (reporter->style == ProgressStyle::kLines && outcome != FileOutcome::kSkipped) {
+    } else if (reporter->style == ProgressStyle::kLines &&
+               (outcome == FileOutcome::kConverted || outcome == FileOutcome::kFailed)) {
         std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
         FlushProgress(reporter);
     }

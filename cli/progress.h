@@ -20,7 +20,9 @@ enum class ProgressStyle {
     kQuiet,  // nothing but errors
 };
 
-enum class FileOutcome { kConverted, kFailed, kSkipped };
+// kAbandoned: its decode was given up when the run was stopped; it counts
+// among the files not done.
+enum class FileOutcome { kConverted, kFailed, kSkipped, kAbandoned };
 
 // Shared by the worker threads; every field behind lock.
 struct CliReporter {

@@ -2,23 +2,39 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "convert/converter.h"
+#include "platform/imaging.h"
 #include "platform/text.h"
 
 namespace {
 
-// What every thread of one run reads; next is the only field they change.
+// Once the run is cancelled (an interrupt), the files under way have this
+// long to finish; the decodes still running then are abandoned, so that a
+// run ends soon after a signal, however long its files would take.
+constexpr auto kGraceAfterCancel = std::chrono::seconds(1);
+// How often the watcher looks at the cancel flag: a signal handler sets it
+// and can wake no one.
+constexpr auto kCancelPollInterval = std::chrono::milliseconds(20);
+
+// What every thread of one run reads; next is the only field the workers
+// change, workersDone (behind endLock) the only one the watcher waits for.
 struct SharedRun {
     const CliPlan* plan = nullptr;
     const ConversionJob* runJob = nullptr;
     bool update = false;
     CliReporter* reporter = nullptr;
     std::atomic<size_t> next{0};  // the next file to take, for all threads
+    std::mutex endLock;
+    std::condition_variable ended;
+    bool workersDone = false;
 };
 
 void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
@@ -54,11 +70,13 @@ FileOutcome ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
                                ConversionJob* job) {
     if (run.update && built && IconIsUpToDate(paths)) return FileOutcome::kSkipped;
     const int32_t failedBefore = job->failed;
+    const int32_t abandonedBefore = job->abandoned;
     if (run.plan->singleFile) {
         ConvertPictureFile(paths, job);
     } else {
         ConvertImageToIcon(file.relativeFolder.c_str(), file.fileName.c_str(), job);
     }
+    if (job->abandoned > abandonedBefore) return FileOutcome::kAbandoned;
     return job->failed > failedBefore ? FileOutcome::kFailed : FileOutcome::kConverted;
 }
 
@@ -76,6 +94,23 @@ void RunWorker(SharedRun* run, ConversionJob* job) {
     }
 }
 
+// On a thread of its own while the workers run: once the run is
+// cancelled, waits kGraceAfterCancel for them, then abandons the decodes.
+void WatchForCancel(SharedRun* run) {
+    std::unique_lock<std::mutex> lock(run->endLock);
+    while (!run->workersDone && run->runJob->cancel.load() == 0) run->ended.wait_for(lock, kCancelPollInterval);
+    if (!run->ended.wait_for(lock, kGraceAfterCancel, [run] { return run->workersDone; })) AbandonDecodes();
+}
+
+void EndWatch(SharedRun* run, std::thread* watcher) {
+    {
+        const std::lock_guard<std::mutex> guard(run->endLock);
+        run->workersDone = true;
+    }
+    run->ended.notify_all();
+    if (watcher->joinable()) watcher->join();
+}
+
 }  // namespace
 
 void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter) {
@@ -88,6 +123,13 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
     std::vector<ConversionJob> workerJobs(threadCount);
     for (ConversionJob& job : workerJobs) CopyRunSettings(*runJob, &job);
 
+    // Without a thread to watch, an interrupt still stops the run, only
+    // without the bound on the files under way.
+    std::thread watcher;
+    try {
+        watcher = std::thread(WatchForCancel, &run);
+    } catch (const std::system_error&) {
+    }
     std::vector<std::thread> threads;
     threads.reserve(threadCount - 1);
     for (size_t i = 1; i < threadCount; ++i) {
@@ -101,4 +143,5 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
     }
     RunWorker(&run, &workerJobs[0]);
     for (std::thread& thread : threads) thread.join();
+    EndWatch(&run, &watcher);
 }

@@ -53,6 +53,7 @@ struct DecodeReason {
 };
 constexpr DecodeReason kDecodeReasons[] = {
     {DecodeFailure::kTooLarge, FailureReason::kTooLarge},
+    {DecodeFailure::kTooManyScans, FailureReason::kTooManyScans},
     {DecodeFailure::kNoSuchFile, FailureReason::kNoSuchFile},
     {DecodeFailure::kNotRegularFile, FailureReason::kNotRegularFile},
     {DecodeFailure::kTooManyOpenFiles, FailureReason::kTooManyOpenFiles},
@@ -120,7 +121,11 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     MeasurePicture(picture, &width, &height);
     if (!picture.handle || width <= 0 || height <= 0) {
         // No blank icon for a file that gave no picture: an earlier icon stays.
-        RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
+        if (picture.failure == DecodeFailure::kAbandoned) {
+            ++job->abandoned;  // the run was stopped, the file is not at fault
+        } else {
+            RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
+        }
         ReleasePicture(&picture);
         return;
     }

@@ -23,9 +23,11 @@ enum class DecodeFailure {
     kNone,
     kUnreadable,        // cannot be read, not a picture, or truncated
     kTooLarge,          // the header asks for more than kMaxPicturePixels
+    kTooManyScans,      // more than kMaxScans (platform/jpeg_markers.h)
     kNoSuchFile,        // gone since the walk found it
     kNotRegularFile,    // a folder, a FIFO, a device
     kTooManyOpenFiles,  // the process or the system has no descriptor left
+    kAbandoned,         // AbandonDecodes was called while it ran or waited
 };
 
 // Why a picture's file could not be opened (platform/files.h), as the
@@ -99,6 +101,12 @@ bool ImagingManagesColour();
 // as options say. An empty handle, with the reason in failure, when the file
 // cannot be opened or decoded or is too large.
 Picture DecodePicture(const char* path, const DecodeOptions& options);
+// From now on, for the rest of the process, every decode under way or to
+// come fails as kAbandoned: the portable decoder checks between scans and
+// rows and as it reads, so a decode ends within moments. GDI+ cannot be
+// stopped once it decodes: the Win32 backend refuses only the decodes that
+// have not reached it yet (kMaxScans bounds the others). Any thread.
+void AbandonDecodes();
 // Width and height in pixels; both stay as they were without a picture.
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height);
 void ReleasePicture(Picture* picture);

@@ -8,16 +8,22 @@
 #include <jpeglib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/jpeg_markers.h"
 #include "platform/memory_budget.h"
 #include "platform/portable/colour_profile.h"
 #include "platform/portable/orientation.h"
 
 namespace {
+
+// Set by AbandonDecodes on whichever thread gives up the run; read by every
+// decode between its scans and rows and whenever it reads.
+std::atomic<bool> decodesAbandoned{false};
 
 // DCT scaling decodes a large photo at 1/2, 1/4 or 1/8 of its size, but only
 // while its smaller side keeps twice the 256 pixels of the largest icon: the
@@ -93,6 +99,9 @@ struct JpegInput {
 struct DecodeState {
     jpeg_decompress_struct jpeg;
     JpegErrors errors;
+    jpeg_progress_mgr progress;  // called between scans and rows
+    boolean (*fill)(j_decompress_ptr) = nullptr;  // the source's own, which FillAndWalk calls
+    MarkerWalk walk;  // over the bytes the source has read
     bool created = false;  // jpeg has been made, and is set up as RunDecode sets it up
     bool upright = false;
     bool manageColour = false;
@@ -126,6 +135,68 @@ void OnJpegMessage(j_common_ptr jpeg, int level) {
 }
 
 }  // extern "C"
+
+// A decode leaves through the error path, with failure as its reason.
+[[noreturn]] void RefuseDecode(DecodeState* state, DecodeFailure failure) {
+    state->failure = failure;
+    LeaveDecode(reinterpret_cast<j_common_ptr>(&state->jpeg));
+}
+
+void LeaveIfAbandoned(DecodeState* state) {
+    if (decodesAbandoned.load()) RefuseDecode(state, DecodeFailure::kAbandoned);
+}
+
+// Walks what the source holds now, which it has not walked before: a file
+// of too many scans is refused once the scan past the limit has been read,
+// which is usually long before libjpeg decodes the scans before it.
+void WalkSource(DecodeState* state) {
+    const jpeg_source_mgr* source = state->jpeg.src;
+    WalkMarkers(&state->walk, source->next_input_byte, source->bytes_in_buffer);
+    if (state->walk.end == MarkerWalkEnd::kTooManyScans) RefuseDecode(state, DecodeFailure::kTooManyScans);
+}
+
+// libjpeg has decoded all of the last scan it began and wanted more bytes,
+// and those bytes hold no marker: they lie behind the scan's data, where
+// libjpeg looks for the next marker and would skip them (gigabytes of
+// padding behind a file without its end marker) before it warned.
+bool PastLastScan(const DecodeState& state) {
+    const jpeg_decompress_struct& jpeg = state.jpeg;
+    return InScanData(state.walk) && state.walk.scans == jpeg.input_scan_number &&
+           jpeg.input_iMCU_row >= jpeg.total_iMCU_rows;
+}
+
+extern "C" {
+
+void CheckAbandoned(j_common_ptr jpeg) {
+    LeaveIfAbandoned(static_cast<DecodeState*>(jpeg->client_data));
+}
+
+// The source's own fill, every time libjpeg wants more bytes, and the walk
+// over them.
+boolean FillAndWalk(j_decompress_ptr jpeg) {
+    DecodeState* state = static_cast<DecodeState*>(jpeg->client_data);
+    LeaveIfAbandoned(state);
+    const boolean filled = state->fill(jpeg);
+    WalkSource(state);
+    if (PastLastScan(*state)) RefuseDecode(state, DecodeFailure::kUnreadable);
+    return filled;
+}
+
+}  // extern "C"
+
+// Reads from input, through FillAndWalk. A buffer is the source's whole
+// content from the start, and walked at once.
+void SetSource(DecodeState* state, const JpegInput& input) {
+    jpeg_decompress_struct* jpeg = &state->jpeg;
+    if (input.file != nullptr) {
+        jpeg_stdio_src(jpeg, input.file);
+    } else {
+        jpeg_mem_src(jpeg, input.bytes, static_cast<unsigned long>(input.size));
+    }
+    state->fill = jpeg->src->fill_input_buffer;
+    jpeg->src->fill_input_buffer = FillAndWalk;
+    WalkSource(state);
+}
 
 // One byte of a marker's data through the source, which for a file and a
 // buffer never suspends: at their end it warns, and the warning leaves.
@@ -234,22 +305,22 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
         // Beyond the estimate, libjpeg's own limit for its whole-picture buffers.
         jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
         jpeg->client_data = state;
+        state->progress.progress_monitor = CheckAbandoned;
+        jpeg->progress = &state->progress;
         jpeg_set_marker_processor(jpeg, JPEG_APP0 + 1, ReadApp1Marker);
         jpeg_set_marker_processor(jpeg, JPEG_APP0 + 2, ReadApp2Marker);
     }
-    if (input.file != nullptr) {
-        jpeg_stdio_src(jpeg, input.file);
-    } else {
-        jpeg_mem_src(jpeg, input.bytes, static_cast<unsigned long>(input.size));
-    }
+    SetSource(state, input);
     if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
     state->headerRead = true;
     state->profile = AssembleProfile(state->profileChunks);
     if (!PlanDecode(state)) return false;
 
-    // Jobs wait here for room rather than all allocating at once.
+    // Jobs wait here for room rather than all allocating at once; one that
+    // waited past AbandonDecodes does not begin.
     ReserveMemory(state->neededBytes);
     state->reservedBytes = state->neededBytes;
+    LeaveIfAbandoned(state);
     state->decoded = std::make_unique<DecodedPicture>();
     DecodedPicture& decoded = *state->decoded;
     decoded.width = static_cast<int32_t>(jpeg->image_width);
@@ -265,7 +336,8 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
         JSAMPROW row = &pixels.bgra[jpeg->output_scanline * rowBytes];
         jpeg_read_scanlines(jpeg, &row, 1);
     }
-    jpeg_finish_decompress(jpeg);
+    // With its last row the picture is whole: what follows in the file (the
+    // end marker, or gigabytes of padding without one) is not read.
     // At the DCT scale decoded, before the picture is turned upright.
     const bool converted = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
     if (!converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
@@ -291,6 +363,7 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
     state->neededBytes = 0;
     state->reservedBytes = 0;
     state->failure = DecodeFailure::kUnreadable;
+    state->walk = MarkerWalk{};
     state->decoded.reset();
     const bool decodedOk = RunDecode(state, input);
     jpeg_abort_decompress(&state->jpeg);
@@ -360,6 +433,8 @@ Picture DecodePictureBytes(const uint8_t* bytes, size_t size, const DecodeOption
     picture = DecodeJpeg(state.get(), input, options);
     return picture;
 }
+
+void AbandonDecodes() { decodesAbandoned.store(true); }
 
 void FreeDecodedPicture(Picture* picture) {
     std::unique_ptr<DecodedPicture> decoded(static_cast<DecodedPicture*>(picture->handle));

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/jpeg_markers.h"
+
 namespace gdip = Gdiplus::DllExports;
 
 namespace {
@@ -33,92 +35,53 @@ std::mutex gdiplusTurn;
 
 // --- Judging a JPEG file before GDI+ allocates its pixels ---
 //
-// GDI+ would allocate a frame of any size its header asks for, and decodes a
-// file cut off in its scan data as if the rest were grey. A bounded walk over
-// the segments reads the frame size, and a pass over the scan data looks for
-// the end-of-image marker that every complete file has.
+// GDI+ would allocate a frame of any size its header asks for, decodes a
+// file cut off in its scan data as if the rest were grey, and decodes every
+// scan of a file that repeats one thousands of times. A walk over the
+// markers reads the frame size, counts the scans and looks for the
+// end-of-image marker that every complete file has.
 
 enum class JpegVerdict {
-    kNotJudged,  // not a JPEG, or a layout this walk does not follow: GDI+ decides
+    kNotJudged,  // not a JPEG, or a layout no decoder follows: GDI+ decides
     kPlausible,
     kTooLarge,
+    kTooManyScans,
     kTruncated,
 };
-
-int ReadU16BE(FILE* file) {
-    const int high = fgetc(file);
-    const int low = fgetc(file);
-    if (high == EOF || low == EOF) return -1;
-    return (high << 8) | low;
-}
-
-// SOF0-SOF15 carry the frame size; C4 (DHT), C8 (JPG) and CC (DAC) share
-// that range but are tables.
-bool IsStartOfFrame(int marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-// Markers that stand alone, without a length: TEM and RST0-RST7.
-bool IsStandaloneMarker(int marker) {
-    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-}
 
 bool ExceedsPixelLimit(int64_t width, int64_t height) {
     return width * height > kMaxPicturePixels;
 }
 
-// In the scan data a 0xFF byte is followed by 0x00 (stuffing), a restart
-// marker or a further segment's marker, so FF D9 is the end of the image.
-bool ReachesEndOfImage(FILE* file) {
-    uint8_t block[65536];
-    bool afterFF = false;
-    for (size_t count; (count = fread(block, 1, sizeof block, file)) > 0;) {
-        for (size_t at = 0; at < count; ++at) {
-            if (afterFF && block[at] == 0xD9) return true;
-            afterFF = block[at] == 0xFF;
-        }
-    }
-    return false;
-}
+// Set by AbandonDecodes on any thread; read before each decode reaches GDI+.
+std::atomic<bool> decodesAbandoned{false};
 
-// Walks the segments up to the first scan (at most kMaxSegments of them),
-// reads the frame header on the way, then checks that the file is complete.
 JpegVerdict JudgeJpegFile(FILE* file) {
-    constexpr int kMaxSegments = 1024;
-    if (fgetc(file) != 0xFF || fgetc(file) != 0xD8) return JpegVerdict::kNotJudged;
-    bool frameFound = false;
-    for (int segment = 0; segment < kMaxSegments; ++segment) {
-        int marker = fgetc(file);
-        if (marker == EOF) return JpegVerdict::kTruncated;
-        if (marker != 0xFF) return JpegVerdict::kNotJudged;
-        while (marker == 0xFF) marker = fgetc(file);  // fill bytes
-        if (marker == EOF) return JpegVerdict::kTruncated;
-        if (marker == 0xD9) return JpegVerdict::kNotJudged;  // an image without a scan
-        if (IsStandaloneMarker(marker)) continue;
-        const int length = ReadU16BE(file);
-        if (length < 0) return JpegVerdict::kTruncated;
-        if (length < 2) return JpegVerdict::kNotJudged;
-        if (IsStartOfFrame(marker) && !frameFound) {
-            if (length < 8) return JpegVerdict::kNotJudged;
-            const int precision = fgetc(file);
-            const int height = ReadU16BE(file);
-            const int width = ReadU16BE(file);
-            if (precision == EOF || height < 0 || width < 0) return JpegVerdict::kTruncated;
-            // A height of 0 is given later (DNL) and judged after decoding.
-            if (ExceedsPixelLimit(width, height)) return JpegVerdict::kTooLarge;
-            frameFound = true;
-            if (fseek(file, length - 7, SEEK_CUR) != 0) return JpegVerdict::kNotJudged;
-            continue;
-        }
-        if (fseek(file, length - 2, SEEK_CUR) != 0) return JpegVerdict::kNotJudged;
-        if (marker == 0xDA) {
-            if (!frameFound) return JpegVerdict::kNotJudged;
-            return ReachesEndOfImage(file) ? JpegVerdict::kPlausible : JpegVerdict::kTruncated;
-        }
+    MarkerWalk walk;
+    uint8_t block[65536];
+    for (size_t count; walk.end == MarkerWalkEnd::kGoing && (count = fread(block, 1, sizeof block, file)) > 0;) {
+        WalkMarkers(&walk, block, count);
+        // A height of 0 is given later (DNL) and judged after decoding.
+        if (walk.frameSeen && ExceedsPixelLimit(walk.width, walk.height)) return JpegVerdict::kTooLarge;
     }
-    return JpegVerdict::kNotJudged;
+    switch (walk.end) {
+        case MarkerWalkEnd::kEndOfImage: return JpegVerdict::kPlausible;
+        case MarkerWalkEnd::kTooManyScans: return JpegVerdict::kTooManyScans;
+        case MarkerWalkEnd::kNotJpeg: return JpegVerdict::kNotJudged;
+        case MarkerWalkEnd::kGoing: break;
+    }
+    return JpegVerdict::kTruncated;
 }
 
+// What each verdict makes of the decode.
+constexpr DecodeFailure kVerdictFailures[] = {
+    DecodeFailure::kNone,           // kNotJudged
+    DecodeFailure::kNone,           // kPlausible
+    DecodeFailure::kTooLarge,       // kTooLarge
+    DecodeFailure::kTooManyScans,   // kTooManyScans
+    DecodeFailure::kUnreadable,     // kTruncated
+};
+static_assert(std::size(kVerdictFailures) == static_cast<size_t>(JpegVerdict::kTruncated) + 1, "one per verdict");
 
 // --- Orientation ---
 
@@ -255,6 +218,8 @@ bool ImagingAvailable() {
 
 bool ImagingManagesColour() { return false; }
 
+void AbandonDecodes() { decodesAbandoned.store(true); }
+
 Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
     // GDI+ opens the file again by its name; only a regular file gets there.
@@ -264,15 +229,18 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
         picture.failure = DecodeFailureOfOpen(error.problem);
         return picture;
     }
-    const JpegVerdict verdict = JudgeJpegFile(file);
+    picture.failure = kVerdictFailures[static_cast<size_t>(JudgeJpegFile(file))];
     fclose(file);
-    if (verdict == JpegVerdict::kTooLarge || verdict == JpegVerdict::kTruncated) {
-        picture.failure = verdict == JpegVerdict::kTooLarge ? DecodeFailure::kTooLarge : DecodeFailure::kUnreadable;
-        return picture;
-    }
+    if (picture.failure != DecodeFailure::kNone) return picture;
     WCHAR widePath[MAX_PATH] = {};
     Gdiplus::GpBitmap* bitmap = nullptr;
     const std::lock_guard<std::mutex> turn(gdiplusTurn);
+    // Once GDI+ decodes it cannot be stopped; a decode that waited for its
+    // turn past AbandonDecodes does not begin.
+    if (decodesAbandoned.load()) {
+        picture.failure = DecodeFailure::kAbandoned;
+        return picture;
+    }
     if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path, -1, widePath, MAX_PATH) == 0 ||
         gdip::GdipCreateBitmapFromFile(widePath, &bitmap) != Gdiplus::Ok || bitmap == nullptr) {
         picture.failure = DecodeFailure::kUnreadable;

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/jpeg_markers.h"
 #include "tests/support/cli_child.h"
 #include "tests/support/cli_spawn_portable.h"
 #include "tests/support/jpeg_files_portable.h"
+#include "tests/support/scan_bombs.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ const HostileFile kFiles[] = {
     {"ten by seven.jpg", [] { return Jpeg(10, 7); }, nullptr},
     {"panorama.jpg", [] { return Jpeg(20000, 1200, JpegKind::kGrayscale); }, nullptr},
     {"claims 14142 squared.jpg", FaultOneHeaders, "picture too large"},
+    {"101 scans.jpg", [] { return MakeRepeatedScans(64, 48, kMaxScans + 1); }, "too many scans"},
+    {"100 scans.jpg", [] { return MakeRepeatedScans(64, 48, kMaxScans); }, nullptr},
     {"cmyk.jpg", [] { return Jpeg(30, 20, JpegKind::kCmyk); }, nullptr},
     {"gray.jpg", [] { return Jpeg(30, 20, JpegKind::kGrayscale); }, nullptr},
     {"turned.jpg", Turned, nullptr},

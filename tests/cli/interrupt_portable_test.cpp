@@ -1,17 +1,27 @@
-// Ctrl-C for tilemint-cli, in a child process that raises SIGINT itself.
+// Interrupts for tilemint-cli: in a child process that raises SIGINT
+// itself, and signals sent to the real tilemint-cli during a long decode.
 #include "cli/interrupt.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/jpeg_markers.h"
 #include "platform/paths.h"
 #include "platform/temp_files.h"
+#include "tests/support/cli_child.h"
+#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/scan_bombs.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -45,6 +55,82 @@ TEST(CatchInterrupts, SecondInterrupt_RemovesTheTemporaryFilesUnderWayAndEnds) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
         << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status)) : "another signal");
     EXPECT_EQ(ListNames(folder.path), std::vector<std::string>{}) << "the temporary file is left";
+}
+
+// tilemint-cli with arguments, its stdout and stderr into files of their own.
+pid_t StartCli(const std::vector<std::string>& arguments, const std::string& out, const std::string& err) {
+    std::vector<std::string> words = {TILEMINT_CLI_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// The resident memory of a running process, 0 when it cannot be read.
+size_t ResidentBytes(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    size_t pages = 0;
+    size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Waits, with a generous limit, until ready() holds; false when it never did.
+template <typename Ready>
+bool WaitFor(Ready ready) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(CliInterrupt, SignalDuringALongDecode_AbandonsItKeepsTheFinishedIconAndExitsWithItsStatus) {
+    namespace fs = std::filesystem;
+    const fs::path root = cli_child::FreshTree();
+    const fs::path in = root / "in";
+    cli_child::CopySample("Garden.JPG", in / "quick.jpg");
+    // Decoded for seconds (a hundred passes over 3 million blocks), in
+    // 400 MB of coefficients that it takes as it begins.
+    WriteBytes((in / "slow.jpg").string(), MakeRepeatedScans(14136, 14136, kMaxScans));
+    constexpr size_t kSlowDecodeBytes = size_t{200} << 20;
+    const struct {
+        const char* label;
+        int signalNumber;
+        int exitCode;
+    } kSignals[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
+    for (const auto& c : kSignals) {
+        SCOPED_TRACE(c.label);
+        const fs::path out = root / c.label;
+        const std::string stdoutPath = (root / c.label).string() + ".out";
+        const std::string stderrPath = (root / c.label).string() + ".err";
+        // Largest first: one job takes the slow file, the other the quick one.
+        const pid_t child = StartCli({"--jobs", "2", in.string(), out.string()}, stdoutPath, stderrPath);
+        const bool decoding = WaitFor([&] {
+            return fs::exists(out / "quick.ico") && ResidentBytes(child) > kSlowDecodeBytes;
+        });
+        EXPECT_TRUE(decoding) << "the slow decode never began";
+        kill(child, decoding ? c.signalNumber : SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        // No icon for the abandoned file, no temporary file beside the finished one.
+        EXPECT_EQ(cli_child::NamesOf(cli_child::ReadTree(out)), std::vector<std::string>{"quick.ico"});
+        EXPECT_EQ(cli_child::ReadText(out / "quick.ico").size(), 325638u);
+        EXPECT_NE(cli_child::ReadText(stdoutPath).find("converted 1, failed 0, skipped 0, "), std::string::npos);
+        EXPECT_EQ(cli_child::ReadText(stderrPath), "tilemint-cli: interrupted, 1 files not converted\n");
+    }
+    cli_child::RemoveTree(root);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "convert/icon_slots.h"
 #include "convert/texts.h"
+#include "platform/jpeg_markers.h"
 #include "tests/support/ico_reader.h"
+#include "tests/support/scan_bombs.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
 
@@ -168,6 +170,30 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
             EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
                       std::vector<std::string>{Join(f.in, "bad.jpg") + ": " + ReasonOf(c.reason).english});
         }
+    }
+}
+
+TEST(ConvertImageToIcon, ScansUpToTheLimitConvert_OneMoreIsTooManyScansAndKeepsTheOldIcon) {
+    for (const int32_t scans : {kMaxScans, kMaxScans + 1}) {
+        SCOPED_TRACE(scans);
+        Fixture f;
+        const std::vector<uint8_t> jpeg = MakeRepeatedScans(64, 48, scans);
+        WriteText(Join(f.in, "scans.jpg"), std::string(jpeg.begin(), jpeg.end()));
+        MakeFolders(f.out);
+        WriteText(Join(f.out, "scans.ico"), "an earlier icon");
+
+        ConvertImageToIcon("", "scans.jpg", &f.job);
+
+        const std::vector<uint8_t> icon = ReadWholeFile(Join(f.out, "scans.ico"));
+        if (scans <= kMaxScans) {
+            EXPECT_EQ(f.job.failed, 0);
+            EXPECT_EQ(icon.size(), 325638u);
+            continue;
+        }
+        EXPECT_EQ(f.job.failed, 1);
+        EXPECT_EQ(std::string(icon.begin(), icon.end()), "an earlier icon");
+        const std::string line = Join(f.in, "scans.jpg") + ": " + ReasonOf(FailureReason::kTooManyScans).english;
+        EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure), std::vector<std::string>{line});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,16 +180,51 @@ TEST(DecodePicture, HeadersThatAskTooMuch_AreTooLargeBeforeAnyPixelData) {
     }
 }
 
+// What this process has read from files so far: Linux's count of the bytes
+// its read calls returned.
+uint64_t BytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:") return value;
+    }
+    return 0;
+}
+
+std::vector<uint8_t> WithoutEndMarker(std::vector<uint8_t> jpeg) {
+    jpeg.resize(jpeg.size() - 2);
+    return jpeg;
+}
+
 TEST(DecodePicture, FileFarLongerThanItsPicture_IsDecodedFromWhatIsRead) {
-    // 1.5 GiB, sparse: the zeros behind the end of the picture are never read.
+    // 16 GiB, sparse: the zeros behind the picture, after its end marker or
+    // where it is missing, are not read.
+    JpegRecipe progressive;
+    progressive.progressive = true;
+    const struct {
+        const char* label;
+        std::vector<uint8_t> jpeg;
+        DecodeFailure failure;
+    } kCases[] = {
+        {"whole", MakeJpeg({}), DecodeFailure::kNone},
+        {"one scan, without its end", WithoutEndMarker(MakeJpeg({})), DecodeFailure::kNone},  // every row is there
+        // Without an end marker, what follows the last scan may be the next.
+        {"progressive, without its end", WithoutEndMarker(MakeJpeg(progressive)), DecodeFailure::kUnreadable},
+    };
     TempFolder folder;
-    const std::string path = Join(folder.path, "padded.jpg");
-    WriteBytes(path, MakeJpeg({}));
-    std::filesystem::resize_file(path, uintmax_t{3} << 29);
-    Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
-    EXPECT_EQ(picture.failure, DecodeFailure::kNone);
-    EXPECT_NE(picture.handle, nullptr);
-    ReleasePicture(&picture);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = Join(folder.path, "padded.jpg");
+        WriteBytes(path, c.jpeg);
+        std::filesystem::resize_file(path, uintmax_t{16} << 30);
+        const uint64_t readBefore = BytesReadByProcess();
+        Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
+        EXPECT_LT(BytesReadByProcess() - readBefore, uint64_t{16} << 20);  // a read step or a few, not 16 GiB
+        EXPECT_EQ(picture.failure, c.failure);
+        EXPECT_EQ(picture.handle != nullptr, c.failure == DecodeFailure::kNone);
+        ReleasePicture(&picture);
+    }
 }
 
 TEST(DecodePicture, PictureHoldsItsPixelsInTheMemoryBudgetUntilReleased) {

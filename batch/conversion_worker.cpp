@@ -1,21 +1,27 @@
 #include "batch/conversion_worker.h"
 
 #include <cstdio>
+#include <string>
 
 #include "batch/conversion_job.h"
 #include "batch/folder_walker.h"
 #include "convert/converter.h"
 #include "convert/texts.h"
 #include "platform/imaging.h"
+#include "platform/text.h"
 
 std::atomic<int32_t> activeWorkers{0};
 
 namespace {
 
-void AnnounceWorkers(const ConversionJob* job, int32_t count) {
+std::string Formatted(const char* format, int32_t value) {
     char text[kMaxPath];
-    snprintf(text, sizeof text, kWorkerFormat, count);
-    ShowStatusText(job->statusBar, job->statusSink, kStatusWorkerPart, text);
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+void AnnounceWorkers(const ConversionJob* job, int32_t count) {
+    ShowStatusText(job->statusBar, job->statusSink, kStatusWorkerPart, Formatted(kWorkerFormat, count).c_str());
 }
 
 }  // namespace
@@ -47,15 +53,22 @@ void ConversionThread(void* argument) {
     FormatClosingText(job, text, sizeof text);
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, text);
     AnnounceWorkers(job, activeWorkers.fetch_sub(1) - 1);
-    // Last: the window may start the next run, with new settings, from here on.
+    // The job may be gone once busy is clear: what the last message needs is
+    // read before.
+    void* statusBar = job->statusBar;
+    // The window may start the next run, with new settings, from here on.
     job->busy.store(0, std::memory_order_release);
+    // Last, and without waiting: a close that waits for the run goes on.
+    AnnounceRunEnded(statusBar);
 }
 
 void FormatClosingText(const ConversionJob* job, char* text, size_t textSize) {
-    const int used = snprintf(text, textSize, kConvertedFormat, job->processed);
-    if (job->failed > 0 && used > 0 && static_cast<size_t>(used) < textSize) {
-        snprintf(text + used, textSize - static_cast<size_t>(used), kFailedFormat, job->failed);
-    }
+    // Each part is short; a buffer too small for the whole keeps its start.
+    std::string closing = Formatted(kConvertedFormat, job->processed);
+    if (job->failed > 0) closing += Formatted(kFailedFormat, job->failed);
+    // The walk ends early only once cancel is set; the stop says so.
+    if (job->cancel.load() != 0) closing += kStoppedText;
+    CopyText(text, textSize, closing.c_str());
 }
 
 bool BeginRun(ConversionJob* job, ThreadStarter start) {
@@ -68,6 +81,8 @@ bool BeginRun(ConversionJob* job, ThreadStarter start) {
     job->recurse = 1;
     if (start(ConversionThread, job)) return true;
     job->busy.store(0);
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, ReasonOf(FailureReason::kNoWorker).english);
+    FailureRecord record;
+    record.reason = FailureReason::kNoWorker;
+    RecordFailure(job, record);
     return false;
 }

@@ -1,7 +1,7 @@
 // The body of a run's worker thread: announce the worker, make the output
-// root, walk and convert the input tree, show the count, announce the end and
-// clear busy. The start command fills the job and starts it; nothing waits
-// for it.
+// root, walk and convert the input tree, show the count, announce the end,
+// clear busy and tell the window that the run has ended. The start command
+// fills the job and starts it; nothing joins it.
 #pragma once
 
 #include <atomic>
@@ -33,10 +33,11 @@ using ThreadStarter = bool (*)(ThreadRoutine routine, void* argument);
 // The start command's last steps, in the order the worker relies on: with
 // both roots set, the run's counts and flags are reset and ConversionThread is
 // started through start. When no thread can be started, busy is cleared again
-// and the first status part says so, so that the next start works. False when
-// no run began.
+// and the run records "cannot start the conversion thread", so that the next
+// start works and the user learns why nothing ran. False when no run began.
 bool BeginRun(ConversionJob* job, ThreadStarter start);
 
-// The closing text of a run into text: "変換=%d", and " 失敗=%d" behind it when
-// any file failed, so that a run with failures never reads as a clean one.
+// The closing text of a run into text: "変換=%d", " 失敗=%d" behind it when
+// any file failed and " 中止" last when the run was asked to stop, so that
+// neither a run with failures nor a stopped one reads as a clean, whole one.
 void FormatClosingText(const ConversionJob* job, char* text, size_t textSize);

@@ -36,11 +36,23 @@ bool IsDotEntry(const char* name) {
     return strcmp(name, "..") == 0 || strcmp(name, ".") == 0;
 }
 
-void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name) {
+std::string EntryPath(const char* folder, const char* name) {
     std::string whole = folder;
     whole += kPathSeparator;
     whole += name;
-    RecordFailureOf(job, FailureReason::kPathTooLong, whole.c_str());
+    return whole;
+}
+
+void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name) {
+    RecordFailureOf(job, FailureReason::kPathTooLong, EntryPath(folder, name).c_str());
+}
+
+// A name that the code page cannot hold would make the path of another file,
+// or of none: the entry is reported for its name, not for its contents.
+bool IsNameInCodePage(ConversionJob* job, const char* folder, const FolderEntry& entry) {
+    if (!entry.nameOutsideCodePage) return true;
+    RecordFailureOf(job, FailureReason::kNameOutsideCodePage, EntryPath(folder, entry.name).c_str());
+    return false;
 }
 
 // Lists folder with pattern and hands each entry to handle; cancel is seen
@@ -116,6 +128,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
 
     const bool listed = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
+        if (!IsNameInCodePage(job, folder, entry)) return;
         char subfolder[kMaxPath];
         if (!JoinPath(subfolder, relativeFolder, entry.name)) {
             RecordPathTooLong(job, folder, entry.name);
@@ -130,7 +143,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     }
     IconNames names;
     ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
-        if (!IsPictureEntry(entry)) return;
+        if (!IsPictureEntry(entry) || !IsNameInCodePage(job, folder, entry)) return;
         if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }
@@ -161,6 +174,13 @@ bool IsPictureEntry(const FolderEntry& entry) {
 }
 
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context) {
+    // A missing starting folder (a drive unplugged, a name mistyped) would
+    // list as an empty one, and the run would read as a clean run of nothing.
+    char folder[kMaxPath];
+    if (JoinPath(folder, job->inputRoot, relativeFolder) && !IsFolder(folder)) {
+        RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
+        return;
+    }
     WalkedFolders walked;
     WalkLevel(relativeFolder, job, visit, context, nullptr, &walked);
 }

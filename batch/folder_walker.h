@@ -15,13 +15,15 @@ using VisitFileFn = void (*)(void* context, const char* relativeFolder, const ch
 
 // Walks relativeFolder and, while job->recurse is non-zero, everything below
 // it, each real folder once. job->cancel is seen before every directory
-// entry. Recorded as failed and passed over: a folder that exists but cannot
-// be listed ("cannot open folder"), a folder reached again through a link to
-// one of its own ancestors, so that a looping link cannot recurse forever
-// ("link loop"), an entry whose path does not fit in kMaxPath bytes, and a
-// picture whose icon would have the name of an earlier one's in its folder
-// (a.JPG after a.jpg). Recorded as skipped: a folder walked already, reached
-// again through a link elsewhere ("same folder as" its first relative folder).
+// entry. Recorded as failed and passed over: a starting folder that does not
+// exist and a folder that exists but cannot be listed ("cannot open folder"),
+// a folder reached again through a link to one of its own ancestors, so that
+// a looping link cannot recurse forever ("link loop"), an entry whose path
+// does not fit in kMaxPath bytes, an entry whose name the code page cannot
+// hold, and a picture whose icon would have the name of an earlier one's in
+// its folder (a.JPG after a.jpg). Recorded as skipped: a folder walked
+// already, reached again through a link elsewhere ("same folder as" its
+// first relative folder).
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context);
 
 // The walk with ConvertImageToIcon as the visitor.

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/threads.h"
+#include "tilemint_version.h"
 
 namespace {
 

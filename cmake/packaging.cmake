@@ -6,6 +6,8 @@
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME Tilemint)
+# All four numbers of project()'s version; CPack's default keeps three.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tilemint contributors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert folders of JPEG photos into Windows icon files")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -28,11 +30,9 @@ if(WIN32)
     install(TARGETS Tilemint RUNTIME DESTINATION .)
   endif()
   install(FILES README.md DESTINATION .)
-  # The screenshot that README.md shows, at the same relative place, once the
-  # tree has one.
-  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/tilemint-window.png)
-    install(FILES docs/tilemint-window.png DESTINATION docs)
-  endif()
+  # The screenshots that README.md shows, at the same relative place.
+  file(GLOB TILEMINT_SCREENSHOTS ${PROJECT_SOURCE_DIR}/docs/*.png)
+  install(FILES ${TILEMINT_SCREENSHOTS} DESTINATION docs)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(DIRECTORY samples DESTINATION .)
   # The photos are GPL-2+; the licence's text travels with them. The build

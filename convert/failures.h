@@ -1,7 +1,8 @@
 // What a run records of a file or folder it did not convert: a reason from
 // one table, the path relative to the input root and a detail. The command
 // line's lines and the window's texts are each made from the record; nothing
-// here prints, counts or knows a window.
+// here prints, counts or knows a window. The Japanese texts are UTF-8 here;
+// the window build compiles them into code page 932.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ enum class FailureReason : uint8_t {
     kSameFolder,
     kNoWorker,
     kImagingUnavailable,
+    kNameOutsideCodePage,
 };
 
 // Whether a record counts as a failure of the run or as a file passed over.
@@ -36,36 +38,40 @@ enum class FailureKind : uint8_t { kFailed, kSkipped };
 struct ReasonEntry {
     FailureReason reason;
     FailureKind kind;
-    const char* english;
+    const char* english;  // the command line's
+    const char* japanese;  // the window's
     // Between the text and a detail: ": " before the system's words, " " before
     // the path that the text names ("same icon as PATH").
     const char* detailJoin;
 };
 
 constexpr ReasonEntry kReasons[] = {
-    {FailureReason::kCannotDecode, FailureKind::kFailed, "cannot decode", ": "},
-    {FailureReason::kPathTooLong, FailureKind::kFailed, "path too long", ": "},
-    {FailureReason::kTooLarge, FailureKind::kFailed, "picture too large", ": "},
-    {FailureReason::kTooManyScans, FailureKind::kFailed, "too many scans", ": "},
-    {FailureReason::kCannotWrite, FailureKind::kFailed, "cannot write", ": "},
-    {FailureReason::kCannotRender, FailureKind::kFailed, "cannot render", ": "},
-    {FailureReason::kNoSuchFile, FailureKind::kFailed, "no such file", ": "},
-    {FailureReason::kNotRegularFile, FailureKind::kFailed, "not a regular file", ": "},
-    {FailureReason::kTooManyOpenFiles, FailureKind::kFailed, "too many open files", ": "},
-    {FailureReason::kOutsideInput, FailureKind::kFailed, "not a relative path inside IN", ": "},
-    {FailureReason::kNulInEntry, FailureKind::kFailed, "holds a NUL byte; use --null", ": "},
-    {FailureReason::kCannotOpenFolder, FailureKind::kFailed, "cannot open folder", ": "},
+    {FailureReason::kCannotDecode, FailureKind::kFailed, "cannot decode", "画像を読み込めません", ": "},
+    {FailureReason::kPathTooLong, FailureKind::kFailed, "path too long", "パスが長すぎます", ": "},
+    {FailureReason::kTooLarge, FailureKind::kFailed, "picture too large", "画像が大きすぎます", ": "},
+    {FailureReason::kTooManyScans, FailureKind::kFailed, "too many scans", "スキャンが多すぎます", ": "},
+    {FailureReason::kCannotWrite, FailureKind::kFailed, "cannot write", "書き込めません", ": "},
+    {FailureReason::kCannotRender, FailureKind::kFailed, "cannot render", "描画できません", ": "},
+    {FailureReason::kNoSuchFile, FailureKind::kFailed, "no such file", "ファイルがありません", ": "},
+    {FailureReason::kNotRegularFile, FailureKind::kFailed, "not a regular file", "通常のファイルではありません", ": "},
+    {FailureReason::kTooManyOpenFiles, FailureKind::kFailed, "too many open files", "開いているファイルが多すぎます", ": "},
+    {FailureReason::kOutsideInput, FailureKind::kFailed, "not a relative path inside IN", "入力フォルダの中の相対パスではありません", ": "},
+    {FailureReason::kNulInEntry, FailureKind::kFailed, "holds a NUL byte; use --null", "NUL 文字を含みます (--null を使ってください)", ": "},
+    {FailureReason::kCannotOpenFolder, FailureKind::kFailed, "cannot open folder", "フォルダを開けません", ": "},
     // A folder reached again through a link to one of its own ancestors.
-    {FailureReason::kLinkLoop, FailureKind::kFailed, "link loop", ": "},
+    {FailureReason::kLinkLoop, FailureKind::kFailed, "link loop", "フォルダが循環しています", ": "},
     // Two pictures of one folder that give one icon name (a.jpg, a.JPG).
-    {FailureReason::kSameIcon, FailureKind::kFailed, "same icon as", " "},
+    {FailureReason::kSameIcon, FailureKind::kFailed, "same icon as", "同じ名前のアイコンになる画像があります", " "},
     // A folder walked already, reached again through a link elsewhere.
-    {FailureReason::kSameFolder, FailureKind::kSkipped, "same folder as", " "},
-    {FailureReason::kNoWorker, FailureKind::kFailed, "cannot start the conversion thread", ": "},
+    {FailureReason::kSameFolder, FailureKind::kSkipped, "same folder as", "変換済みのフォルダへのリンクです", " "},
+    {FailureReason::kNoWorker, FailureKind::kFailed, "cannot start the conversion thread", "変換を開始できません", ": "},
     // Once for a run: no picture can be decoded at all.
-    {FailureReason::kImagingUnavailable, FailureKind::kFailed, "imaging not available", ": "},
+    {FailureReason::kImagingUnavailable, FailureKind::kFailed, "imaging not available", "画像処理を開始できません", ": "},
+    // A name that the ANSI code page cannot hold: a path made from it would
+    // name another file, or none.
+    {FailureReason::kNameOutsideCodePage, FailureKind::kFailed, "name outside the code page", "名前に扱えない文字があります", ": "},
 };
-static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kImagingUnavailable) + 1,
+static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kNameOutsideCodePage) + 1,
               "one row for every reason");
 
 constexpr bool RowsInReasonOrder() {

@@ -8,5 +8,6 @@ constexpr char kConvertingFormat[] = "変換=%d out=%s in=%s";  // count, output
 constexpr char kConvertedFormat[] = "変換=%d";                // files handled by the run
 constexpr char kWorkerFormat[] = "thread=%d";                // running workers
 constexpr char kFailedFormat[] = " 失敗=%d";                  // behind kConvertedFormat: files that failed ("失敗": failure)
+constexpr char kStoppedText[] = " 中止";                       // last: the run was stopped ("中止": stop)
 
 // The reasons of failures are the table in convert/failures.h.

@@ -61,6 +61,9 @@ struct FolderEntry {
     uint32_t attributes = 0;
     uint64_t sizeBytes = 0;  // of a file; the listing has it without a further call
     char name[kMaxPath] = {};
+    // The file system's name holds a character that the ANSI code page does
+    // not (Windows only): name has '?' for it and names no file.
+    bool nameOutsideCodePage = false;
 };
 
 // An open listing; the handle is the backend's.

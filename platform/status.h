@@ -24,3 +24,8 @@ struct StatusSink {
 // Delivers text synchronously: the text only has to live until this returns.
 // statusBar is the main window's status bar (a window handle) or null.
 void ShowStatusText(void* statusBar, const StatusSink& sink, int part, const char* text);
+
+// The worker's very last act, after busy is clear: tells the window that
+// holds statusBar, without waiting, that the run has ended, so that a close
+// waiting for the run can go on. Nothing elsewhere waits for it.
+void AnnounceRunEnded(void* statusBar);

@@ -120,9 +120,9 @@ check_zip() {
     if cmake --build "$windows" --target help | grep -qx 'Tilemint: phony'; then window=yes; fi
     {
         printf '%s\n' README.md LICENSE.txt tilemint-cli.exe samples/GPL-2.txt
-        # The window and its screenshot, where the tree has them.
+        # The window, where the build has it, and the README's screenshots.
         if [ "$window" = yes ]; then echo Tilemint.exe; fi
-        if [ -f docs/tilemint-window.png ]; then echo docs/tilemint-window.png; fi
+        ls docs/*.png
         files_below samples | sed 's|^|samples/|'
     } | LC_ALL=C sort >"$work/zip-expected"
     files_below "$work/zip/$name" >"$work/zip-files"

@@ -1,8 +1,8 @@
 #include "window/control_rows_win32.h"
 
-#include <commctrl.h>
-
 #include <cstring>
+
+#include "window/tooltips_win32.h"
 
 static_assert(kStylePushButton == BS_PUSHBUTTON && kStyleAutoRadioButton == BS_AUTORADIOBUTTON, "button kinds");
 static_assert(kStyleCenter == BS_CENTER && kStyleVCenter == BS_VCENTER, "caption alignment");
@@ -10,19 +10,6 @@ static_assert(kStyleDropDownList == CBS_DROPDOWNLIST && kStyleAutoHScroll == CBS
 static_assert(kStyleVScroll == WS_VSCROLL && kStyleTabStop == WS_TABSTOP && kStyleGroup == WS_GROUP, "window bits");
 
 namespace {
-
-// The tool is the button's own window, whose mouse messages the tooltip
-// control watches itself.
-void AddButtonTool(HWND tooltip, HWND parent, HWND button, const ControlSpec& spec) {
-    TOOLINFOA tool = {};
-    tool.cbSize = sizeof tool;  // this build's own record size
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = parent;
-    tool.uId = reinterpret_cast<UINT_PTR>(button);
-    tool.lpszText = const_cast<char*>(spec.tooltip[0] != '\0' ? spec.tooltip : spec.caption);
-    SendMessageA(tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-}
 
 void LayoutOverClient(HWND parent, const ControlRow& row, Rect* rects) {
     RECT client = {};
@@ -46,7 +33,8 @@ void CreateControlRow(HWND* handles, const ControlRow& row, HWND parent, const C
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(job->font), TRUE);
         if (std::strcmp(spec.className, kClassButton) != 0) continue;  // folder boxes: no check, no tool
         SendMessageA(control, BM_SETCHECK, spec.checkState, 0);
-        if (tooltip != nullptr) AddButtonTool(tooltip, parent, control, spec);
+        if (tooltip == nullptr) continue;
+        SetWindowTool(tooltip, parent, control, spec.tooltip[0] != '\0' ? spec.tooltip : spec.caption);
     }
 }
 

@@ -11,15 +11,19 @@
 #include "platform/text.h"
 #include "window/commands_win32.h"
 #include "window/control_rows_win32.h"
+#include "window/failure_list.h"
 #include "window/texts.h"
+#include "window/tooltips_win32.h"
 
 namespace {
 
 constexpr COLORREF kRunningColour = RGB(255, 0, 0);
 constexpr COLORREF kIdleColour = RGB(0, 0, 0);
-constexpr UINT_PTR kCloseTimer = 1;
-constexpr UINT kCloseTimerMs = 50;
 constexpr int kStatusTextTop = 2;
+constexpr int kButtonTipWidthPx = 200;
+// A line of the failure tip is a path and its reason: wide enough for most.
+constexpr int kFailureTipWidthPx = 600;
+constexpr int kFailureTipShownMs = 32767;  // the longest the control takes (a signed 16-bit count): time to read
 
 // The one main window's state; main thread only.
 ConversionJob* job = nullptr;
@@ -32,7 +36,10 @@ HWND commandControls[std::size(kCommandRow)] = {};
 char statusPartText[2][kMaxPath] = {};
 int32_t windowHeight = 0;
 int32_t nonClientWidth = 0;
-bool closePending = false;  // a close waits for the worker to clear busy
+bool closePending = false;  // a close waits for the worker's WM_APP_RUN_ENDED
+// The last run's failures, shown by their own tooltip control on the status bar.
+FailureList failures;
+HWND failureTipWindow = nullptr;
 
 HWND* const kRowHandles[] = {inputFolderControls, outputFolderControls, commandControls};
 static_assert(std::size(kRowHandles) == std::size(kControlRows), "one handle array per row");
@@ -60,17 +67,35 @@ void SeedFolderBox(HWND box, const char* folder) {
     SendMessageA(box, CB_SETCURSEL, 0, 0);
 }
 
-HWND CreateTooltip(HWND window) {
-    HWND tooltip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
-                                   static_cast<HINSTANCE>(job->instance), nullptr);
-    SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, 200);  // longer tips wrap
-    return tooltip;
+// Runs on the worker: each failure reaches the window thread as its texts
+// do, synchronously, so the record need only live for the call.
+void SendFailureToWindow(void* window, const FailureRecord& record) {
+    SendMessageA(static_cast<HWND>(window), WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
+}
+
+// Its own control, so that the buttons' tips keep their narrower wrap, and
+// without prefixes, so that an '&' in a path shows.
+HWND CreateFailureTip(HWND window) {
+    HWND tip = CreateTooltipControl(window, static_cast<HINSTANCE>(job->instance), TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                    kFailureTipWidthPx);
+    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(kFailureTipShownMs, 0));
+    return tip;
+}
+
+// The failure as it happens in the first part (until the next file's text),
+// and the whole list on the status bar's tip.
+void ShowFailure(HWND window, const FailureRecord& record) {
+    char line[kMaxPath];
+    CopyText(line, sizeof line, FormatListedFailure(ListedFailureOf(record)).c_str());
+    SetWindowTextA(statusBarWindow, line);
+    AddFailure(&failures, record);
+    SetWindowTool(failureTipWindow, window, statusBarWindow, FormatFailureTip(failures).c_str());
 }
 
 void CreateChildren(HWND window, const CREATESTRUCTA* create) {
     job = static_cast<ConversionJob*>(create->lpCreateParams);
     std::memset(statusPartText, 0, sizeof statusPartText);  // a new window shows nothing yet
+    ClearFailures(&failures);
     statusBarWindow = CreateWindowExA(WS_EX_CLIENTEDGE, STATUSCLASSNAMEA, "",
                                       WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, CW_USEDEFAULT,
                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
@@ -80,13 +105,16 @@ void CreateChildren(HWND window, const CREATESTRUCTA* create) {
     GetWindowRect(statusBarWindow, &bar);
     statusBarHeight = bar.bottom - bar.top;
     job->statusBar = statusBarWindow;
+    job->failureSink = FailureSink{SendFailureToWindow, window};
 
-    tooltipWindow = CreateTooltip(window);
+    tooltipWindow = CreateTooltipControl(window, static_cast<HINSTANCE>(job->instance), TTS_ALWAYSTIP,
+                                         kButtonTipWidthPx);
     SendMessageA(tooltipWindow, TTM_ACTIVATE, FALSE, 0);  // inactive while the tools are registered
     for (size_t i = 0; i < std::size(kControlRows); ++i) {
         CreateControlRow(kRowHandles[i], kControlRows[i], window, job, tooltipWindow);
     }
     SendMessageA(tooltipWindow, TTM_ACTIVATE, TRUE, 0);
+    failureTipWindow = CreateFailureTip(window);  // its tool comes with the first failure
 
     SeedFolderBox(inputFolderControls[1], job->inputRoot);
     SeedFolderBox(outputFolderControls[1], job->outputRoot);
@@ -130,28 +158,33 @@ void StoreStatusText(WPARAM part, const char* text) {
 }
 
 // Every close asks a run to stop, and the window (with the job, GDI+ and the
-// status bar the worker uses) stays until the worker has cleared busy. The
-// wait is a timer, so the message loop keeps taking the worker's texts.
+// status bar the worker uses) stays until the worker's last message says the
+// run is over. The message loop goes on meanwhile, taking the worker's texts.
 void Close(HWND window) {
     job->cancel.store(1);
     if (job->busy.load(std::memory_order_acquire) != 0) {
-        if (!closePending) SetTimer(window, kCloseTimer, kCloseTimerMs, nullptr);
         closePending = true;
         return;
     }
     DestroyWindow(window);
 }
 
-void CloseWhenIdle(HWND window) {
-    if (job->busy.load(std::memory_order_acquire) != 0) return;
-    KillTimer(window, kCloseTimer);
-    closePending = false;
-    DestroyWindow(window);
+// The worker posts its end after clearing busy. An end still queued from a
+// run before the current one finds busy set again: that run's own end follows.
+void CloseAfterTheRun(HWND window) {
+    if (closePending && job->busy.load(std::memory_order_acquire) == 0) DestroyWindow(window);
 }
 
 }  // namespace
 
 const char* StatusPartText(int part) { return statusPartText[part == kStatusWorkerPart ? 1 : 0]; }
+
+bool IsClosePending() { return closePending; }
+
+void ForgetFailures() {
+    ClearFailures(&failures);
+    RemoveWindowTool(failureTipWindow, GetParent(statusBarWindow), statusBarWindow);
+}
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -170,20 +203,27 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_APP_STATUS:
             StoreStatusText(wParam, reinterpret_cast<const char*>(lParam));
             return 1;
+        case WM_APP_FAILURE:
+            ShowFailure(window, *reinterpret_cast<const FailureRecord*>(lParam));
+            return 1;
+        case WM_APP_RUN_ENDED:
+            CloseAfterTheRun(window);
+            return 0;
         case WM_COMMAND:
             HandleCommand(window, job, LOWORD(wParam));
             return 0;
         case WM_DROPFILES:
             HandleDroppedFiles(window, job, reinterpret_cast<HDROP>(wParam));
             return 0;
-        case WM_TIMER:
-            if (wParam == kCloseTimer && closePending) CloseWhenIdle(window);
-            return 0;
         case WM_CLOSE:
             Close(window);
             return 1;
         case WM_DESTROY:
-            if (job != nullptr) job->statusBar = nullptr;
+            if (job != nullptr) {
+                job->statusBar = nullptr;
+                job->failureSink = FailureSink{};
+            }
+            closePending = false;
             PostQuitMessage(0);
             return 0;
         default:

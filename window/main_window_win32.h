@@ -1,6 +1,7 @@
 // The main window: three rows of controls above a two-part status bar, the
-// progress display, resizing at a fixed height, and a close that waits for a
-// running worker. Commands and drops go to commands_win32.cpp.
+// progress display, the last run's failures on the status bar's tip,
+// resizing at a fixed height, and a close that waits for a running worker.
+// Commands and drops go to commands_win32.cpp.
 #pragma once
 
 #include <windows.h>
@@ -23,3 +24,10 @@ HWND CreateMainWindow(ConversionJob* job);
 
 // The last text that WM_APP_STATUS gave a status-bar part (0 or 1).
 const char* StatusPartText(int part);
+
+// True from a close during a run until the window goes: no run may start then.
+bool IsClosePending();
+
+// A new run's failures replace the last run's: the list is emptied and the
+// status bar shows no tip until the next failure.
+void ForgetFailures();

@@ -20,6 +20,9 @@ constexpr char kNoText[] = "";
 constexpr char kClassButton[] = "Button";
 constexpr char kClassComboBox[] = "ComboBox";
 
+// Below the first failures of the status bar's tip: "and %d more".
+constexpr char kMoreFailuresFormat[] = "…他 %d 件";
+
 constexpr char kChooseFolderTitle[] = "フォルダの選択";  // above the chooser's folder tree: select a folder
 constexpr char kExploreVerb[] = "explore";
 

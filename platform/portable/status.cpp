@@ -4,3 +4,6 @@
 void ShowStatusText(void* /*statusBar*/, const StatusSink& sink, int part, const char* text) {
     if (sink.callback) sink.callback(sink.context, part, text);
 }
+
+// No window waits for a run here.
+void AnnounceRunEnded(void* /*statusBar*/) {}

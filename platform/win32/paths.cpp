@@ -1,5 +1,5 @@
 // Paths, folders and listings through SHLWAPI and KERNEL32, in the ANSI code
-// page. The SHLWAPI functions walk double-byte characters as units (a CP932
+// page (the listing reads the UTF-16 names to tell those it cannot hold). The SHLWAPI functions walk double-byte characters as units (a CP932
 // character such as 0x95 0x5C is never a backslash); so do the scans of our
 // own here, with CharPrevA and CharNextA. They fail or cut silently when a
 // result does not fit MAX_PATH, so every length is checked before the call.
@@ -46,10 +46,20 @@ void CopyPath(char* dest, const char* source) {
     CopyText(dest, kMaxPath, source);
 }
 
-void CopyFindData(const WIN32_FIND_DATAA& data, FolderEntry* entry) {
+// The listing asks for the file system's own (UTF-16) names only to tell
+// those that the ANSI code page cannot hold: FindFirstFileA would hand them
+// over as a best fit, café.jpg as cafe.jpg (another file's name) and a yen
+// sign as a backslash, or with '?' for the character. Every name that the
+// walk goes on with is the exact ANSI one.
+void CopyFindData(const WIN32_FIND_DATAW& data, FolderEntry* entry) {
     entry->attributes = data.dwFileAttributes;
     entry->sizeBytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    CopyPath(entry->name, data.cFileName);
+    char name[2 * kMaxPath] = {};  // a name of 259 UTF-16 units takes at most two bytes for each
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, data.cFileName, -1, name, sizeof name, nullptr, &lost);
+    entry->nameOutsideCodePage = lost != FALSE;
+    // A name cut to fit can be joined to no folder: the walk reports its path as too long.
+    CopyPath(entry->name, name);
 }
 
 // Every from in path becomes to, stepping over double-byte characters whole.
@@ -154,8 +164,10 @@ bool MakeFolderPath(const char* path) {
 }
 
 FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
-    WIN32_FIND_DATAA data = {};
-    HANDLE find = FindFirstFileA(pattern, &data);
+    wchar_t widePattern[kMaxPath] = {};  // an ANSI character is at most one UTF-16 unit here
+    if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, widePattern, kMaxPath) == 0) return {};
+    WIN32_FIND_DATAW data = {};
+    HANDLE find = FindFirstFileW(widePattern, &data);
     if (find == INVALID_HANDLE_VALUE) {
         // Nothing matches, or the folder is missing: an empty listing. Any
         // other error (access denied, a broken volume) hides what it holds.
@@ -170,8 +182,8 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
 
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
     if (listing.handle == nullptr) return false;
-    WIN32_FIND_DATAA data = {};
-    if (!FindNextFileA(static_cast<HANDLE>(listing.handle), &data)) return false;
+    WIN32_FIND_DATAW data = {};
+    if (!FindNextFileW(static_cast<HANDLE>(listing.handle), &data)) return false;
     CopyFindData(data, entry);
     return true;
 }

@@ -1,9 +1,19 @@
-// The private message by which a run sets the text of a status-bar part other
-// than the first: wParam is the part index, lParam a zero-terminated text of
-// at most 259 bytes that lives only until SendMessageA returns.
+// The private messages by which a run reaches the main window.
 #pragma once
 
 #include <windows.h>
 
+// Sets the text of a status-bar part other than the first: wParam is the
+// part index, lParam a zero-terminated text of at most 259 bytes that lives
+// only until SendMessageA returns.
 constexpr UINT WM_APP_STATUS = WM_APP + 1;
 static_assert(WM_APP_STATUS == 0x8001, "the window and the worker agree on it");
+
+// One failure of the run, sent like WM_APP_STATUS: lParam is the address of
+// its FailureRecord (convert/failures.h), which with its texts lives only
+// until SendMessageA returns; wParam is 0.
+constexpr UINT WM_APP_FAILURE = WM_APP + 2;
+
+// Posted, never sent, by the worker after it has cleared busy: the run is
+// over, and nothing of it uses the window or the job any more. No parameters.
+constexpr UINT WM_APP_RUN_ENDED = WM_APP + 3;

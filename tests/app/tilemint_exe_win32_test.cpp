@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "convert/failures.h"
 #include "convert/texts.h"
+#include "tests/support/cli_child.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_win32.h"
+#include "tilemint_version.h"
 #include "window/command_ids.h"
+#include "window/texts.h"
 
 namespace {
 
@@ -24,9 +28,13 @@ namespace fs = std::filesystem;
 using window_test::PumpUntil;
 using window_test::WindowText;
 
+// A visible top-level window of one process, by its class: the main window
+// is visible only once creation, which fills the boxes, is over; a tooltip
+// control while it shows a tip.
 struct FoundWindow {
     DWORD processId;
-    HWND window;
+    const char* className;
+    HWND window = nullptr;
 };
 
 BOOL CALLBACK FindProcessWindow(HWND candidate, LPARAM context) {
@@ -35,8 +43,7 @@ BOOL CALLBACK FindProcessWindow(HWND candidate, LPARAM context) {
     GetWindowThreadProcessId(candidate, &processId);
     char className[64] = {};
     GetClassNameA(candidate, className, sizeof className);
-    // Visible only once creation, which fills the boxes, is over.
-    if (processId != found->processId || std::string(className) != "Tilemint" || !IsWindowVisible(candidate)) {
+    if (processId != found->processId || _stricmp(className, found->className) != 0 || !IsWindowVisible(candidate)) {
         return TRUE;
     }
     found->window = candidate;
@@ -55,7 +62,7 @@ struct TilemintProcess {
             ADD_FAILURE() << "cannot start " << line;
             return;
         }
-        FoundWindow found{process.dwProcessId, nullptr};
+        FoundWindow found{process.dwProcessId, kWindowClassName};
         PumpUntil([&] {
             EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&found));
             return found.window != nullptr;
@@ -79,13 +86,39 @@ struct TilemintProcess {
     }
     std::string Box(int id) const { return WindowText(GetDlgItem(window, id)); }
     HWND StatusBar() const { return FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr); }
+    std::string Status() const { return WindowText(StatusBar()); }
+    void Press(int id) const { SendMessageA(GetDlgItem(window, id), BM_CLICK, 0, 0); }
+    bool WaitForStatus(const std::string& text) const {
+        return PumpUntil([&] { return Status() == text; });
+    }
+    // Until a file is under way: "変換=N out=... in=...".
+    bool WaitForAFile() const {
+        return PumpUntil([&] { return Status().find(" out=") != std::string::npos; });
+    }
 };
+
+std::string Format(const char* format, int value) {
+    char text[MAX_PATH];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
 
 std::string DefaultOutputRoot() {
     char desktop[MAX_PATH] = {};
     SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, FALSE);
     return Join(desktop, "Tilemint");
 }
+
+// The folder "photos" in temp with count copies of one sample: a run long
+// enough to be stopped or closed while a file is under way.
+std::string MakePhotos(const TempFolder& temp, int count) {
+    const std::string in = Join(temp.path, "photos");
+    MakeFolders(in);
+    for (int i = 0; i < count; ++i) CopySample("Storm.jpg", Join(in, "p" + std::to_string(i) + ".jpg"));
+    return in;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 struct StartCase {
     const char* label;
@@ -112,18 +145,16 @@ TEST(TilemintExe, CommandLineFillsTheInputBoxDefaultOutputOnTheDesktopExitZeroOn
 
 TEST(TilemintExe, CloseDuringARunWaitsForTheFileUnderWayThenExitsZeroLeavingWholeIcons) {
     TempFolder temp;
-    const std::string in = Join(temp.path, "photos");
-    MakeFolders(in);
     constexpr int kPhotos = 40;
-    for (int i = 0; i < kPhotos; ++i) CopySample("Storm.jpg", Join(in, "p" + std::to_string(i) + ".jpg"));
+    const std::string in = MakePhotos(temp, kPhotos);
     const fs::path out = DefaultOutputRoot();
     std::error_code ignored;
     fs::remove_all(out, ignored);
 
-    TilemintProcess tilemint("\"" + in + "\"");
+    TilemintProcess tilemint(Quoted(in));
     ASSERT_NE(tilemint.window, nullptr);
-    SendMessageA(GetDlgItem(tilemint.window, IDC_START), BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return WindowText(tilemint.StatusBar()).find(" out=") != std::string::npos; }));
+    tilemint.Press(IDC_START);
+    ASSERT_TRUE(tilemint.WaitForAFile());
     EXPECT_EQ(tilemint.CloseAndWait(), 0);
 
     int icons = 0;
@@ -135,6 +166,91 @@ TEST(TilemintExe, CloseDuringARunWaitsForTheFileUnderWayThenExitsZeroLeavingWhol
     EXPECT_GE(icons, 1);
     EXPECT_LT(icons, kPhotos);  // the close stopped the run
     fs::remove_all(out, ignored);
+}
+
+TEST(TilemintExe, AfterARunWithFailuresTheMouseOnTheStatusBarShowsWhichFilesFailedAndWhy) {
+    TempFolder temp;
+    const std::string in = Join(temp.path, "photos");
+    MakeFolders(Join(in, "sub"));
+    CopySample("Storm.jpg", Join(in, "good.jpg"));
+    WriteText(Join(in, "first.jpg"), "no picture");
+    WriteText(Join(Join(in, "sub"), "second.jpg"), "no picture either");
+
+    TilemintProcess tilemint(Quoted(in));
+    ASSERT_NE(tilemint.window, nullptr);
+    tilemint.Press(IDC_START);
+    ASSERT_TRUE(tilemint.WaitForStatus(Format(kConvertedFormat, 3) + Format(kFailedFormat, 2))) << tilemint.Status();
+
+    // The real pointer onto the first part, as a user's mouse; the tip shows
+    // once the pointer rests, after a small move.
+    RECT bar = {};
+    GetWindowRect(tilemint.StatusBar(), &bar);
+    const int y = (bar.top + bar.bottom) / 2;
+    SetCursorPos(bar.left + 40, y);
+    Sleep(100);
+    SetCursorPos(bar.left + 42, y);
+    FoundWindow tip{tilemint.process.dwProcessId, TOOLTIPS_CLASSA};
+    EXPECT_TRUE(PumpUntil([&] {
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&tip));
+        return tip.window != nullptr;
+    }, std::chrono::seconds(30))) << "no tooltip showed";
+    const std::string text = WindowText(tip.window);
+    const std::string reason = ReasonOf(FailureReason::kCannotDecode).japanese;
+    EXPECT_NE(text.find("first.jpg: " + reason), std::string::npos) << text;
+    EXPECT_NE(text.find(Join("sub", "second.jpg") + ": " + reason), std::string::npos) << text;
+    EXPECT_EQ(tilemint.CloseAndWait(), 0);
+}
+
+TEST(TilemintExe, AStoppedRunSaysSoAndAMissingInputFolderIsAFailure) {
+    TempFolder temp;
+    const std::string in = MakePhotos(temp, 40);
+    {
+        SCOPED_TRACE("stopped");
+        TilemintProcess tilemint(Quoted(in));
+        ASSERT_NE(tilemint.window, nullptr);
+        tilemint.Press(IDC_START);
+        ASSERT_TRUE(tilemint.WaitForAFile());
+        tilemint.Press(IDC_STOP);
+        // The closing text: the count of files begun, then the stop.
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::string status = tilemint.Status();
+            return status.size() > strlen(kStoppedText) &&
+                   status.compare(status.size() - strlen(kStoppedText), std::string::npos, kStoppedText) == 0;
+        })) << tilemint.Status();
+        EXPECT_EQ(tilemint.Status().find(" out="), std::string::npos);
+        EXPECT_EQ(tilemint.CloseAndWait(), 0);
+    }
+    {
+        SCOPED_TRACE("missing input folder");
+        TilemintProcess tilemint(Quoted(Join(temp.path, "unplugged")));
+        ASSERT_NE(tilemint.window, nullptr);
+        tilemint.Press(IDC_START);
+        EXPECT_TRUE(tilemint.WaitForStatus(Format(kConvertedFormat, 0) + Format(kFailedFormat, 1))) << tilemint.Status();
+        EXPECT_EQ(tilemint.CloseAndWait(), 0);
+    }
+}
+
+// The close waits for the file under way; 開始 pressed meanwhile, again and
+// again, must not begin a run that keeps the window up.
+TEST(TilemintExe, StartPressedRightAfterACloseDuringARunStartsNothing) {
+    TempFolder temp;
+    TilemintProcess tilemint(Quoted(MakePhotos(temp, 40)));
+    ASSERT_NE(tilemint.window, nullptr);
+    tilemint.Press(IDC_START);
+    const std::string second = Format(kConvertedFormat, 2) + " out=";
+    ASSERT_TRUE(PumpUntil([&] { return tilemint.Status().rfind(second, 0) == 0; })) << tilemint.Status();
+
+    PostMessageA(tilemint.window, WM_CLOSE, 0, 0);
+    // A new run would begin again at the first file.
+    const std::string first = Format(kConvertedFormat, 1) + " out=";
+    bool restarted = false;
+    PumpUntil([&] {
+        tilemint.Press(IDC_START);
+        restarted = restarted || tilemint.Status().rfind(first, 0) == 0;
+        return restarted || !IsWindow(tilemint.window);
+    });
+    EXPECT_FALSE(restarted);
+    EXPECT_EQ(WaitForSingleObject(tilemint.process.hProcess, 60000), WAIT_OBJECT_0);
 }
 
 // Run by window_end_to_end.sh, which maps a drive letter to a tree of real
@@ -153,9 +269,9 @@ TEST(WindowEndToEnd, StartPressedFromOutsideMirrorsTheTreeOfPhotosIntoWholeIcons
     }
     ASSERT_GT(pictures, 0);
 
-    TilemintProcess tilemint("\"" + in.string() + "\"");
+    TilemintProcess tilemint(Quoted(in.string()));
     ASSERT_NE(tilemint.window, nullptr);
-    SendMessageA(GetDlgItem(tilemint.window, IDC_START), BM_CLICK, 0, 0);
+    tilemint.Press(IDC_START);
     char closing[MAX_PATH];
     snprintf(closing, sizeof closing, kConvertedFormat, pictures);
     EXPECT_TRUE(PumpUntil([&] { return WindowText(tilemint.StatusBar()) == closing; }))
@@ -192,6 +308,15 @@ struct ModuleResources {
     }
 };
 
+// The version block as the shell's file properties read it; empty when none.
+std::vector<char> VersionBlock() {
+    std::vector<char> block(GetFileVersionInfoSizeA(TILEMINT_GUI_PATH, nullptr));
+    if (block.empty() || !GetFileVersionInfoA(TILEMINT_GUI_PATH, 0, static_cast<DWORD>(block.size()), block.data())) {
+        return {};
+    }
+    return block;
+}
+
 std::string VersionValue(const std::vector<char>& block, const char* name) {
     char* value = nullptr;
     UINT size = 0;
@@ -216,17 +341,36 @@ TEST(TilemintExe, ResourcesHoldTheIconTheJapaneseVersionBlockAndAManifestAsInvok
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
     EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
 
-    const DWORD size = GetFileVersionInfoSizeA(TILEMINT_GUI_PATH, nullptr);
-    ASSERT_GT(size, 0u);
-    std::vector<char> block(size);
-    ASSERT_TRUE(GetFileVersionInfoA(TILEMINT_GUI_PATH, 0, size, block.data()));
+    EXPECT_EQ(VersionValue(VersionBlock(), "ProductName"), "Tilemint");
+}
+
+// The version is set once, in CMake; each place that shows it agrees.
+TEST(TilemintExe, VersionBlockVersionBoxAndCommandLineShowCMakesVersion) {
+    EXPECT_STREQ(TILEMINT_VERSION, "2.1.2012.1002");
+    unsigned numbers[4] = {};
+    ASSERT_EQ(sscanf(TILEMINT_VERSION, "%u.%u.%u.%u", &numbers[0], &numbers[1], &numbers[2], &numbers[3]), 4);
+
+    std::vector<char> block = VersionBlock();
+    ASSERT_FALSE(block.empty());
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT fixedSize = 0;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize));
-    EXPECT_EQ(fixed->dwFileVersionMS, (2u << 16) | 1u);
-    EXPECT_EQ(fixed->dwFileVersionLS, (2012u << 16) | 1002u);
-    EXPECT_EQ(VersionValue(block, "ProductName"), "Tilemint");
-    EXPECT_EQ(VersionValue(block, "FileVersion"), "2.1.2012.1002");
+    EXPECT_EQ(fixed->dwFileVersionMS, (numbers[0] << 16) | numbers[1]);
+    EXPECT_EQ(fixed->dwFileVersionLS, (numbers[2] << 16) | numbers[3]);
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+    EXPECT_EQ(VersionValue(block, "FileVersion"), TILEMINT_VERSION);
+    EXPECT_EQ(VersionValue(block, "ProductVersion"), TILEMINT_VERSION);
+
+    // The version box's second line, with commas.
+    char line[64];
+    snprintf(line, sizeof line, "\nVer %u,%u,%u,%u\n", numbers[0], numbers[1], numbers[2], numbers[3]);
+    EXPECT_NE(std::string(kVersionText).find(line), std::string::npos) << kVersionText;
+
+    const std::filesystem::path root = cli_child::FreshTree();
+    const cli_child::CliResult version = cli_child::RunCli(root, "--version");
+    EXPECT_EQ(version.out, std::string("tilemint-cli ") + TILEMINT_VERSION + "\n");
+    cli_child::RemoveTree(root);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ tests=$2
 here=$(cd "$(dirname "$0")/../.." && pwd)
 
 tree=$(mktemp -d)
-link=""
+. "$here/tools/wine-drive.sh"
 cleanup() {
-    [ -z "$link" ] || rm -f "$link"
+    [ -z "$drive_link" ] || rm -f "$drive_link"
     rm -rf "$tree"
 }
 trap cleanup EXIT
@@ -25,15 +25,7 @@ rm -f "$tree/photos/SOURCES.md"
 
 # The test discovery of the build has booted the prefix already.
 [ -d "$prefix/dosdevices" ] || { echo "window_end_to_end: no Wine prefix at $prefix" >&2; exit 1; }
-for letter in t u v w x y; do
-    if [ ! -e "$prefix/dosdevices/$letter:" ] && [ ! -L "$prefix/dosdevices/$letter:" ]; then
-        link="$prefix/dosdevices/$letter:"
-        ln -s "$tree" "$link"
-        break
-    fi
-done
-[ -n "$link" ] || { echo "window_end_to_end: no free drive letter" >&2; exit 1; }
-drive=$(basename "$link" | tr '[:lower:]' '[:upper:]')
+map_drive "$prefix" "$tree"
 
 TILEMINT_E2E_INPUT="$drive\\photos" \
     sh "$here/tools/wine-run.sh" --prefix "$prefix" "$tests" --gtest_filter='WindowEndToEnd.*'

@@ -103,6 +103,7 @@ TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
 
     EXPECT_EQ(f.job.processed, 1);
     EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure), std::vector<std::string>{});
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).back(), Format(kConvertedFormat, 1) + kStoppedText);
     int icons = 0;
     for (const char* icon : {"a/one.ico", "b/one.ico", "root.ico"}) {
         const std::string path = Join(f.out, Native(icon));
@@ -142,7 +143,20 @@ TEST(ConversionThread, StopBeforeTheStartConvertsNothingAndCreatesNothing) {
     f.job.cancel.store(1);
     RunWorker(&f.job);
     EXPECT_FALSE(FileExists(f.out));
-    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart), (std::vector<std::string>{f.in, Format(kConvertedFormat, 0)}));
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart),
+              (std::vector<std::string>{f.in, Format(kConvertedFormat, 0) + kStoppedText}));
+}
+
+TEST(ConversionThread, MissingInputFolderIsAFailureOfThatFolderAndTheOutputRootIsMadeAllTheSame) {
+    WorkerFixture f;
+    const std::string missing = Join(f.in, "gone");
+    snprintf(f.job.inputRoot, sizeof f.job.inputRoot, "%s", missing.c_str());
+    RunWorker(&f.job);
+    EXPECT_EQ(f.job.failed, 1);
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
+              std::vector<std::string>{missing + ": " + ReasonOf(FailureReason::kCannotOpenFolder).english});
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).back(), Format(kConvertedFormat, 0) + Format(kFailedFormat, 1));
+    EXPECT_TRUE(FileExists(f.out));
 }
 
 TEST(ConversionThread, ClosingTextCountsTheFailuresBehindTheFiles) {
@@ -158,23 +172,27 @@ TEST(ConversionThread, ClosingTextCountsTheFailuresBehindTheFiles) {
 struct ClosingCase {
     int32_t processed;
     int32_t failed;
+    bool stopped;
     std::string text;
 };
 
-TEST(FormatClosingText, TheCountAloneForACleanRunTheFailuresBehindIt) {
+TEST(FormatClosingText, TheCountAloneForACleanWholeRunTheFailuresAndTheStopBehindIt) {
     const ClosingCase kCases[] = {
-        {0, 0, Format(kConvertedFormat, 0)},
-        {3, 0, Format(kConvertedFormat, 3)},
-        {3, 1, Format(kConvertedFormat, 3) + Format(kFailedFormat, 1)},
-        {12, 12, Format(kConvertedFormat, 12) + Format(kFailedFormat, 12)},
+        {0, 0, false, Format(kConvertedFormat, 0)},
+        {3, 0, false, Format(kConvertedFormat, 3)},
+        {3, 1, false, Format(kConvertedFormat, 3) + Format(kFailedFormat, 1)},
+        {12, 12, false, Format(kConvertedFormat, 12) + Format(kFailedFormat, 12)},
+        {8, 0, true, Format(kConvertedFormat, 8) + kStoppedText},
+        {8, 2, true, Format(kConvertedFormat, 8) + Format(kFailedFormat, 2) + kStoppedText},
     };
     for (const ClosingCase& c : kCases) {
         ConversionJob job;
         job.processed = c.processed;
         job.failed = c.failed;
+        job.cancel.store(c.stopped ? 1 : 0);
         char text[kMaxPath];
         FormatClosingText(&job, text, sizeof text);
-        EXPECT_EQ(text, c.text) << c.processed << " " << c.failed;
+        EXPECT_EQ(text, c.text) << c.processed << " " << c.failed << " " << c.stopped;
     }
 }
 
@@ -206,7 +224,7 @@ struct BeginCase {
     ThreadStarter start;
     bool begins;        // result, and busy afterwards
     bool reachesStart;  // the starter was called
-    std::vector<std::string> statusTexts;
+    std::vector<std::string> failures;
 };
 
 TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
@@ -244,7 +262,8 @@ TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
             EXPECT_EQ(job.processed, 4);
             EXPECT_EQ(job.cancel.load(), 1);
         }
-        EXPECT_EQ(TextsOfPart(&recorder, kStatusFilePart), c.statusTexts);
+        EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure), c.failures);
+        EXPECT_EQ(job.failed, c.failures.empty() ? (c.reachesStart ? 0 : 2) : 1);
     }
 }
 

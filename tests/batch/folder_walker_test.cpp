@@ -60,13 +60,16 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
         bool rootExists;
         int recurse;
         std::vector<Visit> expected;
+        std::vector<std::string> failures;
     } kCases[] = {
         {"tree", true, true, 1,
          {{Native("a/b/x.jpg"), {"inner.jpg"}}, {Native("a/b"), {"one.jpg"}}, {"a", {"two.JPG"}},
-          {"", {"three.Jpg", "z.jpg"}}}},
-        {"recurse off", true, true, 0, {{"", {"three.Jpg", "z.jpg"}}}},
-        {"empty root", false, true, 1, {}},
-        {"missing root", false, false, 1, {}},
+          {"", {"three.Jpg", "z.jpg"}}},
+         {}},
+        {"recurse off", true, true, 0, {{"", {"three.Jpg", "z.jpg"}}}, {}},
+        {"empty root", false, true, 1, {}, {}},
+        // Not an empty folder: the run must not read as a clean one.
+        {"missing root", false, false, 1, {}, {ReasonOf(FailureReason::kCannotOpenFolder).english}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -77,6 +80,8 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
         ConversionJob job;
         job.recurse = c.recurse;
         snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
+        StatusRecorder recorder;
+        RecordStatusInto(&job, &recorder);
         Recorded recorded;
         recorded.job = &job;
 
@@ -84,7 +89,10 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
 
         EXPECT_EQ(Grouped(recorded.calls), c.expected);
         EXPECT_TRUE(recorded.wrongSizes.empty()) << recorded.wrongSizes.front();
-        EXPECT_EQ(job.failed, 0);
+        std::vector<std::string> failures;
+        for (const std::string& reason : c.failures) failures.push_back(root + ": " + reason);
+        EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure), failures);
+        EXPECT_EQ(job.failed, static_cast<int32_t>(c.failures.size()));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/paths.h"
 #include "tests/support/cli_child.h"
+#include "tilemint_version.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ const UsageCase kUsageCases[] = {
     {"empty input", "\"\" out", 2, false, "tilemint-cli: IN is an empty path\n"},
     {"empty output", "in \"\"", 2, false, "tilemint-cli: OUT is an empty path\n"},
     {"empty list", "--files-from \"\" in out", 2, false, "--files-from: an empty path"},
-    {"version", "--version", 0, true, "tilemint-cli 0."},
+    {"version", "--version", 0, true, "tilemint-cli " TILEMINT_VERSION},
     {"help", "--help", 0, true, "--update"},
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,12 +15,26 @@
 
 namespace {
 
-TEST(FailureReasons, EveryReasonHasItsOwnTextAndAJoinForItsDetail) {
-    std::set<std::string> texts;
+bool HasNonAscii(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The English texts are the command line's, the Japanese ones the window's:
+// in the window build they are code page 932 and go into the status bar's
+// 260-byte texts whole.
+TEST(FailureReasons, EveryReasonHasItsOwnEnglishAndJapaneseTextsAndAJoinForItsDetail) {
+    std::set<std::string> english;
+    std::set<std::string> japanese;
     for (const ReasonEntry& entry : kReasons) {
         SCOPED_TRACE(entry.english);
-        EXPECT_TRUE(texts.insert(entry.english).second);
+        EXPECT_TRUE(english.insert(entry.english).second);
+        EXPECT_TRUE(japanese.insert(entry.japanese).second);
         EXPECT_NE(std::string(entry.english), "");
+        EXPECT_FALSE(HasNonAscii(entry.english));
+        EXPECT_TRUE(HasNonAscii(entry.japanese));
+        const size_t bytes = strlen(entry.japanese);
+        EXPECT_LT(bytes, kMaxPath);
+        EXPECT_EQ(WholeCharacterBytes(entry.japanese, bytes), bytes) << "not whole characters of this build's code page";
         EXPECT_TRUE(std::string(entry.detailJoin) == ": " || std::string(entry.detailJoin) == " ");
     }
 }

@@ -197,7 +197,7 @@ TEST(Commands, StopFinishesTheFileUnderWayShowsTheCountAndClearsBusy) {
     ASSERT_TRUE(PumpUntil([&] { return f.job.busy.load() == 0; }));
     char closing[kMaxPath];
     snprintf(closing, sizeof closing, kConvertedFormat, f.job.processed);
-    EXPECT_EQ(WindowText(f.StatusBar()), closing);
+    EXPECT_EQ(WindowText(f.StatusBar()), closing + std::string(kStoppedText));
     EXPECT_LT(f.job.processed, 40);
     EXPECT_EQ(tree.CompleteIcons(), f.job.processed);
     EXPECT_EQ(f.job.cancel.load(), 1);

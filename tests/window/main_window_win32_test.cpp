@@ -111,10 +111,16 @@ TEST(MainWindow, FrameOfTwelveControlsAtTheirRowsAndTwoStatusParts) {
     }());
 }
 
-BOOL CALLBACK FindTooltip(HWND candidate, LPARAM found) {
+bool IsTooltipControl(HWND window) {
     char className[64] = {};
-    GetClassNameA(candidate, className, sizeof className);
-    if (_stricmp(className, TOOLTIPS_CLASSA) != 0) return TRUE;
+    GetClassNameA(window, className, sizeof className);
+    return _stricmp(className, TOOLTIPS_CLASSA) == 0;
+}
+
+// The buttons' tooltip control: the one that wraps at 200 pixels (the status
+// bar's has a control of its own).
+BOOL CALLBACK FindButtonTooltip(HWND candidate, LPARAM found) {
+    if (!IsTooltipControl(candidate) || SendMessageA(candidate, TTM_GETMAXTIPWIDTH, 0, 0) != 200) return TRUE;
     *reinterpret_cast<HWND*>(found) = candidate;
     return FALSE;
 }
@@ -122,7 +128,7 @@ BOOL CALLBACK FindTooltip(HWND candidate, LPARAM found) {
 TEST(MainWindow, EveryButtonShowsItsCaptionAsItsTooltipTheFolderBoxesNone) {
     MainWindowFixture f;
     HWND tooltip = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindTooltip, reinterpret_cast<LPARAM>(&tooltip));
+    EnumThreadWindows(GetCurrentThreadId(), FindButtonTooltip, reinterpret_cast<LPARAM>(&tooltip));
     ASSERT_NE(tooltip, nullptr);
     const LRESULT count = SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0);
     EXPECT_EQ(count, 10);
@@ -230,9 +236,81 @@ TEST(MainWindow, StartRunsTheWorkerWhoseTextsAndFailuresReachTheStatusBar) {
     EXPECT_EQ(StatusPartText(1), Format(kWorkerFormat, 0));
     ASSERT_EQ(texts.texts.size(), 6u);  // the root, three files, one failure, the count
     EXPECT_EQ(texts.texts[0], tree.in);
-    EXPECT_EQ(texts.texts[2], Join(tree.in, "broken0.jpg") + ": " + ReasonOf(FailureReason::kCannotDecode).english);
+    // Relative to the input folder, with the reason in the window's language.
+    EXPECT_EQ(texts.texts[2], std::string("broken0.jpg: ") + ReasonOf(FailureReason::kCannotDecode).japanese);
     EXPECT_EQ(tree.CompleteIcons(), 2);
     EXPECT_EQ(f.job.crop, 1);
+}
+
+// The tools registered while it lives, as the tooltip controls are sent them.
+struct AddedTools {
+    std::vector<UINT> recordSizes;
+    HWND statusBarTip = nullptr;  // the control that got a tool for the status bar
+    HHOOK hook = nullptr;
+    AddedTools();
+    ~AddedTools() { UnhookWindowsHookEx(hook); }
+};
+AddedTools* addedTools = nullptr;
+
+LRESULT CALLBACK RecordAddedTool(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    // Other controls share the number (SB_SETPARTS is WM_USER + 4 too).
+    if (code == HC_ACTION && sent->message == TTM_ADDTOOLA && IsTooltipControl(sent->hwnd)) {
+        const TOOLINFOA* tool = reinterpret_cast<const TOOLINFOA*>(sent->lParam);
+        addedTools->recordSizes.push_back(tool->cbSize);
+        char className[64] = {};
+        GetClassNameA(reinterpret_cast<HWND>(tool->uId), className, sizeof className);
+        if (std::string(className) == STATUSCLASSNAMEA) addedTools->statusBarTip = sent->hwnd;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+AddedTools::AddedTools() {
+    addedTools = this;
+    hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordAddedTool, nullptr, GetCurrentThreadId());
+}
+
+// The status bar's tip as the control holds it; empty when it has no tool.
+std::string StatusBarTip(HWND tip, HWND window, HWND bar) {
+    char text[4096] = {};
+    TOOLINFOA tool = {};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(bar);
+    if (!SendMessageA(tip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&tool))) return "";
+    tool.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+TEST(MainWindow, TheLastRunsFailuresAreTheStatusBarsTipInJapaneseAndTheNextRunEmptiesIt) {
+    AddedTools tools;
+    MainWindowFixture f;
+    RunTree failing(1, 2);
+    RunTree clean(1, 0);
+    const std::string reason = ReasonOf(FailureReason::kCannotDecode).japanese;
+
+    f.SetFolders(failing.in, failing.out);
+    SendMessageA(GetDlgItem(f.window, IDC_START), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return f.job.busy.load() == 0; }));
+    ASSERT_NE(tools.statusBarTip, nullptr);
+    const std::string tip = StatusBarTip(tools.statusBarTip, f.window, f.StatusBar());
+    // The listing's order is the file system's.
+    EXPECT_TRUE(tip == "broken0.jpg: " + reason + "\r\nbroken1.jpg: " + reason ||
+                tip == "broken1.jpg: " + reason + "\r\nbroken0.jpg: " + reason)
+        << tip;
+    // Not the buttons' control: lines of a path and a reason wrap only past 600 pixels.
+    EXPECT_EQ(SendMessageA(tools.statusBarTip, TTM_GETMAXTIPWIDTH, 0, 0), 600);
+
+    f.SetFolders(clean.in, clean.out);
+    SendMessageA(GetDlgItem(f.window, IDC_START), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return f.job.busy.load() == 0; }));
+    EXPECT_EQ(StatusBarTip(tools.statusBarTip, f.window, f.StatusBar()), "");
+
+    // The classic common controls that the manifest selects refuse a record
+    // of version 6's size; Wine takes any, so the size itself is checked.
+    EXPECT_GE(tools.recordSizes.size(), 11u);  // ten buttons and the status bar
+    for (const UINT size : tools.recordSizes) EXPECT_EQ(size, static_cast<UINT>(TTTOOLINFOA_V2_SIZE));
 }
 
 TEST(MainWindow, CloseDuringARunStopsItAndWaitsForTheWorkerBeforeTheWindowGoes) {

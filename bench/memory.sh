@@ -11,6 +11,17 @@
 #   padded       a photo padded with zeros behind its end to 900 MB, and one
 #                to 1.1 GB (sparse files)
 #   normal       samples/ 20 times over: 100 photos
+# then the memory budget against many jobs, on hard links of one noisy
+# progressive 4:4:4 JPEG of 3000 x 3000 pixels (26 MB, about 58 MB to decode):
+#   noisy        60 links at --jobs 60 and 128, 128 links at --jobs 128, with
+#                the default budget and with --memory-budget 256M: the peak
+#                should stay within the budget and a few MB a job (the last
+#                column: MB a job above the budget, for the jobs that run: one
+#                a file at most)
+#   cgroup       30 links at --jobs 30 in a memory cgroup of 700 MB made below
+#                the script's own (cgroup v1 or v2, where the script may
+#                write there): the budget follows the limit, or the kernel
+#                kills the run (exit 137)
 #
 #   sh bench/memory.sh        TILEMINT_CLI names the program
 #                             (default build/linux/cli/tilemint-cli)
@@ -25,7 +36,22 @@ for tool in cjpeg /usr/bin/time; do
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+group=
+cleanup() {
+    [ -z "$group" ] || rmdir "$group" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# links N NAME: a folder of N hard links of the noisy file.
+links() {
+    mkdir -p "$work/$2"
+    i=1
+    while [ "$i" -le "$1" ]; do
+        ln "$work/noisy.jpg" "$work/$2/n$i.jpg"
+        i=$((i + 1))
+    done
+}
 
 mkdir -p "$work/progressive" "$work/large" "$work/padded" "$work/normal"
 printf 'P6\n14142 14142\n255\n' >"$work/black.ppm"
@@ -48,16 +74,71 @@ while [ "$i" -le 20 ]; do
     cp -r samples/* "$work/normal/$i/"
     i=$((i + 1))
 done
+{ printf 'P6\n3000 3000\n255\n'; head -c $((3000 * 3000 * 3)) /dev/urandom; } >"$work/noise.ppm"
+cjpeg -quality 100 -sample 1x1 -progressive "$work/noise.ppm" >"$work/noisy.jpg"
+rm "$work/noise.ppm"
+links 60 noisy60
+links 128 noisy128
+links 30 noisy30
 
-echo "tree         jobs  peak RSS   exit  seconds"
+# run TREE JOBS [BUDGET]: one run, in the cgroup ingroup names if any, its
+# row of the table; BUDGET is MiB for --memory-budget, or "default" for
+# none but the MB a job above the default budget.
+ingroup=
+run() {
+    tree=$1 jobs=$2 budget=${3:-}
+    set -- /usr/bin/time -f '%M %e' -o "$work/time" "$cli" --quiet --jobs "$jobs"
+    case $budget in
+        "") ;;
+        default) budget=2048 ;;
+        *) set -- "$@" --memory-budget "${budget}M" ;;
+    esac
+    set -- "$@" "$work/$tree" "$work/out"
+    # The shell moves itself into the group, then becomes the run.
+    [ -z "$ingroup" ] || set -- sh -c 'echo $$ >"$1/cgroup.procs" && shift && exec "$@"' sh "$ingroup" "$@"
+    rm -rf "$work/out"
+    status=0
+    "$@" 2>"$work/errors" || status=$?
+    # GNU time puts a line about a failing exit first.
+    set -- $(tail -n 1 "$work/time")
+    icons=$(find "$work/out" -name '*.ico' 2>/dev/null | wc -l)
+    # A job for each file at most: the run starts no more threads.
+    files=$(find "$work/$tree" -name '*.jpg' | wc -l)
+    above=-
+    [ -z "$budget" ] || above=$(awk -v kb="$1" -v mib="$budget" -v jobs="$jobs" -v files="$files" \
+        'BEGIN { printf "%.1f", (kb / 1024 - mib) / (jobs < files ? jobs : files) }')
+    printf '%-12s %4s  %6s MB  %4s  %7s  %5s  %5s\n' "$tree" "$jobs" $(($1 / 1024)) "$status" "$2" "$icons" "$above"
+}
+
+echo "tree         jobs  peak RSS   exit  seconds  icons  MB/job over the budget"
 for tree in progressive large padded normal; do
-    for jobs in 1 "$cores"; do
-        rm -rf "$work/out"
-        status=0
-        /usr/bin/time -f '%M %e' -o "$work/time" "$cli" --quiet --jobs "$jobs" "$work/$tree" "$work/out" \
-            2>"$work/errors" || status=$?
-        # GNU time puts a line about a failing exit first.
-        set -- $(tail -n 1 "$work/time")
-        printf '%-12s %4s  %6s MB  %4s  %7s\n' "$tree" "$jobs" $(($1 / 1024)) "$status" "$2"
-    done
+    for jobs in 1 "$cores"; do run "$tree" "$jobs"; done
 done
+for budget in default 256; do
+    run noisy60 60 $budget
+    run noisy60 128 $budget
+    run noisy128 128 $budget
+done
+
+# A memory cgroup below the script's own: v1's memory hierarchy, or v2's
+# where the parent lets its children have the memory controller.
+limit=$((700 << 20))
+v1=$(awk -F: '$2 ~ /(^|,)memory(,|$)/ { print $3 }' /proc/self/cgroup)
+v2=$(awk -F: '$1 == "0" { print $3 }' /proc/self/cgroup)
+if [ -n "$v1" ] && mkdir "/sys/fs/cgroup/memory$v1/tilemint-bench-$$" 2>/dev/null; then
+    group=/sys/fs/cgroup/memory$v1/tilemint-bench-$$
+    echo "$limit" >"$group/memory.limit_in_bytes"
+    kind=v1
+elif [ -n "$v2" ] && grep -qw memory "/sys/fs/cgroup$v2/cgroup.subtree_control" 2>/dev/null &&
+    mkdir "/sys/fs/cgroup$v2/tilemint-bench-$$" 2>/dev/null; then
+    group=/sys/fs/cgroup$v2/tilemint-bench-$$
+    echo "$limit" >"$group/memory.max"
+    kind=v2
+fi
+if [ -n "$group" ]; then
+    echo "in a memory cgroup ($kind) of $((limit >> 20)) MiB:"
+    ingroup=$group
+    run noisy30 30
+else
+    echo "cgroup: no memory cgroup could be made below $v1$v2 here; skipped"
+fi

@@ -1,5 +1,6 @@
 // tilemint-cli: converts a folder tree of JPEG photos (or one photo) into
 // 16-image icons, several files at once, with progress and a summary.
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/interrupt.h"
@@ -10,6 +11,8 @@
 #include "cli/runner.h"
 #include "batch/conversion_worker.h"
 #include "platform/imaging.h"
+#include "platform/memory.h"
+#include "platform/memory_budget.h"
 
 namespace {
 
@@ -22,10 +25,19 @@ int ExitCodeFor(const CliReporter& reporter, const CliPlan& plan) {
     return reporter.failed == 0 ? kExitConverted : kExitSomeFailed;
 }
 
+// The option's budget, or the default less what the task's memory limit
+// does not leave, for the jobs this run starts.
+size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
+    if (options.memoryBudget != 0) return options.memoryBudget;
+    const size_t jobs = std::clamp<size_t>(fileCount, 1, static_cast<size_t>(options.jobs));
+    return BudgetUnderMemoryLimit(TaskMemoryLimit(), static_cast<int>(jobs));
+}
+
 int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter) {
     CliPlan plan;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
     reporter->total = plan.files.size();
+    SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();
     const bool imagingReady = ImagingReadyForRun(job);

@@ -2,9 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <utility>
 
 #include "platform/imaging.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/threads.h"
@@ -48,6 +51,15 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
                   "convert photos with an embedded ICC profile to sRGB, as colour-managed viewers show them: "
                   "for cameras set to Adobe RGB, phones that write Display P3, exports in ProPhoto RGB "
                   "(Linux build only)");
+    app->add_option("--memory-budget",
+                    "memory the decodes may hold at once, as 512M or 2G (default: 2G, less under a cgroup's "
+                    "memory limit; Linux build only)")
+        ->type_name("SIZE")
+        ->check([](const std::string& text) {
+            size_t bytes = 0;
+            return ParseMemorySize(text.c_str(), &bytes) ? std::string() : std::string("a size, as 512M or 2G");
+        })
+        ->each([options](const std::string& text) { ParseMemorySize(text.c_str(), &options->memoryBudget); });
     app->add_option("IN", options->input, "a folder of JPEG files, or one picture")->required();
     app->add_option("OUT", options->output, "the output folder, or the .ico file when IN is one picture")->required();
     app->set_version_flag("--version", "tilemint-cli " TILEMINT_VERSION);
@@ -71,15 +83,62 @@ bool PathsUsable(const CliOptions& options) {
     return true;
 }
 
-// The Windows build decodes with GDI+, which shows a picture as stored.
-bool ColourManagementOffered(const CliOptions& options) {
-    if (!options.manageColour || ImagingManagesColour()) return true;
-    std::fprintf(stderr, "tilemint-cli: --color-manage: not offered by the Windows build, whose GDI+ decode "
-                         "takes pictures as stored; the Linux build's tilemint-cli has it\n");
-    return false;
+bool ColourAsked(const CliOptions& options) { return options.manageColour; }
+bool BudgetAsked(const CliOptions& options) { return options.memoryBudget != 0; }
+
+// What only the Linux build offers: the Windows build decodes with GDI+,
+// which shows a picture as stored and allocates out of the budget's sight.
+struct LinuxOnlyOption {
+    const char* name;
+    bool (*asked)(const CliOptions& options);
+    bool (*offered)();
+    const char* why;
+};
+const LinuxOnlyOption kLinuxOnlyOptions[] = {
+    {"--color-manage", ColourAsked, ImagingManagesColour, "whose GDI+ decode takes pictures as stored"},
+    {"--memory-budget", BudgetAsked, DecodesAreBudgeted, "whose GDI+ decodes are not budgeted"},
+};
+
+bool AskedOnlyWhatIsOffered(const CliOptions& options) {
+    for (const LinuxOnlyOption& option : kLinuxOnlyOptions) {
+        if (!option.asked(options) || option.offered()) continue;
+        std::fprintf(stderr,
+                     "tilemint-cli: %s: not offered by the Windows build, %s; the Linux build's tilemint-cli has it\n",
+                     option.name, option.why);
+        return false;
+    }
+    return true;
 }
 
+// Powers of 1024 by their letter.
+struct SizeSuffix {
+    char letter;
+    int shift;
+};
+constexpr SizeSuffix kSizeSuffixes[] = {{'K', 10}, {'M', 20}, {'G', 30}, {'T', 40}};
+
 }  // namespace
+
+bool ParseMemorySize(const char* text, size_t* bytes) {
+    size_t count = 0;
+    const char* at = text;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        const size_t digit = static_cast<size_t>(*at - '0');
+        if (count > (SIZE_MAX - digit) / 10) return false;
+        count = count * 10 + digit;
+    }
+    if (at == text || count == 0) return false;
+    int shift = 0;
+    if (*at != '\0') {
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
+        for (const SizeSuffix& suffix : kSizeSuffixes)
+            if (suffix.letter == letter) shift = suffix.shift;
+        if (shift == 0 || at[1] != '\0') return false;
+    }
+    if (count > (SIZE_MAX >> shift)) return false;
+    *bytes = count << shift;
+    return true;
+}
 
 ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     *options = CliOptions{};
@@ -92,5 +151,6 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? ParseOutcome::kExitSuccess : ParseOutcome::kUsageError;
     }
-    return PathsUsable(*options) && ColourManagementOffered(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+    const bool usable = PathsUsable(*options) && AskedOnlyWhatIsOffered(*options);
+    return usable ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }

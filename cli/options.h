@@ -2,6 +2,7 @@
 // anything is read or written. Nothing here walks or converts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "cli/selection.h"
@@ -20,6 +21,7 @@ struct CliOptions {
     Shard shard;          // only the files of this share; 1/1 is every file
     std::string filesFrom;        // a list of relative paths to convert instead of the walk ("-": stdin)
     bool nullSeparated = false;   // the list's entries end in NUL, not in a line end
+    size_t memoryBudget = 0;      // --memory-budget in bytes; 0: the default, or less under the task's limit
     std::string input;    // a folder, or one picture file
     std::string output;   // a folder, or the .ico of a single file
 };
@@ -35,6 +37,11 @@ constexpr int kExitConverted = 0;      // every file converted or up to date
 constexpr int kExitSomeFailed = 1;     // at least one file failed
 constexpr int kExitUsage = 2;          // bad usage or a missing input
 // After an interrupt: InterruptExitCode() (cli/interrupt.h), 130 for Ctrl-C.
+
+// Reads a count of bytes, "512M" or "2G": digits and at most one of K, M, G
+// and T (KiB to TiB, either case); false for anything else, 0, or beyond
+// what a size_t holds.
+bool ParseMemorySize(const char* text, size_t* bytes);
 
 // Parses argv into options; jobs defaults to the processors this process may use.
 ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options);

@@ -12,6 +12,7 @@
 
 #include "convert/converter.h"
 #include "platform/imaging.h"
+#include "platform/memory_budget.h"
 #include "platform/text.h"
 
 namespace {
@@ -92,6 +93,9 @@ void RunWorker(SharedRun* run, ConversionJob* job) {
         const FileOutcome outcome = ConvertPlannedFile(*run, files[index], paths, built, job);
         NoteFileDone(run->reporter, shownPath, outcome);
     }
+    // The calling thread goes on after its last file: what it keeps of its
+    // decodes' memory would stay counted while others still wait for room.
+    ReturnKeptMemory();
 }
 
 // On a thread of its own while the workers run: once the run is

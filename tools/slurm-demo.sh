@@ -52,6 +52,7 @@ pids="$pids $!"
 
 node=$(hostname -s)
 cores=$(nproc)
+memoryMiB=$(awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo)
 cat >"$work/slurm.conf" <<EOF
 ClusterName=tilemint-demo
 SlurmctldHost=$node(127.0.0.1)
@@ -75,9 +76,9 @@ JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
 SchedulerType=sched/backfill
 SelectType=select/cons_tres
-SelectTypeParameters=CR_Core
+SelectTypeParameters=CR_Core_Memory
 ReturnToService=2
-NodeName=$node NodeAddr=127.0.0.1 CPUs=$cores State=UNKNOWN
+NodeName=$node NodeAddr=127.0.0.1 CPUs=$cores RealMemory=$memoryMiB State=UNKNOWN
 PartitionName=demo Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
 export SLURM_CONF="$work/slurm.conf"
@@ -99,12 +100,14 @@ fi
 
 # The array job as the README gives it; each task takes a quarter of the
 # cores, which task/affinity binds it to (and the tool's default job count
-# follows). Each task's log begins with its CPU count and ends with its
-# summary line.
+# follows), and 1 GiB (which this Slurm, without its cgroup plugin, counts
+# but does not confine). Each task's log begins with its CPU count and ends
+# with its summary line.
 cat >"$work/job.sh" <<EOF
 #!/bin/sh
 #SBATCH --array=1-4
 #SBATCH --cpus-per-task=$(( cores / 4 > 0 ? cores / 4 : 1 ))
+#SBATCH --mem=1G
 #SBATCH --output=$work/log/task-%a.out
 echo "\$(nproc) CPUs"
 exec "$cli" --shard "\$SLURM_ARRAY_TASK_ID/\$SLURM_ARRAY_TASK_COUNT" "$work/in" "$work/out"

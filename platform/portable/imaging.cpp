@@ -129,8 +129,9 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 // when freed, for the next file to reuse, instead of going back to the
 // system, which maps and zeroes them afresh for every file (four thousand
 // page faults a photo). Blocks beyond 64 MiB (the coefficients of a
-// progressive photo of 30 megapixels and more) still do, so that what a
-// thread keeps stays small beside the memory budget.
+// progressive photo of 30 megapixels and more) still do. The memory budget
+// counts what a thread keeps as that thread's, and has it given back
+// (ReturnFreedMemory) when another decode waits for the room.
 void StartImaging() {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);

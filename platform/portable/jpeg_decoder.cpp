@@ -383,6 +383,7 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
         picture.handle = state->decoded.release();
         picture.failure = DecodeFailure::kNone;
     }
+    state->decoded.reset();  // a failed decode's pixels are freed before their bytes are released
     ReleaseMemory(state->reservedBytes);
     return picture;
 }
@@ -439,5 +440,7 @@ void AbandonDecodes() { decodesAbandoned.store(true); }
 void FreeDecodedPicture(Picture* picture) {
     std::unique_ptr<DecodedPicture> decoded(static_cast<DecodedPicture*>(picture->handle));
     picture->handle = nullptr;
-    ReleaseMemory(decoded->reservedBytes);
+    const size_t reservedBytes = decoded->reservedBytes;
+    decoded.reset();  // freed first: what the thread keeps of it is then counted
+    ReleaseMemory(reservedBytes);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "tests/support/cli_child.h"
 #include "tilemint_version.h"
@@ -114,6 +115,7 @@ const UsageCase kUsageCases[] = {
     {"no jobs", "--jobs 0 in out", 2, false, "--jobs"},
     {"both modes", "--crop --shrink in out", 2, false, "excludes"},
     {"unknown option", "--fast in out", 2, false, "--fast"},
+    {"bad memory budget", "--memory-budget 2GB in out", 2, false, "--memory-budget"},
     {"missing input", "missing out", 2, false, "missing: no such file or folder"},
     // An unset variable in a script: not the current folder.
     {"empty input", "\"\" out", 2, false, "tilemint-cli: IN is an empty path\n"},
@@ -137,6 +139,25 @@ TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_Nothing
         EXPECT_FALSE(fs::exists(root / "out"));
     }
     fs::current_path(testFolder);
+    RemoveTree(root);
+}
+
+// The Linux build's decodes reserve from the budget, which the option sets;
+// the Windows build's (GDI+) do not, so there the option is refused.
+TEST(CliTest, MemoryBudget_OfferedWhereDecodesAreBudgeted) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
+    const CliResult run = RunCli(root, "--memory-budget 1 " + Quoted(root / "in") + " " + Quoted(root / "out"));
+    const CliResult help = RunCli(root, "--help");
+    if (DecodesAreBudgeted()) {
+        EXPECT_EQ(run.exitCode, 0) << "a picture larger than the budget is decoded alone";
+        EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
+    } else {
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("--memory-budget: not offered by the Windows build"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(root / "out"));
+    }
+    EXPECT_NE(help.out.find("--memory-budget SIZE"), std::string::npos) << help.out;
     RemoveTree(root);
 }
 

@@ -4,13 +4,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
 
-// A small budget for the test, the default again afterwards.
+// A small budget for the test, the default again afterwards; the test's
+// thread starts keeping nothing. The test's threads give back what they kept
+// before they end: not every C++ library has a thread's thread_local objects
+// gone by the time join returns.
 struct SmallBudget {
-    SmallBudget() { SetMemoryBudget(100); }
+    SmallBudget() {
+        ReturnKeptMemory();
+        SetMemoryBudget(100);
+    }
     ~SmallBudget() { SetMemoryBudget(kDefaultMemoryBudgetBytes); }
 };
 
@@ -20,6 +27,7 @@ TEST(MemoryBudget, RequestLargerThanTheBudget_RunsAloneInsteadOfWaitingForEver) 
     EXPECT_EQ(ReservedMemory(), 150u);
     ReleaseMemory(150);
     EXPECT_EQ(ReservedMemory(), 0u);
+    ReturnKeptMemory();
 }
 
 TEST(MemoryBudget, RequestsWaitForRoomAndAreServedInTurn) {
@@ -34,12 +42,14 @@ TEST(MemoryBudget, RequestsWaitForRoomAndAreServedInTurn) {
         largeTurn = served.fetch_add(1);
         EXPECT_EQ(ReservedMemory(), 150u) << "alone";
         ReleaseMemory(150);
+        ReturnKeptMemory();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // large is queued by now
     std::thread small([&] {
         ReserveMemory(10);
         served.fetch_add(1);
         ReleaseMemory(10);
+        ReturnKeptMemory();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(served.load(), 0) << "nothing fits beside 60 before it goes";
@@ -49,6 +59,112 @@ TEST(MemoryBudget, RequestsWaitForRoomAndAreServedInTurn) {
     EXPECT_EQ(largeTurn, 0) << "the large request went first";
     EXPECT_EQ(served.load(), 2);
     EXPECT_EQ(ReservedMemory(), 0u);
+    EXPECT_EQ(KeptMemory(), 0u);
+}
+
+// What a thread frees stays in its allocator, so it stays counted: another
+// thread cannot reserve the same room again until it is given back.
+TEST(MemoryBudget, ReleasedBytes_StayCountedAsTheThreadsUntilGivenBack) {
+    SmallBudget budget;
+    ReserveMemory(60);
+    ReleaseMemory(60);
+    EXPECT_EQ(ReservedMemory(), 0u);
+    EXPECT_EQ(KeptMemory(), 60u);
+    std::promise<void> served;
+    std::thread other([&] {
+        ReserveMemory(60);
+        served.set_value();
+        ReleaseMemory(60);
+        ReturnKeptMemory();
+    });
+    std::future<void> done = served.get_future();
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "60 kept beside 60 more is beyond 100";
+    ReturnKeptMemory();
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    other.join();
+    EXPECT_EQ(KeptMemory(), 0u);
+}
+
+// Reserving from what it keeps adds nothing to what is held, so a thread
+// does so at once, even past a request that waits for room.
+TEST(MemoryBudget, ThreadKeepingEnough_ReservesFromItWithoutWaiting) {
+    SmallBudget budget;
+    std::promise<void> keeps, reused;
+    std::promise<void> mayReserve;
+    std::thread keeper([&] {
+        ReserveMemory(60);
+        ReleaseMemory(60);
+        keeps.set_value();
+        mayReserve.get_future().wait();
+        ReserveMemory(50);
+        reused.set_value();
+        ReleaseMemory(50);
+        ReturnKeptMemory();
+    });
+    keeps.get_future().wait();
+    ReserveMemory(40);  // 60 kept and 40 reserved: the budget is full
+    std::thread waiter([] {
+        ReserveMemory(70);
+        ReleaseMemory(70);
+        ReturnKeptMemory();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the waiter is queued by now
+    mayReserve.set_value();
+    EXPECT_EQ(reused.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ReleaseMemory(40);  // the waiter goes on, and had the keeper waited, it does too
+    keeper.join();
+    waiter.join();
+    ReturnKeptMemory();
+    EXPECT_EQ(ReservedMemory(), 0u);
+    EXPECT_EQ(KeptMemory(), 0u);
+}
+
+TEST(MemoryBudget, ReleaseWhileAnotherWaits_GivesTheKeptBytesBack) {
+    SmallBudget budget;
+    ReserveMemory(60);
+    std::promise<void> served;
+    std::promise<void> mayEnd;
+    std::thread waiter([&] {
+        ReserveMemory(60);
+        served.set_value();
+        mayEnd.get_future().wait();
+        ReleaseMemory(60);
+        ReturnKeptMemory();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the waiter is queued by now
+    ReleaseMemory(60);
+    EXPECT_EQ(served.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(KeptMemory(), 0u) << "given back for the waiter, not kept";
+    EXPECT_EQ(ReservedMemory(), 60u);
+    ReturnKeptMemory();  // had it been kept, the waiter goes on now
+    mayEnd.set_value();
+    waiter.join();
+}
+
+TEST(BudgetUnderMemoryLimit, TheLimitLessTheFixedPartsWhenBelowTheDefault) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const uint64_t besideOneJob = kProcessFixedBytes + kJobFixedBytes;
+    const struct {
+        const char* label;
+        uint64_t limit;
+        int jobs;
+        size_t budget;
+    } kCases[] = {
+        {"no limit", kNoMemoryLimit, 15, kDefaultMemoryBudgetBytes},
+        {"a limit far above the default", uint64_t{64} << 30, 128, kDefaultMemoryBudgetBytes},
+        {"just enough for the default", kDefaultMemoryBudgetBytes + besideOneJob, 1, kDefaultMemoryBudgetBytes},
+        {"1 MiB short of it", kDefaultMemoryBudgetBytes + besideOneJob - kMiB, 1, kDefaultMemoryBudgetBytes - kMiB},
+        {"700 MiB, 30 jobs", 700 * kMiB, 30, (700 - 64) * kMiB - 30 * kJobFixedBytes},
+        {"700 MiB, 1 job", 700 * kMiB, 1, (700 - 64) * kMiB - kJobFixedBytes},
+        {"nothing beside the fixed parts", besideOneJob, 1, 0},
+        {"less than the fixed parts", 100 * kMiB, 128, 0},
+        {"a limit of nothing", 0, 4, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(BudgetUnderMemoryLimit(c.limit, c.jobs), c.budget);
+    }
 }
 
 }  // namespace

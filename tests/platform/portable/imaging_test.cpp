@@ -234,8 +234,12 @@ TEST(DecodePicture, PictureHoldsItsPixelsInTheMemoryBudgetUntilReleased) {
     Picture picture = DecodePicture(path.c_str(), DecodeOptions{});
     ASSERT_NE(picture.handle, nullptr);
     EXPECT_EQ(ReservedMemory(), 33u * 21u * 4u);
+    EXPECT_GT(KeptMemory(), 0u) << "what the decode freed is the thread's now";
     ReleasePicture(&picture);
     EXPECT_EQ(ReservedMemory(), 0u);
+    EXPECT_GT(KeptMemory(), 33u * 21u * 4u);
+    ReturnKeptMemory();
+    EXPECT_EQ(KeptMemory(), 0u);
 }
 
 // The stored picture: red, green, blue and white quadrants, 48 x 32.

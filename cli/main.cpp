@@ -6,6 +6,7 @@
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/plan.h"
+#include "cli/process_guard.h"
 #include "cli/progress.h"
 #include "cli/runner.h"
 #include "batch/conversion_worker.h"
@@ -87,6 +88,7 @@ int RunCli(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!GuardProcess()) return kExitUsage;
     CliOptions options;
     switch (ParseCliOptions(argc, argv, &options)) {
         case ParseOutcome::kRun: return RunCli(options);

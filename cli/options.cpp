@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <utility>
 
 #include "platform/imaging.h"
 #include "platform/memory.h"
@@ -17,6 +18,9 @@ namespace {
 // The processors this process may use, not the machine's: under taskset or a
 // scheduler's share more threads than processors only take turns.
 int DefaultJobs() { return std::clamp(CountUsableProcessors(), 1, kMaxJobs); }
+
+// For a FILE option: an empty one (an unset variable in a script) is refused.
+std::string NonEmptyPath(const std::string& text) { return text.empty() ? "an empty path" : ""; }
 
 void DescribeOptions(CLI::App* app, CliOptions* options) {
     CLI::Option* crop = app->add_flag("--crop", "the centred square of the picture fills the icon (default)");
@@ -37,12 +41,14 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
         ->each([options](const std::string& text) { ParseShard(text.c_str(), &options->shard); });
     CLI::Option* filesFrom = app->add_option(
         "--files-from", options->filesFrom, "convert the files listed in FILE, one path relative to IN a line (-: stdin)");
-    filesFrom->type_name("FILE");
+    // An empty FILE (an unset variable in a script) would convert every file instead.
+    filesFrom->type_name("FILE")->check(NonEmptyPath);
     app->add_flag("--null", options->nullSeparated, "the entries of --files-from end in NUL (find -print0)")
         ->needs(filesFrom);
     app->add_option("--report", options->report,
                     "write one JSON object a line to FILE for every file the run handles (made with its folders)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath);
     app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
     app->add_flag("--keep-orientation", options->keepOrientation,
@@ -66,8 +72,16 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
 }
 
 // Paths must fit the buffers every later step uses; a longer one would be cut
-// into another path.
-bool PathsFit(const CliOptions& options) {
+// into another path. An empty one (an unset variable in a script) would be
+// taken as the current folder.
+bool PathsUsable(const CliOptions& options) {
+    const std::pair<const char*, const std::string*> kPaths[] = {{"IN", &options.input}, {"OUT", &options.output}};
+    for (const auto& [name, path] : kPaths) {
+        if (path->empty()) {
+            std::fprintf(stderr, "tilemint-cli: %s is an empty path\n", name);
+            return false;
+        }
+    }
     for (const std::string* path : {&options.input, &options.output, &options.report}) {
         if (path->size() >= kMaxPath) {
             std::fprintf(stderr, "tilemint-cli: %s: path too long\n", QuotedForLine(path->c_str()).c_str());
@@ -145,5 +159,6 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? ParseOutcome::kExitSuccess : ParseOutcome::kUsageError;
     }
-    return PathsFit(*options) && AskedOnlyWhatIsOffered(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+    const bool usable = PathsUsable(*options) && AskedOnlyWhatIsOffered(*options);
+    return usable ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }

@@ -84,12 +84,18 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
 }
 
 bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    std::vector<std::string> entries;
-    if (!ReadFileList(options.filesFrom, options.nullSeparated, &entries)) {
+    std::vector<ListEntry> entries;
+    if (!ReadFileList(options.filesFrom, options.nullSeparated, job->cancel, &entries)) {
         std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", QuotedForLine(options.filesFrom.c_str()).c_str());
         return false;
     }
-    for (std::string& entry : entries) PlanListedFile(job, std::move(entry), plan);
+    for (ListEntry& entry : entries) {
+        if (entry.refused) {
+            RecordFailureOf(job, entry.reason, entry.path.c_str());
+        } else {
+            PlanListedFile(job, std::move(entry.path), plan);
+        }
+    }
     DropSharedIcons(job, plan);
     return true;
 }

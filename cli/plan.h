@@ -33,6 +33,8 @@ struct CliPlan {
 // read, or when a share or a list is asked of one picture. What the walk
 // reports (a path too long, a folder that cannot be listed, a link loop, two
 // pictures that would share one icon) and what a list holds amiss (a file
-// missing or outside IN, two entries that would share one icon) is recorded
-// as failed in the job and left out.
+// missing or outside IN, an entry too long or with a NUL byte in its line,
+// two entries that would share one icon) is recorded as failed in the job
+// and left out. A list still being read when the job is cancelled is taken
+// as far as it was read.
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan);

@@ -66,11 +66,20 @@ std::string PathTail(const char* path, size_t cells) {
     return "..." + std::string(path + TailStartWithin(path, cells - kCutCells));
 }
 
+// A stdout that can no longer be written (a pipe whose reader is gone, a
+// full disk) gets nothing more: the icons are the run's output, and errors
+// still go to stderr.
+void FlushProgress(CliReporter* reporter) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    reporter->style = ProgressStyle::kQuiet;
+    reporter->barShown = false;
+}
+
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
-    std::fprintf(stdout, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
-    std::fflush(stdout);
     reporter->barShown = false;
+    std::fprintf(stdout, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
+    FlushProgress(reporter);
 }
 
 // The line is blanked first, all but the last column: a shorter line, a
@@ -86,9 +95,9 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     reporter->columns = ColumnsNow();
     const std::string line = FormatProgressLine(figures, reporter->current.c_str(), reporter->columns);
     std::fprintf(stdout, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
-    std::fflush(stdout);
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
+    FlushProgress(reporter);
 }
 
 void DrawBar(CliReporter* reporter, bool force) {
@@ -170,7 +179,7 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
         DrawBar(reporter, reporter->done == reporter->total);
     } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
         std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
-        std::fflush(stdout);
+        FlushProgress(reporter);
     }
 }
 
@@ -184,7 +193,7 @@ void PrintSummary(CliReporter* reporter) {
     reporter->barShown = false;
     std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s\n", reporter->converted, reporter->failed,
                  reporter->skipped, SecondsSince(reporter->start));
-    std::fflush(stdout);
+    FlushProgress(reporter);
 }
 
 std::string FormatProgressLine(const ProgressFigures& figures, const char* path, int columns) {

@@ -2,7 +2,8 @@
 // on a terminal, one line per file otherwise, nothing with --quiet; the
 // failures on stderr in every case; a summary at the end; and the report's
 // object of every file, when a report is asked for. Progress and the summary
-// go to stdout, so that stderr carries nothing but errors.
+// go to stdout, so that stderr carries nothing but errors; a stdout that can
+// no longer be written gets nothing more, and the run goes on.
 #pragma once
 
 #include <chrono>

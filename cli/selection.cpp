@@ -34,9 +34,27 @@ bool ReadCount(const char* first, const char* stop, int* value) {
     return true;
 }
 
-void AddEntry(std::string entry, bool nullSeparated, std::vector<std::string>* entries) {
-    if (!nullSeparated && !entry.empty() && entry.back() == '\r') entry.pop_back();
-    if (!entry.empty()) entries->push_back(std::move(entry));
+void Refuse(FailureReason reason, ListEntry* entry) {
+    entry->refused = true;
+    entry->reason = reason;
+}
+
+// One byte of an entry that is not its separator.
+void TakeByte(char c, ListEntry* entry) {
+    if (entry->refused) return;
+    if (c == '\0') {
+        Refuse(FailureReason::kNulInEntry, entry);  // a line of find -print0's entries, most likely
+    } else if (entry->path.size() == kMaxPath) {
+        Refuse(FailureReason::kPathTooLong, entry);
+    } else {
+        entry->path += c;
+    }
+}
+
+void AddEntry(ListEntry entry, bool nullSeparated, std::vector<ListEntry>* entries) {
+    std::string& path = entry.path;
+    if (!entry.refused && !nullSeparated && !path.empty() && path.back() == '\r') path.pop_back();
+    if (entry.refused || !path.empty()) entries->push_back(std::move(entry));
 }
 
 }  // namespace
@@ -65,20 +83,21 @@ int ShareOf(const char* relativeFolder, const char* fileName, int count) {
     return static_cast<int>(hash % static_cast<uint64_t>(count > 0 ? count : 1)) + 1;
 }
 
-bool ReadFileList(const std::string& source, bool nullSeparated, std::vector<std::string>* entries) {
+bool ReadFileList(const std::string& source, bool nullSeparated, const std::atomic<uint8_t>& cancel,
+                  std::vector<ListEntry>* entries) {
     const bool fromStdin = source == "-";
     if (fromStdin) UseBinaryStdin();
     FILE* file = fromStdin ? stdin : std::fopen(source.c_str(), "rb");
     if (file == nullptr) return false;
     const char separator = nullSeparated ? '\0' : '\n';
-    std::string entry;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    ListEntry entry;
+    for (int c = std::fgetc(file); c != EOF && cancel.load(std::memory_order_relaxed) == 0; c = std::fgetc(file)) {
         if (static_cast<char>(c) != separator) {
-            entry += static_cast<char>(c);
+            TakeByte(static_cast<char>(c), &entry);
             continue;
         }
         AddEntry(std::move(entry), nullSeparated, entries);
-        entry.clear();
+        entry = ListEntry{};
     }
     AddEntry(std::move(entry), nullSeparated, entries);
     const bool ok = std::ferror(file) == 0;

@@ -5,9 +5,12 @@
 // walks or converts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "convert/failures.h"
 
 // Share index of count, index counted from 1 as test runners count shards.
 struct Shard {
@@ -25,7 +28,18 @@ bool ParseShard(const char* text, Shard* shard);
 // platform's: its separator, its encoding.
 int ShareOf(const char* relativeFolder, const char* fileName, int count);
 
-// Reads the relative paths of a list file ("-": standard input), one a line
-// or, with nullSeparated, ending in NUL as find -print0 writes them; empty
-// entries and a line's closing '\r' are dropped. False when it cannot be read.
-bool ReadFileList(const std::string& source, bool nullSeparated, std::vector<std::string>* entries);
+// An entry of a list as read: a relative path, or why it is refused.
+struct ListEntry {
+    std::string path;  // at most kMaxPath bytes; of a refused entry, the part before its fault
+    bool refused = false;
+    FailureReason reason = FailureReason::kPathTooLong;  // of a refused entry
+};
+
+// Reads the entries of a list file ("-": standard input), one a line or,
+// with nullSeparated, ending in NUL as find -print0 writes them; empty
+// entries and a line's closing '\r' are dropped. An entry is refused at its
+// first fault, a NUL byte inside a line or a byte past kMaxPath, and the rest
+// of it is passed over unkept, so that an endless line costs no memory.
+// Stops early once cancel is set. False when the list cannot be read.
+bool ReadFileList(const std::string& source, bool nullSeparated, const std::atomic<uint8_t>& cancel,
+                  std::vector<ListEntry>* entries);

@@ -138,11 +138,11 @@ bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error) 
     FixImageOffsets(set);
     char tempPath[2 * kMaxPath] = {};
     FileError failure;
-    FILE* file = CreateTempFileBeside(outputPath, tempPath, sizeof tempPath, &failure);
+    // Noted, so that a signal that ends the program removes it first.
+    int noted = -1;
+    FILE* file = CreateNotedTempFile(outputPath, tempPath, sizeof tempPath, &noted, &failure);
     bool ok = file != nullptr;
     if (file) {
-        // Noted, so that a second Ctrl-C removes it before the program ends.
-        const int noted = NoteTempFile(tempPath);
         // The C library of either build says in errno why a write failed.
         errno = 0;
         ok = SerializeIcon(*set, WriteToFile, file);

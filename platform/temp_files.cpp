@@ -1,36 +1,56 @@
 #include "platform/temp_files.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
-#include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace {
 
-enum SlotState : int { kFree, kFilling, kNoted };
+enum SlotState : int { kFree, kMaking, kNoted };
 
 struct TempSlot {
     std::atomic<int> state{kFree};
-    char path[2 * kMaxPath] = {};  // written while kFilling, read once kNoted
+    char path[2 * kMaxPath] = {};  // written while kMaking, read once kNoted
 };
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the end");
 
 TempSlot slots[kMaxTempFilesUnderWay];
+// Set once, by the removal: no temporary file is made after it.
+std::atomic<bool> removing{false};
+
+int TakeSlot() {
+    for (size_t i = 0; i < kMaxTempFilesUnderWay; ++i) {
+        int expected = kFree;
+        if (slots[i].state.compare_exchange_strong(expected, kMaking)) return static_cast<int>(i);
+    }
+    return -1;
+}
 
 }  // namespace
 
-int NoteTempFile(const char* path) {
-    const size_t length = strlen(path);
-    if (length >= sizeof slots[0].path) return -1;
-    for (size_t i = 0; i < kMaxTempFilesUnderWay; ++i) {
-        int expected = kFree;
-        if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
-        memcpy(slots[i].path, path, length + 1);
-        slots[i].state.store(kNoted, std::memory_order_release);
-        return static_cast<int>(i);
+FILE* CreateNotedTempFile(const char* targetPath, char* tempPath, size_t tempPathSize, int* slot, FileError* error) {
+    // No handler runs on this thread meanwhile: one on another thread waits
+    // while the slot is kMaking, and this thread could not wait for itself.
+    HoldSignals();
+    *slot = TakeSlot();
+    // After the slot is taken: a removal that has not seen it sees this.
+    const bool ending = removing.load();
+    FILE* file = ending ? nullptr : CreateTempFileBeside(targetPath, tempPath, tempPathSize, error);
+    if (ending) *error = FileErrorOf(ECANCELED);
+    if (*slot >= 0) {
+        TempSlot& taken = slots[*slot];
+        const bool fits = file != nullptr && strlen(tempPath) < sizeof taken.path;
+        if (fits) memcpy(taken.path, tempPath, strlen(tempPath) + 1);
+        taken.state.store(fits ? kNoted : kFree);
+        if (!fits) *slot = -1;
     }
-    return -1;
+    ReleaseSignals();
+    return file;
 }
 
 void ForgetTempFile(int slot) {
@@ -39,7 +59,10 @@ void ForgetTempFile(int slot) {
 }
 
 void RemoveTempFilesUnderWay() {
+    removing.store(true);
     for (TempSlot& slot : slots) {
-        if (slot.state.load(std::memory_order_acquire) == kNoted) RemoveFile(slot.path);
+        int state = slot.state.load();
+        for (; state == kMaking; state = slot.state.load()) std::this_thread::yield();  // an open() under way
+        if (state == kNoted) RemoveFile(slot.path);
     }
 }

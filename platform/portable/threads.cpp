@@ -2,6 +2,7 @@
 // affinity mask, not the machine's count).
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <memory>
@@ -10,6 +11,9 @@
 #include "platform/threads.h"
 
 namespace {
+
+// The calling thread's mask before HoldSignals.
+thread_local sigset_t maskBeforeHold;
 
 struct ThreadStart {
     ThreadRoutine routine;
@@ -50,3 +54,11 @@ int CountUsableProcessors() {
     const unsigned machine = std::thread::hardware_concurrency();
     return machine > 0 ? static_cast<int>(machine) : 1;
 }
+
+void HoldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &maskBeforeHold);
+}
+
+void ReleaseSignals() { pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr); }

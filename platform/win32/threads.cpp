@@ -21,3 +21,8 @@ int CountUsableProcessors() {
     for (; process != 0; process &= process - 1) ++count;
     return count;
 }
+
+// The run-time calls signal handlers on a thread the system starts for the
+// console's event, never on one of ours.
+void HoldSignals() {}
+void ReleaseSignals() {}

@@ -3,9 +3,11 @@
 // converted or reported with its reason, the run goes on, no earlier icon is
 // replaced by a broken one and no temporary file is left.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "platform/jpeg_markers.h"
 #include "tests/support/cli_child.h"
+#include "tests/support/cli_spawn_portable.h"
 #include "tests/support/jpeg_files_portable.h"
 #include "tests/support/scan_bombs.h"
 
@@ -21,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace cli_child;
+using namespace cli_spawn;
 
 constexpr size_t kIconBytes = 325638;
 const std::string kEarlierIcon = "an earlier icon";
@@ -174,6 +178,49 @@ TEST(CliHostileTree, EveryFileConvertedOrReportedRunGoesOnNothingBrokenLeft) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
         EXPECT_EQ(entry.path().filename().string().find(".tilemint-"), std::string::npos) << entry.path();
     }
+    RemoveTree(root);
+}
+
+// An endless list keeps a run reading, so its address space is bounded:
+// a reader that kept the line would end with bad_alloc, not fill the
+// machine. The sanitizers reserve more than this at start; their builds go
+// without the bound.
+void BoundAddressSpace() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return;
+#endif
+#endif
+    constexpr rlim_t kBytes = rlim_t{2} << 30;
+    const rlimit limit = {kBytes, kBytes};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// A list of one endless line (/dev/zero, read without --null) is read
+// without keeping it: far past any path's length the run still reads, an
+// interrupt then ends the reading and the run, and the entry is reported
+// once.
+TEST(CliHostileList, EndlessLine_ReadUnkeptReportedOnceEndedByAnInterrupt) {
+    const fs::path root = FreshTree();
+    fs::create_directories(root / "in");
+    const std::string err = (root / "err.txt").string();
+    const pid_t child =
+        StartCli({"--files-from", "/dev/zero", (root / "in").string(), (root / "out").string()}, [&err] {
+            RedirectTo(STDOUT_FILENO, "/dev/null");
+            RedirectTo(STDERR_FILENO, err.c_str());
+            BoundAddressSpace();
+        });
+    ASSERT_GT(child, 0);
+    constexpr uint64_t kFarPastAnyPath = uint64_t{64} << 20;
+    const bool reading = WaitWhileRunning(child, [child] { return BytesRead(child) > kFarPastAnyPath; });
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_TRUE(WaitForEnd(child, &status));
+    EXPECT_TRUE(reading) << "ended while reading";
+    EXPECT_EQ(DescribeStatus(status), "exit 130");
+    const std::string text = ReadText(err);
+    EXPECT_EQ(text.rfind("tilemint-cli: holds a NUL byte; use --null\n", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << "the entry and the interrupt, once each: " << text;
     RemoveTree(root);
 }
 

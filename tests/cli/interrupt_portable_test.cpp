@@ -2,7 +2,6 @@
 // itself, and signals sent to the real tilemint-cli during a long decode.
 #include "cli/interrupt.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/temp_files.h"
 #include "tests/support/cli_child.h"
+#include "tests/support/cli_spawn_portable.h"
 #include "tests/support/jpeg_files_portable.h"
 #include "tests/support/scan_bombs.h"
 #include "tests/support/test_files.h"
@@ -41,8 +41,10 @@ TEST(CatchInterrupts, SecondInterrupt_RemovesTheTemporaryFilesUnderWayAndEnds) {
         std::atomic<uint8_t> cancel{0};
         CatchInterrupts(&cancel);
         char tempPath[2 * kMaxPath] = {};
-        FILE* file = CreateTempFileBeside(icon.c_str(), tempPath, sizeof tempPath);
-        if (file == nullptr || NoteTempFile(tempPath) < 0) _exit(kNoTempFile);
+        int slot = -1;
+        FileError error;
+        FILE* file = CreateNotedTempFile(icon.c_str(), tempPath, sizeof tempPath, &slot, &error);
+        if (file == nullptr || slot < 0) _exit(kNoTempFile);
         std::fputs("half an icon", file);
         std::fflush(file);
         std::raise(SIGINT);
@@ -59,19 +61,10 @@ TEST(CatchInterrupts, SecondInterrupt_RemovesTheTemporaryFilesUnderWayAndEnds) {
 
 // tilemint-cli with arguments, its stdout and stderr into files of their own.
 pid_t StartCli(const std::vector<std::string>& arguments, const std::string& out, const std::string& err) {
-    std::vector<std::string> words = {TILEMINT_CLI_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
+    return cli_spawn::StartCli(arguments, [&out, &err] {
+        cli_spawn::RedirectTo(STDOUT_FILENO, out.c_str());
+        cli_spawn::RedirectTo(STDERR_FILENO, err.c_str());
+    });
 }
 
 // The resident memory of a running process, 0 when it cannot be read.

@@ -16,12 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cli_child;
 
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReported) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";

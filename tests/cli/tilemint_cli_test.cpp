@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/paths.h"
 #include "tests/support/cli_child.h"
 #include "tilemint_version.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace cli_child;
+using namespace std::string_literals;
 
 constexpr size_t kIconBytes = 325638;  // every icon, whatever the picture
 
@@ -125,6 +127,11 @@ const UsageCase kUsageCases[] = {
     {"unknown option", "--fast in out", 2, false, "--fast"},
     {"bad memory budget", "--memory-budget 2GB in out", 2, false, "--memory-budget"},
     {"missing input", "missing out", 2, false, "missing: no such file or folder"},
+    // An unset variable in a script: not the current folder.
+    {"empty input", "\"\" out", 2, false, "tilemint-cli: IN is an empty path\n"},
+    {"empty output", "in \"\"", 2, false, "tilemint-cli: OUT is an empty path\n"},
+    {"empty list", "--files-from \"\" in out", 2, false, "--files-from: an empty path"},
+    {"empty report", "--report \"\" in out", 2, false, "--report: an empty path"},
     {"version", "--version", 0, true, "tilemint-cli " TILEMINT_VERSION},
     {"help", "--help", 0, true, "--update"},
     {"help names the report", "--help", 0, true, "--report FILE"},
@@ -260,13 +267,18 @@ TEST(CliTest, Shard_SharesTogetherConvertEveryFileOnceSameBytesAsOneRun) {
 // A list converts its files and no other: from a file, one path a line (as
 // written on Windows too, and as find writes them, "./" first), or from
 // standard input ending in NUL. An entry outside IN, missing or a folder is
-// reported.
-TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFiles) {
+// reported, and so is a line that holds NUL bytes (once, whatever it holds)
+// or runs on far past the path limit (named by its first bytes only); the
+// entries after it are taken.
+TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
     const fs::path root = FreshTree();
     MakeTree(root / "in");
     const std::string in = Quoted(root / "in");
     WriteText(root / "lines.txt", "./Storm.jpg\r\na/b/Garden.JPG\n\n../outside.jpg\nmissing.jpg\nx.jpg");
     WriteText(root / "entries0.txt", std::string("a/LadyBird.jpg\0x.jpg/Fresh.jpg\0", 31));
+    WriteText(root / "nul-in-line.txt", "Storm.jpg\n./a/LadyBird.jpg\0./x.jpg/Fresh.jpg\0\na/b/Garden.JPG\n"s);
+    const std::string longStart(kMaxPath, 'a');  // as much as a list keeps of an entry
+    WriteText(root / "long-line.txt", longStart + std::string(1 << 20, 'a') + "\nStorm.jpg\n");
     const struct {
         const char* label;
         std::string source;  // the list's options and redirection
@@ -280,13 +292,21 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFiles) {
           "tilemint-cli: " + (root / "in" / "x.jpg").string() + ": not a regular file\n"}},
         {"stdin-nul", "--files-from - --null < " + Quoted(root / "entries0.txt"), 0, {"a/LadyBird.ico", "x.jpg/Fresh.ico"},
          {}},
+        {"nul-in-line", "--files-from " + Quoted(root / "nul-in-line.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
+         {"tilemint-cli: ./a/LadyBird.jpg: holds a NUL byte; use --null\n"}},
+        {"long-line", "--files-from - < " + Quoted(root / "long-line.txt"), 1, {"Storm.ico"},
+         {"tilemint-cli: " + longStart + ": path too long\n"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         const fs::path out = root / c.label;
         const CliResult result = RunCli(root, in + " " + Quoted(out) + " " + c.source);
-        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-        for (const std::string& error : c.errors) EXPECT_NE(result.err.find(error), std::string::npos) << result.err;
+        // Cut: a line that names a whole endless entry would fill the log.
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.substr(0, 1000);
+        for (const std::string& error : c.errors) {
+            EXPECT_NE(result.err.find(error), std::string::npos) << result.err.substr(0, 1000);
+        }
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), static_cast<std::ptrdiff_t>(c.errors.size()));
         std::vector<std::string> expected = c.icons;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(NamesOf(ReadTree(out)), expected);

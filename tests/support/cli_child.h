@@ -113,6 +113,13 @@ inline std::map<std::string, std::string> ReadTree(const fs::path& folder) {
     return files;
 }
 
+// How many times part stands in text.
+inline size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 inline std::vector<std::string> NamesOf(const std::map<std::string, std::string>& files) {
     std::vector<std::string> names;
     for (const auto& file : files) names.push_back(file.first);

@@ -84,9 +84,8 @@ bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileNa
     const std::string stem(fileName, strlen(fileName) - strlen(".jpg"));
     const auto [first, isNew] = names->firstByStem.emplace(stem, fileName);
     if (isNew) return true;
-    const std::string firstPath = std::string(folder) + kPathSeparator + first->second;
-    RecordFailureOf(job, FailureReason::kSameIcon, (std::string(folder) + kPathSeparator + fileName).c_str(),
-                    firstPath.c_str());
+    RecordFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, fileName).c_str(),
+                    EntryPath(folder, first->second.c_str()).c_str());
     return false;
 }
 

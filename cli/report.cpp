@@ -1,9 +1,9 @@
 #include "cli/report.h"
 
 #include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -91,7 +91,7 @@ bool WriteReportLine(FILE* report, const std::string& line) {
 }
 
 void PrintReportFailure(const char* path) {
-    const std::string why = std::strerror(errno);
+    const std::string why = FileErrorText(FileErrorOf(errno));
     FailureRecord record;
     record.reason = FailureReason::kCannotWrite;
     record.shownPath = path;

@@ -22,6 +22,10 @@ struct ConversionJob {
     uint8_t crop = 0;       // 1: Crop fitting, 0: Shrink
     uint8_t keepOrientation = 0;  // 1: the EXIF orientation tag is ignored (the command line's --keep-orientation)
     uint8_t manageColour = 0;     // 1: embedded ICC profiles are converted to sRGB (--color-manage, portable build)
+    // 1: the output tree's file system takes names that differ in letter
+    // case only for one (FAT, exFAT, Windows'), so that two such pictures
+    // would give one icon; the run sets it from OUT before the walk.
+    uint8_t foldsCase = 0;
     std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
     std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
 

@@ -7,6 +7,7 @@
 #include "batch/folder_walker.h"
 #include "convert/converter.h"
 #include "convert/texts.h"
+#include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/text.h"
 
@@ -47,6 +48,7 @@ void ConversionThread(void* argument) {
     ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, job->inputRoot);
     if (!job->cancel.load() && ImagingReadyForRun(job)) {
         MakeOutputRoot(job->outputRoot);
+        job->foldsCase = FolderFoldsCase(job->outputRoot) ? 1 : 0;
         ConvertFolder("", job);
     }
     char text[kMaxPath];

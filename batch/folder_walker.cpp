@@ -7,8 +7,10 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "convert/converter.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -30,6 +32,9 @@ bool IsAncestor(const Ancestor* ancestors, const FolderIdentity& identity) {
 // would otherwise walk it once for every route, 2^n times below n levels.
 struct WalkedFolders {
     std::map<std::pair<uint64_t, uint64_t>, std::string> firstByIdentity;
+    // Where the output ignores letter case: the relative folders walked, by
+    // the output folder they give (a and A give one).
+    std::unordered_map<std::string, std::vector<std::string>> foldersByOutputKey;
 };
 
 bool IsDotEntry(const char* name) {
@@ -73,20 +78,43 @@ bool ListFolder(const char* folder, const char* pattern, ConversionJob* job, Han
 }
 
 // a.jpg and a.JPG of one folder (possible where names are case-sensitive)
-// would both become a.ico, and which icon survived would depend on timing.
-// The first the walk finds is converted; each later one is reported. Keyed
-// by the name without its ".jpg", the part the icon's name keeps.
+// would both become a.ico, and which icon survived would depend on timing;
+// where the output tree ignores letter case, so would photo.jpg and
+// PHOTO.jpg. The first the walk finds is converted; each later one is
+// reported. Keyed by the name without its ".jpg", the part the icon's name
+// keeps, as the output's file system compares it.
 struct IconNames {
     std::unordered_map<std::string, std::string> firstByStem;
 };
 
-bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileName, ConversionJob* job) {
+std::string IconKey(const char* fileName, const ConversionJob* job) {
     const std::string stem(fileName, strlen(fileName) - strlen(".jpg"));
-    const auto [first, isNew] = names->firstByStem.emplace(stem, fileName);
+    return job->foldsCase ? CaseFoldKey(stem.c_str()) : stem;
+}
+
+bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileName, ConversionJob* job) {
+    const auto [first, isNew] = names->firstByStem.emplace(IconKey(fileName, job), EntryPath(folder, fileName));
     if (isNew) return true;
-    RecordFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, fileName).c_str(),
-                    EntryPath(folder, first->second.c_str()).c_str());
+    RecordFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, fileName).c_str(), first->second.c_str());
     return false;
+}
+
+// The icons of earlier folders that share this one's output folder (A
+// before a, where the output ignores case) are names taken already.
+void NoteIconsOfTwinFolders(IconNames* names, const char* relativeFolder, WalkedFolders* walked,
+                            ConversionJob* job) {
+    if (!job->foldsCase || *relativeFolder == '\0') return;
+    std::vector<std::string>& twins = walked->foldersByOutputKey[CaseFoldKey(relativeFolder)];
+    for (const std::string& twin : twins) {
+        char folder[kMaxPath];
+        if (!JoinPath(folder, job->inputRoot, twin.c_str())) continue;
+        ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
+            if (IsPictureEntry(entry) && !entry.nameOutsideCodePage) {
+                names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(folder, entry.name));
+            }
+        });
+    }
+    twins.push_back(relativeFolder);
 }
 
 // True the first time the walk enters the folder of identity; a later time
@@ -141,6 +169,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
         return;
     }
     IconNames names;
+    NoteIconsOfTwinFolders(&names, relativeFolder, walked, job);
     ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
         if (!IsPictureEntry(entry) || !IsNameInCodePage(job, folder, entry)) return;
         if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);

@@ -21,7 +21,8 @@ using VisitFileFn = void (*)(void* context, const char* relativeFolder, const ch
 // a looping link cannot recurse forever ("link loop"), an entry whose path
 // does not fit in kMaxPath bytes, an entry whose name the code page cannot
 // hold, and a picture whose icon would have the name of an earlier one's in
-// its folder (a.JPG after a.jpg). Recorded as skipped: a folder walked
+// its folder (a.JPG after a.jpg; where job->foldsCase, also photo.jpg after
+// PHOTO.jpg, and A/x.jpg after a/x.jpg). Recorded as skipped: a folder walked
 // already, reached again through a link elsewhere ("same folder as" its
 // first relative folder).
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context);

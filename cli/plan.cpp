@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "batch/folder_walker.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -62,7 +63,7 @@ void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
 }
 
 // Two entries of a list that would share one icon (a.jpg and a.JPG, or one
-// file listed twice): the first is converted and each later one reported,
+// file listed twice; a/P.jpg and A/p.jpg where OUT ignores case): the first is converted and each later one reported,
 // as the walk does for the files of a folder.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
     std::unordered_map<std::string, std::string> inputByIcon;
@@ -72,7 +73,8 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
+            const std::string icon = job->foldsCase ? CaseFoldKey(paths.outputPath) : paths.outputPath;
+            const auto [first, isNew] = inputByIcon.emplace(icon, paths.inputPath);
             if (!isNew) {
                 RecordFailureOf(job, FailureReason::kSameIcon, paths.inputPath, first->second.c_str());
                 continue;
@@ -120,6 +122,7 @@ void OrderLargestFirst(std::vector<PlannedFile>* files) {
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
+    job->foldsCase = FolderFoldsCase(job->outputRoot) ? 1 : 0;
     if (options.filesFrom.empty()) {
         WalkFolder("", job, CollectFile, plan);
     } else if (!PlanListedFiles(options, job, plan)) {

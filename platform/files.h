@@ -52,5 +52,13 @@ FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPa
 // when that fails.
 bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* error = nullptr);
 
+// Whether the file system that holds folder takes names that differ in
+// letter case only for one name: always in the window build, as Windows'
+// own do; elsewhere learnt by making a temporary file there (in the nearest
+// folder above that exists, when folder does not yet) and asking for its
+// case-swapped twin. True when that cannot be learnt: two pictures taken for
+// one icon lose nothing, one icon taken for two loses a picture.
+bool FolderFoldsCase(const char* folder);
+
 // Async-signal-safe, so that an interrupt may remove what is under way.
 void RemoveFile(const char* path);

@@ -107,3 +107,19 @@ size_t TailStartWithin(const char* text, size_t cells) {
     }
     return at;
 }
+
+std::string CaseFoldKey(const char* name) {
+    std::string key;
+    for (const char* at = name; *at != '\0';) {
+        const TextCharacter character = ReadCharacter(at);
+        if (character.codePoint == kNotACharacter) {
+            key.append(at, 1);  // never 0: no group below starts like it
+        } else {
+            // Four bytes for each character: no two code points run together.
+            const char32_t upper = UpperCaseOf(character.codePoint);
+            for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((upper >> shift) & 0xFF);
+        }
+        at += character.bytes;
+    }
+    return key;
+}

@@ -26,6 +26,17 @@ struct TextCharacter {
 // past text's terminating zero.
 TextCharacter ReadCharacter(const char* text);
 
+// The upper case of one character by its simple mapping, as a file system
+// that ignores letter case compares names: the window build by the system's
+// own table, elsewhere by the C library's table for UTF-8 (exFAT's table is
+// Unicode's simple mapping too). A character without one is itself.
+char32_t UpperCaseOf(char32_t codePoint);
+
+// The key under which name is one name on a file system that ignores letter
+// case: two names that such a system takes for one file give one key
+// (photo.jpg, PHOTO.jpg). A key to compare, not a name to use.
+std::string CaseFoldKey(const char* name);
+
 // The bytes of the longest start of text, at most limit of them, that ends
 // between two characters.
 size_t WholeCharacterBytes(const char* text, size_t limit);

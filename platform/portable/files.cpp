@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,47 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
     if (rename(tempPath, targetPath) == 0) return true;
     NoteError(error, FileErrorOf(errno));
     return false;
+}
+
+namespace {
+
+// The nearest folder of path, or above it, that exists ("." for a relative
+// path none of whose folders does).
+std::string NearestFolder(const char* path) {
+    std::string folder = path;
+    struct stat info {};
+    while (!folder.empty() && !(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "" : folder.substr(0, slash == 0 ? 1 : slash);
+    }
+    return folder.empty() ? "." : folder;
+}
+
+void SwapLetterCase(char* name) {
+    for (; *name != '\0'; ++name) {
+        const unsigned char c = static_cast<unsigned char>(*name);
+        if (islower(c)) *name = static_cast<char>(toupper(c));
+        else if (isupper(c)) *name = static_cast<char>(tolower(c));
+    }
+}
+
+}  // namespace
+
+bool FolderFoldsCase(const char* folder) {
+    const std::string probed = NearestFolder(folder) + "/probe";
+    char tempPath[2 * 4096] = {};
+    FILE* file = CreateTempFileBeside(probed.c_str(), tempPath, sizeof tempPath);
+    if (file == nullptr) return true;
+    fclose(file);
+    char twin[sizeof tempPath];
+    memcpy(twin, tempPath, sizeof twin);
+    SwapLetterCase(twin + (strrchr(tempPath, '/') - tempPath) + 1);
+    struct stat made {};
+    struct stat found {};
+    const bool folds = lstat(tempPath, &made) == 0 && lstat(twin, &found) == 0 && made.st_dev == found.st_dev &&
+                       made.st_ino == found.st_ino;
+    unlink(tempPath);
+    return folds;
 }
 
 void RemoveFile(const char* path) {

@@ -4,6 +4,9 @@
 // that are no character, taken one at a time.
 #include "platform/text.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <cstdint>
 
 namespace {
@@ -63,4 +66,12 @@ bool ToUtf8(const char* text, std::string* utf8) {
         at += character.bytes;
     }
     return true;
+}
+
+char32_t UpperCaseOf(char32_t codePoint) {
+    // C.UTF-8 knows every letter whatever the user's locale; without it
+    // (a C library that lacks it) the letters of ASCII still fold.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 == static_cast<locale_t>(0)) return codePoint < 0x80 ? static_cast<char32_t>(towupper(codePoint)) : codePoint;
+    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(codePoint), utf8));
 }

@@ -150,6 +150,10 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
     return false;
 }
 
+bool FolderFoldsCase(const char*) {
+    return true;
+}
+
 void RemoveFile(const char* path) {
     DeleteFileA(path);
 }

@@ -29,3 +29,14 @@ bool ToUtf8(const char* text, std::string* utf8) {
     utf8->pop_back();  // the terminating zero that both calls count
     return true;
 }
+
+char32_t UpperCaseOf(char32_t codePoint) {
+    // The invariant table, as the file system's: no user's language turns
+    // i into anything but I. A name of the code page holds no character
+    // beyond one UTF-16 unit.
+    if (codePoint > 0xFFFF) return codePoint;
+    const wchar_t lower = static_cast<wchar_t>(codePoint);
+    wchar_t upper = lower;
+    if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, &lower, 1, &upper, 1) != 1) return codePoint;
+    return upper;
+}

@@ -238,6 +238,55 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
     EXPECT_EQ(failures[0], later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + first);
 }
 
+TEST(WalkFolder, WhereTheOutputIgnoresCase_PicturesThatDifferInCaseOnlyGiveOneIcon) {
+    const struct {
+        const char* label;
+        std::vector<std::string> files;  // below the input root, with '/'
+        uint8_t foldsCase;
+        size_t visits;
+    } kCases[] = {
+        {"a case-sensitive output keeps both", {"photo.jpg", "PHOTO.jpg"}, 0, 2},
+        {"an output that folds keeps the first", {"photo.jpg", "PHOTO.jpg"}, 1, 1},
+        {"accented letters fold too", {"\xC3\xA9t\xC3\xA9.jpg", "\xC3\x89T\xC3\x89.JPG"}, 1, 1},
+        {"folders that differ in case give one output folder", {"A/x.jpg", "a/X.jpg", "a/y.jpg"}, 1, 2},
+        {"and are apart where the output keeps case", {"A/x.jpg", "a/X.jpg", "a/y.jpg"}, 0, 3},
+        {"other names stay apart", {"a.jpg", "b.JPG", "ab.jpg"}, 1, 3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        for (const std::string& file : c.files) {
+            const size_t slash = file.rfind('/');
+            if (slash != std::string::npos) MakeFolders(Join(temp.path, file.substr(0, slash)));
+            WriteText(Join(temp.path, file), "");
+        }
+        ConversionJob job;
+        job.recurse = 1;
+        job.foldsCase = c.foldsCase;
+        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+        RecordLines records;
+        job.failureSink = FailureSink{CollectRecord, &records};
+        std::vector<std::string> visits;
+        WalkFolder("", &job, CollectNames, &visits);
+
+        EXPECT_EQ(visits.size(), c.visits);
+        EXPECT_EQ(static_cast<size_t>(job.failed), c.files.size() - c.visits) << records.lines;
+        // Each later picture names a visited one as the other.
+        for (size_t at = 0, end; (end = records.lines.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = records.lines.substr(at, end - at);
+            const std::string said = std::string(": ") + ReasonOf(FailureReason::kSameIcon).english + " " + temp.path + "/";
+            const size_t other = line.find(said);
+            ASSERT_NE(other, std::string::npos) << line;
+            std::string otherFile = line.substr(other + said.size());
+            const size_t slash = otherFile.rfind('/');
+            const std::string visit = slash == std::string::npos
+                                          ? "|" + otherFile
+                                          : otherFile.substr(0, slash) + "|" + otherFile.substr(slash + 1);
+            EXPECT_NE(std::find(visits.begin(), visits.end(), visit), visits.end()) << line;
+        }
+    }
+}
+
 TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {
     TempFolder temp;
     // The folder's path takes 254 bytes: its "*.jpg" pattern would need 260.

@@ -74,4 +74,19 @@ TEST(ToUtf8, TheBuildsNamesAsUtf8OrTheirBytesWhenTheyAreNoText) {
     }
 }
 
+TEST(CaseFoldKey, NamesThatDifferInLetterCaseOnlyShareAKey) {
+    std::vector<CaseTwins> cases = {
+        {"ASCII", "photo", "PHOTO", true},
+        {"mixed case and digits", "Img_0042", "iMG_0042", true},
+        {"another name", "photo", "photos", false},
+        {"a byte that is no character beside a letter", "a\xFF", "A\xFF", true},
+        {"stray bytes are not characters", "\xFF\xFE", "\xFE\xFF", false},
+    };
+    cases.insert(cases.end(), EncodingCaseTwins().begin(), EncodingCaseTwins().end());
+    for (const CaseTwins& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(CaseFoldKey(c.a.c_str()) == CaseFoldKey(c.b.c_str()), c.oneName);
+    }
+}
+
 }  // namespace

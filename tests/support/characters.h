@@ -27,3 +27,14 @@ struct QuotedName {
     std::string shown;
 };
 const std::vector<QuotedName>& EncodingQuotedNames();
+
+// Two names in the build's encoding and whether a file system that ignores
+// letter case takes them for one: letters beyond ASCII (full-width ones in
+// code page 932, accented ones in UTF-8), and characters that only look alike.
+struct CaseTwins {
+    const char* label;
+    std::string a;
+    std::string b;
+    bool oneName;
+};
+const std::vector<CaseTwins>& EncodingCaseTwins();

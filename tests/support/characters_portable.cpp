@@ -36,3 +36,13 @@ const std::vector<QuotedName>& EncodingQuotedNames() {
     };
     return names;
 }
+
+const std::vector<CaseTwins>& EncodingCaseTwins() {
+    static const std::vector<CaseTwins> twins = {
+        {"accented letters", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},
+        {"Greek", "\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", true},
+        {"sharp s has no single upper case", "stra\xC3\x9F" "e", "STRASSE", false},
+        {"e and e with an accent", "e", "\xC3\xA9", false},
+    };
+    return twins;
+}

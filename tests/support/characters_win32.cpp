@@ -28,3 +28,13 @@ const std::vector<QuotedName>& EncodingQuotedNames() {
     };
     return names;
 }
+
+const std::vector<CaseTwins>& EncodingCaseTwins() {
+    static const std::vector<CaseTwins> twins = {
+        {"full-width letters", "\x82\x81\x82\x82", "\x82\x60\x82\x61", true},
+        {"Greek", "\x83\xBF", "\x83\x9F", true},
+        {"full-width and half-width A", "\x82\x60", "A", false},
+        {"hiragana and katakana", "\x82\xA0", "\x83\x41", false},
+    };
+    return twins;
+}

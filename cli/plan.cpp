@@ -143,9 +143,11 @@ bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
         CopyText(paths->outputPath, sizeof paths->outputPath, output);
         CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
         RemoveFileSpec(paths->outputFolder);
+        paths->outputRootBytes = strlen(paths->outputFolder);  // the user's, all of it
         return true;
     }
     CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
+    paths->outputRootBytes = strlen(paths->outputFolder);
     return JoinPath(paths->outputPath, output, FileNameOf(input)) && RenameExtension(paths->outputPath, ".ico");
 }
 

@@ -1,5 +1,6 @@
 #include "convert/converter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,13 +39,38 @@ bool RenderSide(const Picture& picture, int32_t width, int32_t height, int32_t s
     return pictureDrawn && fetched && rendered.width == side && rendered.height == side;
 }
 
-// Made for every file, also when the folder exists: the walk may have been
-// handed a folder that was removed since.
-void MakeOutputFolder(const char* outputFolder) {
-    char folder[kMaxPath];
-    CopyText(folder, sizeof folder, outputFolder);
-    if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
+// The icon's folder, made where missing, below the root as the user gave it.
+bool OpenIconFolder(const IconPaths& paths, OutputFolder* folder, FileError* error) {
+    const size_t rootBytes = std::min(paths.outputRootBytes, strlen(paths.outputFolder));
+    const std::string root(paths.outputFolder, rootBytes);
+    const char* below = paths.outputFolder + rootBytes;
+    while (*below == kPathSeparator) ++below;
+    return OpenOutputFolder(root.c_str(), below, folder, error);
 }
+
+// Named by the icon that could not be written, kept by its picture, with the
+// system's words for why.
+void RecordCannotWrite(ConversionJob* job, const IconPaths& paths, const FileError& error) {
+    const std::string why = FileErrorText(error);
+    FailureRecord record;
+    record.reason = FailureReason::kCannotWrite;
+    record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
+    record.shownPath = paths.outputPath;
+    record.detail = why.c_str();
+    RecordFailure(job, record);
+}
+
+void StoreIconIn(const IconPaths& paths, const OutputFolder& folder, bool rendered, IconImageSet* set,
+                 ConversionJob* job) {
+    if (!rendered) {
+        RecordFailureOf(job, FailureReason::kCannotRender, paths.inputPath);
+        *set = IconImageSet{};
+        return;
+    }
+    FileError error;
+    if (!WriteIconFile(folder, FileNameOf(paths.outputPath), set, &error)) RecordCannotWrite(job, paths, error);
+}
+
 
 // The reason a run gives for each way a decode fails; any other is "cannot decode".
 struct DecodeReason {
@@ -66,9 +92,47 @@ FailureReason DecodeFailureReason(DecodeFailure failure) {
     return FailureReason::kCannotDecode;
 }
 
+// Everything after the folder is open: the status text, the decode, the
+// rendering and the icon.
+void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJob* job) {
+    // Formatted whole, then cut behind its last whole character where it
+    // does not fit its buffer.
+    char whole[kWholeStatusBytes];
+    if (snprintf(whole, sizeof whole, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath) < 0) {
+        whole[0] = '\0';
+    }
+    char status[kStatusTextBytes];
+    CopyText(status, sizeof status, whole);
+    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
+
+    DecodeOptions options;
+    options.upright = job->keepOrientation == 0;
+    options.manageColour = job->manageColour != 0;
+    Picture picture = DecodePicture(paths.inputPath, options);
+    int32_t width = 0;
+    int32_t height = 0;
+    MeasurePicture(picture, &width, &height);
+    if (!picture.handle || width <= 0 || height <= 0) {
+        // No blank icon for a file that gave no picture: an earlier icon stays.
+        if (picture.failure == DecodeFailure::kAbandoned) {
+            ++job->abandoned;  // the run was stopped, the file is not at fault
+        } else {
+            RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
+        }
+        ReleasePicture(&picture);
+        return;
+    }
+
+    IconImageSet set;
+    const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
+    StoreIconIn(paths, folder, rendered, &set, job);
+    ReleasePicture(&picture);
+}
+
 }  // namespace
 
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths) {
+    paths->outputRootBytes = strlen(job->outputRoot);
     bool ok = JoinPath(paths->outputFolder, job->outputRoot, relativeFolder);
     ok = ok && JoinPath(paths->outputPath, paths->outputFolder, "");
     ok = ok && AppendPath(paths->outputPath, fileName) && RenameExtension(paths->outputPath, ".ico");
@@ -100,60 +164,31 @@ void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* whole
 }
 
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
-    MakeOutputFolder(paths.outputFolder);
-
-    // Formatted whole, then cut behind its last whole character where it
-    // does not fit its buffer.
-    char whole[kWholeStatusBytes];
-    if (snprintf(whole, sizeof whole, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath) < 0) {
-        whole[0] = '\0';
+    // Opened for every file, also when the folder exists: the walk may have
+    // been handed a folder that was removed since, or swapped for a link.
+    OutputFolder folder;
+    FileError error;
+    if (OpenIconFolder(paths, &folder, &error)) {
+        ConvertInto(paths, folder, job);
+    } else if (error.problem == FileProblem::kTooManyOpenFiles) {
+        // The process's lack, as when the picture could not be opened.
+        RecordFailureOf(job, FailureReason::kTooManyOpenFiles, paths.inputPath);
+    } else {
+        RecordCannotWrite(job, paths, error);
     }
-    char status[kStatusTextBytes];
-    CopyText(status, sizeof status, whole);
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
-
-    DecodeOptions options;
-    options.upright = job->keepOrientation == 0;
-    options.manageColour = job->manageColour != 0;
-    Picture picture = DecodePicture(paths.inputPath, options);
-    int32_t width = 0;
-    int32_t height = 0;
-    MeasurePicture(picture, &width, &height);
-    if (!picture.handle || width <= 0 || height <= 0) {
-        // No blank icon for a file that gave no picture: an earlier icon stays.
-        if (picture.failure == DecodeFailure::kAbandoned) {
-            ++job->abandoned;  // the run was stopped, the file is not at fault
-        } else {
-            RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
-        }
-        ReleasePicture(&picture);
-        return;
-    }
-
-    IconImageSet set;
-    const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
-    StoreIcon(paths, rendered, &set, job);
-    ReleasePicture(&picture);
+    CloseOutputFolder(&folder);
 }
 
 void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job) {
-    if (!rendered) {
-        RecordFailureOf(job, FailureReason::kCannotRender, paths.inputPath);
-        *set = IconImageSet{};
-        return;
-    }
+    OutputFolder folder;
     FileError error;
-    if (!WriteIconFile(paths.outputPath, set, &error)) {
-        // Named by the icon that could not be written, kept by its picture,
-        // with the system's words for why.
-        const std::string why = FileErrorText(error);
-        FailureRecord record;
-        record.reason = FailureReason::kCannotWrite;
-        record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
-        record.shownPath = paths.outputPath;
-        record.detail = why.c_str();
-        RecordFailure(job, record);
+    if (rendered && !OpenIconFolder(paths, &folder, &error)) {
+        RecordCannotWrite(job, paths, error);
+        *set = IconImageSet{};
+    } else {
+        StoreIconIn(paths, folder, rendered, set, job);
     }
+    CloseOutputFolder(&folder);
 }
 
 bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop, IconImageSet* set) {

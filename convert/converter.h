@@ -17,6 +17,9 @@ struct IconPaths {
     char outputFolder[kMaxPath] = {};  // outputRoot joined with relativeFolder
     char outputPath[kMaxPath] = {};    // ... with fileName, its extension made ".ico"
     char inputPath[kMaxPath] = {};     // inputRoot, relativeFolder and fileName
+    // The leading bytes of outputFolder that are the root the user gave:
+    // followed where it is a link, unlike every folder below it.
+    size_t outputRootBytes = 0;
 };
 
 // False when a path does not fit in kMaxPath bytes: such a file is passed over
@@ -46,7 +49,9 @@ bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop,
 
 // Writes the icon in set to paths.outputPath; when rendered is false (a side
 // could not be rendered) records "cannot render" instead and writes nothing,
-// so that no half-blank icon replaces an earlier one. Releases the set.
+// so that no half-blank icon replaces an earlier one; where a folder below
+// the output root is a link, records "cannot write" (the folder is a link)
+// and writes nothing. Releases the set.
 void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job);
 
 // Everything ConvertImageToIcon does after counting the file and building its

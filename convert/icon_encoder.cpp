@@ -134,13 +134,13 @@ bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context) {
     return ok;
 }
 
-bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error) {
+bool WriteIconFile(const OutputFolder& folder, const char* iconName, IconImageSet* set, FileError* error) {
     FixImageOffsets(set);
-    char tempPath[2 * kMaxPath] = {};
+    char tempName[kMaxPath] = {};
     FileError failure;
     // Noted, so that a signal that ends the program removes it first.
     int noted = -1;
-    FILE* file = CreateNotedTempFile(outputPath, tempPath, sizeof tempPath, &noted, &failure);
+    FILE* file = CreateNotedTempFileIn(folder, tempName, sizeof tempName, &noted, &failure);
     bool ok = file != nullptr;
     if (file) {
         // The C library of either build says in errno why a write failed.
@@ -149,8 +149,8 @@ bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error) 
         ok = fflush(file) == 0 && ok;
         ok = fclose(file) == 0 && ok;  // closed on every path
         if (!ok) failure = FileErrorOf(errno != 0 ? errno : EIO);
-        ok = ok && ReplaceFileWith(tempPath, outputPath, &failure);
-        if (!ok) RemoveFile(tempPath);
+        ok = ok && ReplaceFileIn(folder, tempName, iconName, &failure);
+        if (!ok) RemoveFileIn(folder, tempName);
         ForgetTempFile(noted);
     }
     *set = IconImageSet{};

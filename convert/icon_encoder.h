@@ -54,9 +54,9 @@ using WriteBytesFn = bool (*)(void* context, const uint8_t* data, size_t size);
 // call each (33 in all), in file order. False when a write failed.
 bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context);
 
-// Fixes the offsets and writes the icon to a temporary file beside
-// outputPath, which replaces outputPath only when every write and the close
-// succeeded; otherwise the temporary file is removed and any earlier icon at
-// outputPath stays as it was. Releases the set either way. False on failure,
+// Fixes the offsets and writes the icon to a temporary file in folder, which
+// replaces the file iconName there only when every write and the close
+// succeeded; otherwise the temporary file is removed and any earlier icon of
+// that name stays as it was. Releases the set either way. False on failure,
 // with why in *error when error is given.
-bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error = nullptr);
+bool WriteIconFile(const OutputFolder& folder, const char* iconName, IconImageSet* set, FileError* error = nullptr);

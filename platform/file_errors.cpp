@@ -66,6 +66,7 @@ FileError FileErrorOf(int errorNumber) {
 
 std::string FileErrorText(const FileError& error) {
     if (error.problem == FileProblem::kNotRegularFile) return "not a regular file";
+    if (error.problem == FileProblem::kFolderIsLink) return "output folder is a link";
     if (error.errorNumber == 0) return "";
     const KnownError* known = FindKnownError(error.errorNumber);
     return known != nullptr ? known->words : LibraryWords(error.errorNumber);

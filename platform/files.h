@@ -17,6 +17,9 @@ enum class FileProblem : uint8_t {
     kNoSuchFile,
     kNotRegularFile,  // a folder, a FIFO, a device: no picture, whatever its name
     kTooManyOpenFiles,
+    // A link (a symbolic link, a junction) where a folder below the output
+    // root should be: an icon written there would land outside the root.
+    kFolderIsLink,
     kOther,
 };
 
@@ -46,6 +49,33 @@ FILE* OpenRegularFile(const char* path, FileError* error);
 // with why in *error when error is given, when no such file can be made
 // (missing folder, no room in tempPath: ENAMETOOLONG).
 FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error = nullptr);
+
+// A folder of the output tree, open for icons to be written into it. The
+// root is the user's and is followed where it is a link; every folder below
+// it is made where missing and entered without following a link, so that a
+// folder swapped for a link while a run writes cannot send an icon outside
+// the root (the portable build holds each folder by its descriptor, the
+// window build holds each open so that it cannot be renamed or removed).
+// The handle is the backend's.
+struct OutputFolder {
+    void* handle = nullptr;
+    std::string path;  // the root and the folders below it, for names that a signal removes
+};
+
+// Opens relativeFolder (empty for the root itself) below root, making root
+// and every folder below it that is missing. False, with why in *error, when
+// a folder cannot be made or opened, kFolderIsLink where one is a link.
+// The first time a process opens a folder, the temporary files that runs of
+// this program on this host left in it, ended before they could remove them
+// (killed), are removed: never another host's, never a live process's.
+bool OpenOutputFolder(const char* root, const char* relativeFolder, OutputFolder* folder, FileError* error);
+void CloseOutputFolder(OutputFolder* folder);  // accepts one never opened
+
+// CreateTempFileBeside, ReplaceFileWith and RemoveFile inside an open output
+// folder, on bare names: tempName gets the temporary file's name.
+FILE* CreateTempFileIn(const OutputFolder& folder, char* tempName, size_t tempNameSize, FileError* error);
+bool ReplaceFileIn(const OutputFolder& folder, const char* tempName, const char* name, FileError* error);
+void RemoveFileIn(const OutputFolder& folder, const char* name);
 
 // Puts tempPath in the place of targetPath in one step, replacing an existing
 // file. False, both files as they were and why in *error when error is given,

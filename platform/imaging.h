@@ -38,6 +38,7 @@ inline DecodeFailure DecodeFailureOfOpen(FileProblem problem) {
         DecodeFailure::kNoSuchFile,        // kNoSuchFile
         DecodeFailure::kNotRegularFile,    // kNotRegularFile
         DecodeFailure::kTooManyOpenFiles,  // kTooManyOpenFiles
+        DecodeFailure::kUnreadable,        // kFolderIsLink: an output folder's, never a picture's open
         DecodeFailure::kUnreadable,        // kOther
     };
     static_assert(std::size(kByProblem) == static_cast<size_t>(FileProblem::kOther) + 1, "one for every problem");

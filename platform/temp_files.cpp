@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/paths.h"
@@ -31,26 +33,41 @@ int TakeSlot() {
     return -1;
 }
 
-}  // namespace
-
-FILE* CreateNotedTempFile(const char* targetPath, char* tempPath, size_t tempPathSize, int* slot, FileError* error) {
+// Makes the file with make and notes its path, which make gives in
+// tempPath, or the folder's path and the name it gives.
+template <typename MakeFile>
+FILE* NoteWhileMaking(MakeFile make, const char* folder, char* tempPath, int* slot, FileError* error) {
     // No handler runs on this thread meanwhile: one on another thread waits
     // while the slot is kMaking, and this thread could not wait for itself.
     HoldSignals();
     *slot = TakeSlot();
     // After the slot is taken: a removal that has not seen it sees this.
     const bool ending = removing.load();
-    FILE* file = ending ? nullptr : CreateTempFileBeside(targetPath, tempPath, tempPathSize, error);
+    FILE* file = ending ? nullptr : make();
     if (ending) *error = FileErrorOf(ECANCELED);
     if (*slot >= 0) {
         TempSlot& taken = slots[*slot];
-        const bool fits = file != nullptr && strlen(tempPath) < sizeof taken.path;
-        if (fits) memcpy(taken.path, tempPath, strlen(tempPath) + 1);
+        const int written = file != nullptr ? snprintf(taken.path, sizeof taken.path, "%s%s", folder, tempPath) : -1;
+        const bool fits = written >= 0 && static_cast<size_t>(written) < sizeof taken.path;
         taken.state.store(fits ? kNoted : kFree);
         if (!fits) *slot = -1;
     }
     ReleaseSignals();
     return file;
+}
+
+}  // namespace
+
+FILE* CreateNotedTempFile(const char* targetPath, char* tempPath, size_t tempPathSize, int* slot, FileError* error) {
+    const auto make = [&] { return CreateTempFileBeside(targetPath, tempPath, tempPathSize, error); };
+    return NoteWhileMaking(make, "", tempPath, slot, error);
+}
+
+FILE* CreateNotedTempFileIn(const OutputFolder& folder, char* tempName, size_t tempNameSize, int* slot,
+                            FileError* error) {
+    const std::string prefix = folder.path + kPathSeparator;
+    const auto make = [&] { return CreateTempFileIn(folder, tempName, tempNameSize, error); };
+    return NoteWhileMaking(make, prefix.c_str(), tempName, slot, error);
 }
 
 void ForgetTempFile(int slot) {

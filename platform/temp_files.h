@@ -19,6 +19,10 @@ constexpr size_t kMaxTempFilesUnderWay = 256;
 // noted and why in *error, when no file can be made or the removal has
 // begun (ECANCELED).
 FILE* CreateNotedTempFile(const char* targetPath, char* tempPath, size_t tempPathSize, int* slot, FileError* error);
+// The same for a temporary file in an open output folder; tempName gets its
+// bare name.
+FILE* CreateNotedTempFileIn(const OutputFolder& folder, char* tempName, size_t tempNameSize, int* slot,
+                            FileError* error);
 // The file has been renamed into place or removed; accepts -1.
 void ForgetTempFile(int slot);
 

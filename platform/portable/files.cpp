@@ -1,19 +1,29 @@
 // Files through POSIX: a picture's file opened without blocking and judged
 // by its type before it is read; the temporary name made beside the target
 // (O_CREAT | O_EXCL never opens a stranger's file) and rename() putting the
-// whole file in place in one step. Failures are errno's own values.
+// whole file in place in one step; output folders held by descriptors from
+// the root down, with O_NOFOLLOW. Failures are errno's own values.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -38,6 +48,161 @@ FileError KeepIfRegular(int fd) {
     return FileError{};
 }
 
+
+// This host's name as a temporary file's name carries it: letters, digits,
+// '-' and '_' kept, any other byte '_'. Empty when the system gives none,
+// and then no leftover is taken for this host's.
+std::string HostTag() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    std::string tag = name;
+    for (char& c : tag) {
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    }
+    return tag;
+}
+
+const std::string& OwnHostTag() {
+    static const std::string tag = HostTag();
+    return tag;
+}
+
+constexpr char kTempPrefix[] = ".tilemint-";
+constexpr char kTempSuffix[] = ".tmp";
+
+// A short hidden name of our own, ".tilemint-HOST-PID-N.tmp", created in
+// folderFd (folder is what its path begins with): the target's name could be
+// near the 255-byte limit of one component, and the host and the process in
+// the name let a later run tell what a killed one left. O_EXCL never reuses
+// a stranger's file, O_NOFOLLOW never writes through a link of that name;
+// 0666 lets the umask decide, as for any file a user's tool writes.
+FILE* CreateTempFileAt(int folderFd, const char* folder, char* tempPath, size_t tempPathSize, FileError* error) {
+    int failure = EEXIST;  // a hundred names, each met already
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int written = snprintf(tempPath, tempPathSize, "%s%s%s-%ld-%u%s", folder, kTempPrefix,
+                                     OwnHostTag().c_str(), static_cast<long>(getpid()), tempCounter.fetch_add(1),
+                                     kTempSuffix);
+        if (written < 0 || static_cast<size_t>(written) >= tempPathSize) {
+            failure = ENAMETOOLONG;
+            break;
+        }
+        const int fd = openat(folderFd, tempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            failure = errno;
+            if (failure == EEXIST) continue;
+            break;
+        }
+        FILE* file = fdopen(fd, "wb");
+        if (!file) {
+            failure = errno;
+            close(fd);
+            unlinkat(folderFd, tempPath, 0);
+            break;
+        }
+        return file;
+    }
+    if (tempPathSize > 0) tempPath[0] = '\0';
+    NoteError(error, FileErrorOf(failure));
+    return nullptr;
+}
+
+// The process whose temporary file name is, when name is one of this
+// program's on this host: 0 for any other name.
+pid_t OwnerOnThisHost(const char* name) {
+    const size_t length = strlen(name);
+    const size_t prefix = strlen(kTempPrefix);
+    const size_t suffix = strlen(kTempSuffix);
+    if (OwnHostTag().empty() || length <= prefix + suffix || strncmp(name, kTempPrefix, prefix) != 0 ||
+        strcmp(name + length - suffix, kTempSuffix) != 0) {
+        return 0;
+    }
+    // HOST-PID-N: a host may hold '-', the two numbers never do.
+    const std::string middle(name + prefix, length - prefix - suffix);
+    const size_t counterDash = middle.rfind('-');
+    const size_t pidDash = counterDash == std::string::npos || counterDash == 0 ? std::string::npos
+                                                                               : middle.rfind('-', counterDash - 1);
+    if (pidDash == std::string::npos || middle.compare(0, pidDash, OwnHostTag()) != 0 ||
+        pidDash != OwnHostTag().size()) {
+        return 0;
+    }
+    const std::string pid = middle.substr(pidDash + 1, counterDash - pidDash - 1);
+    const std::string counter = middle.substr(counterDash + 1);
+    const auto allDigits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 9 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+    };
+    return allDigits(pid) && allDigits(counter) ? static_cast<pid_t>(strtol(pid.c_str(), nullptr, 10)) : 0;
+}
+
+bool IsLeftoverOfEndedRun(int folderFd, const char* name) {
+    const pid_t owner = OwnerOnThisHost(name);
+    if (owner <= 0 || owner == getpid()) return false;
+    // EPERM: another user's process, alive.
+    if (kill(owner, 0) == 0 || errno != ESRCH) return false;
+    struct stat info {};
+    return fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+// The folders swept already by this process, by identity and path: once a
+// folder, not once a file.
+std::mutex sweptLock;
+std::set<std::tuple<dev_t, ino_t, std::string>> sweptFolders;
+
+bool IsFirstSweep(int folderFd, const std::string& path) {
+    struct stat info {};
+    if (fstat(folderFd, &info) != 0) return false;
+    const std::lock_guard<std::mutex> hold(sweptLock);
+    return sweptFolders.emplace(info.st_dev, info.st_ino, path).second;
+}
+
+void SweepLeftovers(int folderFd, const std::string& path) {
+    if (!IsFirstSweep(folderFd, path)) return;
+    const int listingFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
+    if (listing == nullptr) {
+        if (listingFd >= 0) close(listingFd);
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        if (IsLeftoverOfEndedRun(folderFd, entry->d_name)) unlinkat(folderFd, entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
+// A folder below an open one, made where missing, never through a link.
+int OpenFolderBelow(int parentFd, const char* name, FileError* error) {
+    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && (mkdirat(parentFd, name, 0777) == 0 || errno == EEXIST)) {
+        fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd >= 0) return fd;
+    const int failure = errno;
+    struct stat info {};
+    if (fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+        error->problem = FileProblem::kFolderIsLink;
+        error->errorNumber = 0;
+    } else {
+        *error = FileErrorOf(failure);
+    }
+    return -1;
+}
+
+// The root as the user named it, links followed; made when it is missing.
+int OpenRoot(const char* root, FileError* error) {
+    const std::string path = *root != '\0' ? root : ".";
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        MakeFolderPath((path + "/").c_str());
+        fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) *error = FileErrorOf(errno);
+    return fd;
+}
+
+int DescriptorOf(const OutputFolder& folder) {
+    return folder.handle != nullptr ? *static_cast<const int*>(folder.handle) : -1;
+}
+
 }  // namespace
 
 FILE* OpenRegularFile(const char* path, FileError* error) {
@@ -60,35 +225,51 @@ FILE* OpenRegularFile(const char* path, FileError* error) {
 FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error) {
     const char* slash = strrchr(targetPath, '/');
     const std::string folder = slash ? std::string(targetPath, static_cast<size_t>(slash - targetPath) + 1) : "";
-    // A short hidden name of our own: the target's name could be near the
-    // 255-byte limit of one component. O_EXCL never reuses a stranger's file;
-    // 0666 lets the umask decide, as for any file a user's tool writes.
-    int failure = EEXIST;  // a hundred names, each met already
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int written = snprintf(tempPath, tempPathSize, "%s.tilemint-%ld-%u.tmp", folder.c_str(),
-                                     static_cast<long>(getpid()), tempCounter.fetch_add(1));
-        if (written < 0 || static_cast<size_t>(written) >= tempPathSize) {
-            failure = ENAMETOOLONG;
-            break;
-        }
-        const int fd = open(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            failure = errno;
-            if (failure == EEXIST) continue;
-            break;
-        }
-        FILE* file = fdopen(fd, "wb");
-        if (!file) {
-            failure = errno;
-            close(fd);
-            unlink(tempPath);
-            break;
-        }
-        return file;
+    return CreateTempFileAt(AT_FDCWD, folder.c_str(), tempPath, tempPathSize, error);
+}
+
+bool OpenOutputFolder(const char* root, const char* relativeFolder, OutputFolder* folder, FileError* error) {
+    *error = FileError{};
+    int fd = OpenRoot(root, error);
+    std::string path = *root != '\0' ? root : ".";
+    for (const char* at = relativeFolder; fd >= 0 && *at != '\0';) {
+        const char* end = strchr(at, '/');
+        const std::string name = end ? std::string(at, static_cast<size_t>(end - at)) : std::string(at);
+        at = end ? end + 1 : at + name.size();
+        if (name.empty()) continue;
+        const int below = OpenFolderBelow(fd, name.c_str(), error);
+        close(fd);
+        fd = below;
+        if (path.back() != '/') path += '/';
+        path += name;
     }
-    if (tempPathSize > 0) tempPath[0] = '\0';
-    NoteError(error, FileErrorOf(failure));
-    return nullptr;
+    if (fd < 0) return false;
+    SweepLeftovers(fd, path);
+    folder->handle = std::make_unique<int>(fd).release();  // owned until CloseOutputFolder
+    folder->path = path;
+    return true;
+}
+
+void CloseOutputFolder(OutputFolder* folder) {
+    if (folder->handle == nullptr) return;
+    std::unique_ptr<int> fd(static_cast<int*>(folder->handle));
+    close(*fd);
+    folder->handle = nullptr;
+}
+
+FILE* CreateTempFileIn(const OutputFolder& folder, char* tempName, size_t tempNameSize, FileError* error) {
+    return CreateTempFileAt(DescriptorOf(folder), "", tempName, tempNameSize, error);
+}
+
+bool ReplaceFileIn(const OutputFolder& folder, const char* tempName, const char* name, FileError* error) {
+    const int fd = DescriptorOf(folder);
+    if (renameat(fd, tempName, fd, name) == 0) return true;
+    NoteError(error, FileErrorOf(errno));
+    return false;
+}
+
+void RemoveFileIn(const OutputFolder& folder, const char* name) {
+    unlinkat(DescriptorOf(folder), name, 0);
 }
 
 bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* error) {

@@ -1,10 +1,12 @@
 // The converter on pictures whose EXIF tag says they are turned: upright by
-// default in both fitting modes, as stored with keepOrientation; and in a
-// process with no file descriptor left. The JPEG files are made with libjpeg,
+// default in both fitting modes, as stored with keepOrientation; in a
+// process with no file descriptor left; and with a link where an output
+// folder should be. The JPEG files are made with libjpeg,
 // so these run against the portable backend.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -96,6 +98,34 @@ TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
     EXPECT_EQ(failures,
               Join(folder.path, "photo.jpg") + ": " + ReasonOf(FailureReason::kTooManyOpenFiles).english + "\n");
     EXPECT_FALSE(FileExists(Join(folder.path, "photo.ico")));
+}
+
+TEST(ConvertImageToIcon, ALinkWhereAnOutputFolderShouldBe_CannotWriteAndNothingElsewhereChanges) {
+    TempFolder temp;
+    const std::string in = Join(temp.path, "in");
+    const std::string out = Join(temp.path, "out");
+    const std::string elsewhere = Join(temp.path, "elsewhere");
+    MakeFolders(Join(in, "a"));
+    MakeFolders(out);
+    MakeFolders(elsewhere);
+    WriteBytes(Join(Join(in, "a"), "photo.jpg"), MakeJpeg({}));
+    WriteText(Join(elsewhere, "photo.ico"), "a stranger's file");
+    ASSERT_EQ(symlink(elsewhere.c_str(), Join(out, "a").c_str()), 0);
+    ConversionJob job;
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
+    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    StatusRecorder recorder;
+    RecordStatusInto(&job, &recorder);
+
+    ConvertImageToIcon("a", "photo.jpg", &job);
+
+    EXPECT_EQ(job.failed, 1);
+    EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure),
+              std::vector<std::string>{Join(Join(out, "a"), "photo.ico") + ": " +
+                                       ReasonOf(FailureReason::kCannotWrite).english + ": output folder is a link"});
+    const std::vector<uint8_t> stranger = ReadWholeFile(Join(elsewhere, "photo.ico"));
+    EXPECT_EQ(std::string(stranger.begin(), stranger.end()), "a stranger's file");
+    EXPECT_EQ(ListNames(elsewhere), std::vector<std::string>{"photo.ico"});
 }
 
 }  // namespace

@@ -50,15 +50,21 @@ FileError KeepIfRegular(int fd) {
 
 
 // This host's name as a temporary file's name carries it: letters, digits,
-// '-' and '_' kept, any other byte '_'. Empty when the system gives none,
-// and then no leftover is taken for this host's.
+// '-' and '_' kept, any other byte '_'; and the number of the process's PID
+// namespace where it can be read, since containers that share a host name
+// (and an output folder) each count their processes from 1. Empty when the
+// system gives no name, and then no leftover is taken for this host's.
 std::string HostTag() {
     char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return "";
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "";
     std::string tag = name;
     for (char& c : tag) {
         if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
     }
+    char space[64] = {};  // "pid:[4026531836]"
+    const ssize_t length = readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    unsigned long long number = 0;
+    if (length > 0 && sscanf(space, "pid:[%llu]", &number) == 1) tag += "_" + std::to_string(number);
     return tag;
 }
 

@@ -5,6 +5,7 @@
 // exclusively (CREATE_NEW never opens a stranger's file), and shown only as
 // it takes the target's place. The system's codes become errno values.
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <windows.h>
@@ -13,9 +14,14 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +91,106 @@ bool IsRegularFile(HANDLE handle) {
            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// A hidden, new file whose name is the first folderBytes of folder (its
+// path with the last backslash) and "~" with four hexadecimal digits.
+FILE* CreateTempFileInFolder(const char* folder, int folderBytes, char* tempPath, size_t tempPathSize,
+                             FileError* error) {
+    if (tempPathSize > 0) tempPath[0] = '\0';
+    char name[MAX_PATH] = {};
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const unsigned number = nextNameNumber.fetch_add(1) % kNameNumbers;
+        const int written = snprintf(name, sizeof name, "%.*s~%04X", folderBytes, folder, number);
+        if (written < 0 || static_cast<size_t>(written) >= sizeof name || static_cast<size_t>(written) >= tempPathSize) {
+            NoteError(error, FileErrorOf(ENAMETOOLONG));
+            return nullptr;
+        }
+        HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const FileError failure = LastSystemError();
+            if (failure.errorNumber == EEXIST) continue;
+            NoteError(error, failure);
+            return nullptr;
+        }
+        FILE* file = OpenAsStream(handle, _O_WRONLY, "wb");
+        if (file == nullptr) {
+            DeleteFileA(name);
+            NoteError(error, FileErrorOf(EMFILE));
+            return nullptr;
+        }
+        CopyText(tempPath, tempPathSize, name);
+        return file;
+    }
+    NoteError(error, FileErrorOf(EEXIST));  // every name tried is taken
+    return nullptr;
+}
+
+// The folders below an output root that a run holds open: without
+// FILE_SHARE_DELETE none of them can be renamed or removed, so none can be
+// swapped for a link while the run writes into it.
+struct HeldFolders {
+    std::vector<HANDLE> handles;
+};
+
+// A symbolic link or a junction (a name surrogate) leads elsewhere; other
+// reparse points (a cloud file's folder) are folders in their place.
+bool LeadsElsewhere(const FILE_ATTRIBUTE_TAG_INFO& tag) {
+    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
+// The folder path, made where missing, opened as itself (not what a link
+// names) and held; why not when it cannot be, or is a link.
+FileError HoldFolder(const std::string& path, HeldFolders* held) {
+    CreateDirectoryA(path.c_str(), nullptr);  // one that exists already is fine
+    // Listing access: a handle with attribute access alone takes no part in
+    // the sharing checks, and would hold nothing.
+    HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastSystemError();
+    held->handles.push_back(handle);
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return LastSystemError();
+    FileError error;
+    if (LeadsElsewhere(tag)) {
+        error.problem = FileProblem::kFolderIsLink;
+    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = FileErrorOf(ENOTDIR);
+    }
+    return error;
+}
+
+void ReleaseFolders(HeldFolders* held) {
+    for (HANDLE handle : held->handles) CloseHandle(handle);
+    held->handles.clear();
+}
+
+// The components of a relative folder, cut at backslashes that are
+// characters of their own, not a double-byte character's second byte.
+std::vector<std::string> FolderNames(const char* relativeFolder) {
+    std::vector<std::string> names(1);
+    for (const char* at = relativeFolder; *at != '\0';) {
+        const size_t bytes = ReadCharacter(at).bytes;
+        if (bytes == 1 && (*at == '\\' || *at == '/')) {
+            names.emplace_back();
+        } else {
+            names.back().append(at, bytes);
+        }
+        at += bytes;
+    }
+    names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
+    return names;
+}
+
+// The folder's path with one backslash behind it, and name behind that;
+// "" when it does not fit a path buffer.
+std::string PathIn(const OutputFolder& folder, const char* name) {
+    char path[kMaxPath] = {};
+    CopyText(path, sizeof path, folder.path.c_str());
+    const bool fits = folder.path.size() < sizeof path && AddTrailingSeparator(path) &&
+                      strlen(path) + strlen(name) < sizeof path;
+    return fits ? std::string(path) + name : std::string();
+}
+
 }  // namespace
 
 FILE* OpenRegularFile(const char* path, FileError* error) {
@@ -108,35 +214,55 @@ FILE* OpenRegularFile(const char* path, FileError* error) {
 }
 
 FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error) {
-    if (tempPathSize > 0) tempPath[0] = '\0';
     // The folder part, with its last backslash, as a character-aware scan finds it.
     const int folderBytes = static_cast<int>(PathFindFileNameA(targetPath) - targetPath);
-    char name[MAX_PATH] = {};
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const unsigned number = nextNameNumber.fetch_add(1) % kNameNumbers;
-        const int written = snprintf(name, sizeof name, "%.*s~%04X", folderBytes, targetPath, number);
-        if (written < 0 || static_cast<size_t>(written) >= sizeof name || static_cast<size_t>(written) >= tempPathSize) {
-            NoteError(error, FileErrorOf(ENAMETOOLONG));
-            return nullptr;
-        }
-        HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const FileError failure = LastSystemError();
-            if (failure.errorNumber == EEXIST) continue;
-            NoteError(error, failure);
-            return nullptr;
-        }
-        FILE* file = OpenAsStream(handle, _O_WRONLY, "wb");
-        if (file == nullptr) {
-            DeleteFileA(name);
-            NoteError(error, FileErrorOf(EMFILE));
-            return nullptr;
-        }
-        CopyText(tempPath, tempPathSize, name);
-        return file;
+    return CreateTempFileInFolder(targetPath, folderBytes, tempPath, tempPathSize, error);
+}
+
+bool OpenOutputFolder(const char* root, const char* relativeFolder, OutputFolder* folder, FileError* error) {
+    *error = FileError{};
+    // The root is the user's: made as a whole, followed where it is a link.
+    std::string path = *root != '\0' ? root : ".";
+    if (!MakeFolderPath((path + "\\").c_str())) {
+        *error = FileErrorOf(ENOENT);
+        return false;
     }
-    NoteError(error, FileErrorOf(EEXIST));  // every name tried is taken
-    return nullptr;
+    auto held = std::make_unique<HeldFolders>();
+    for (const std::string& name : FolderNames(relativeFolder)) {
+        char below[kMaxPath];
+        *error = JoinPath(below, path.c_str(), name.c_str()) ? HoldFolder(below, held.get()) : FileErrorOf(ENAMETOOLONG);
+        path = below;
+        if (error->problem != FileProblem::kNone) {
+            ReleaseFolders(held.get());
+            return false;
+        }
+    }
+    folder->handle = held.release();  // owned until CloseOutputFolder
+    folder->path = path;
+    return true;
+}
+
+void CloseOutputFolder(OutputFolder* folder) {
+    if (folder->handle == nullptr) return;
+    std::unique_ptr<HeldFolders> held(static_cast<HeldFolders*>(folder->handle));
+    ReleaseFolders(held.get());
+    folder->handle = nullptr;
+}
+
+FILE* CreateTempFileIn(const OutputFolder& folder, char* tempName, size_t tempNameSize, FileError* error) {
+    const std::string prefix = PathIn(folder, "");
+    char tempPath[MAX_PATH] = {};
+    FILE* file = CreateTempFileInFolder(prefix.c_str(), static_cast<int>(prefix.size()), tempPath, sizeof tempPath, error);
+    CopyText(tempName, tempNameSize, file != nullptr ? tempPath + prefix.size() : "");
+    return file;
+}
+
+bool ReplaceFileIn(const OutputFolder& folder, const char* tempName, const char* name, FileError* error) {
+    return ReplaceFileWith(PathIn(folder, tempName).c_str(), PathIn(folder, name).c_str(), error);
+}
+
+void RemoveFileIn(const OutputFolder& folder, const char* name) {
+    DeleteFileA(PathIn(folder, name).c_str());
 }
 
 bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* error) {

@@ -129,4 +129,85 @@ TEST(Win32Files, FailedReplacementLeavesBothFiles) {
     EXPECT_FALSE(FileExists(source));
 }
 
+TEST(Win32Files, FolderFoldsCase_AsWindowsOwnFileSystemsDo) {
+    TempFolder temp;
+    EXPECT_TRUE(FolderFoldsCase(temp.path.c_str()));
+}
+
+// The entries of folder but "." and "..", by their names in the code page.
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data = {};
+    HANDLE find = FindFirstFileA(Join(folder, "*").c_str(), &data);
+    for (bool more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &data) != FALSE) {
+        if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0) names.push_back(data.cFileName);
+    }
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether the folder can be opened as a rename or a removal opens it.
+bool CanBeRenamed(const std::string& folder) {
+    HANDLE handle = CreateFileA(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(handle);
+    return true;
+}
+
+TEST(Win32Files, OutputFoldersAreMadeWholeAndHeldSoThatNoneCanBeSwapped) {
+    // Both names end in a trail byte 0x5C: no folder is cut behind it.
+    const std::string hyouji = "\x95\x5C\x8E\xA6";          // display
+    const std::string sofuto = "\x83\x5C\x83\x74\x83\x67";  // software
+    TempFolder temp;
+    const std::string out = Join(temp.path, "out");
+    const std::string leaf = Join(Join(out, hyouji), sofuto);
+    OutputFolder folder;
+    FileError error;
+    const bool opened = OpenOutputFolder(out.c_str(), (hyouji + "\\" + sofuto).c_str(), &folder, &error);
+    // Held: what a swap for a link begins with, a rename, cannot open them.
+    const bool heldTop = !CanBeRenamed(Join(out, hyouji));
+    const bool heldLeaf = !CanBeRenamed(leaf);
+    char tempName[kMaxPath] = {};
+    FILE* file = opened ? CreateTempFileIn(folder, tempName, sizeof tempName, &error) : nullptr;
+    const bool written = file != nullptr && fputs("icon", file) >= 0 && fclose(file) == 0 &&
+                         ReplaceFileIn(folder, tempName, "a.ico", &error);
+    const std::string path = folder.path;
+    CloseOutputFolder(&folder);
+
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(path, leaf);
+    EXPECT_EQ(EntriesOf(out), std::vector<std::string>{hyouji});
+    EXPECT_TRUE(heldTop);
+    EXPECT_TRUE(heldLeaf);
+    EXPECT_EQ(strchr(tempName, '\\'), nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(EntriesOf(leaf), std::vector<std::string>{"a.ico"});
+    EXPECT_TRUE(CanBeRenamed(leaf));
+}
+
+TEST(Win32Files, ALinkWhereAnOutputFolderShouldBeIsRefused) {
+    TempFolder temp;
+    const std::string out = Join(temp.path, "out");
+    const std::string elsewhere = Join(temp.path, "elsewhere");
+    MakeFolders(out);
+    MakeFolders(elsewhere);
+    const std::string link = Join(out, "a");
+    if (!CreateSymbolicLinkA(link.c_str(), elsewhere.c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        GTEST_SKIP() << "no symbolic link can be made here";
+    }
+    const DWORD attributes = GetFileAttributesA(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        GTEST_SKIP() << "this system shows a symbolic link as the folder it names";
+    }
+    OutputFolder folder;
+    FileError error;
+    EXPECT_FALSE(OpenOutputFolder(out.c_str(), "a\\b", &folder, &error));
+    EXPECT_EQ(error.problem, FileProblem::kFolderIsLink);
+    CloseOutputFolder(&folder);
+    EXPECT_TRUE(ListNames(elsewhere).empty());
+}
+
 }  // namespace

@@ -40,6 +40,33 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReport
     RemoveTree(root);
 }
 
+TEST(CliPortableTest, ALinkWhereAnOutputFolderShouldBe_CannotWriteNothingOutsideOutChanges) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    const fs::path elsewhere = root / "elsewhere";
+    for (const char* folder : {"a", "b"}) {
+        fs::create_directories(in / folder);
+        WriteBytes((in / folder / "photo.jpg").string(), MakeJpeg({}));
+    }
+    fs::create_directories(out);
+    fs::create_directories(elsewhere);
+    WriteText(elsewhere / "photo.ico", "a stranger's file");
+    fs::create_directory_symlink(elsewhere, out / "a");
+    // OUT itself may be a link: the user named it.
+    fs::create_directory_symlink(out, root / "linked-out");
+
+    const CliResult result = RunCli(root, "--jobs 2 " + Quoted(in) + " " + Quoted(root / "linked-out"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "tilemint-cli: " + (root / "linked-out" / "a" / "photo.ico").string() +
+                              ": cannot write: output folder is a link\n");
+    EXPECT_NE(result.out.find("converted 1, failed 1, skipped 0, "), std::string::npos) << result.out;
+    EXPECT_EQ(ReadText(elsewhere / "photo.ico"), "a stranger's file");
+    EXPECT_EQ(NamesOf(ReadTree(elsewhere)), std::vector<std::string>{"photo.ico"});
+    EXPECT_TRUE(fs::is_regular_file(out / "b" / "photo.ico"));
+    RemoveTree(root);
+}
+
 TEST(CliPortableTest, DiamondOfLinks_EachFolderConvertedOnceOtherRoutesSkipped) {
     // Folders 1 to 4 beside IN, each with a photo and two links to the next;
     // IN holds a link to the first. Every route would be 15 icons.

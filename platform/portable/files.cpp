@@ -48,7 +48,6 @@ FileError KeepIfRegular(int fd) {
     return FileError{};
 }
 
-
 // This host's name as a temporary file's name carries it: letters, digits,
 // '-' and '_' kept, any other byte '_'; and the number of the process's PID
 // namespace where it can be read, since containers that share a host name
@@ -205,6 +204,25 @@ int OpenRoot(const char* root, FileError* error) {
     return fd;
 }
 
+// The nearest folder of path, or above it, that exists ("." for a relative
+// path none of whose folders does).
+std::string NearestFolder(const char* path) {
+    std::string folder = path;
+    struct stat info {};
+    while (!folder.empty() && !(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "" : folder.substr(0, slash == 0 ? 1 : slash);
+    }
+    return folder.empty() ? "." : folder;
+}
+
+void SwapLetterCase(char* name) {
+    for (; *name != '\0'; ++name) {
+        const unsigned char c = static_cast<unsigned char>(*name);
+        *name = static_cast<char>(islower(c) ? toupper(c) : tolower(c));
+    }
+}
+
 int DescriptorOf(const OutputFolder& folder) {
     return folder.handle != nullptr ? *static_cast<const int*>(folder.handle) : -1;
 }
@@ -283,30 +301,6 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
     NoteError(error, FileErrorOf(errno));
     return false;
 }
-
-namespace {
-
-// The nearest folder of path, or above it, that exists ("." for a relative
-// path none of whose folders does).
-std::string NearestFolder(const char* path) {
-    std::string folder = path;
-    struct stat info {};
-    while (!folder.empty() && !(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-        const size_t slash = folder.find_last_of('/');
-        folder = slash == std::string::npos ? "" : folder.substr(0, slash == 0 ? 1 : slash);
-    }
-    return folder.empty() ? "." : folder;
-}
-
-void SwapLetterCase(char* name) {
-    for (; *name != '\0'; ++name) {
-        const unsigned char c = static_cast<unsigned char>(*name);
-        if (islower(c)) *name = static_cast<char>(toupper(c));
-        else if (isupper(c)) *name = static_cast<char>(tolower(c));
-    }
-}
-
-}  // namespace
 
 bool FolderFoldsCase(const char* folder) {
     const std::string probed = NearestFolder(folder) + "/probe";

@@ -223,7 +223,9 @@ bool OpenOutputFolder(const char* root, const char* relativeFolder, OutputFolder
     *error = FileError{};
     // The root is the user's: made as a whole, followed where it is a link.
     std::string path = *root != '\0' ? root : ".";
-    if (!MakeFolderPath((path + "\\").c_str())) {
+    char rootFolder[kMaxPath] = {};
+    CopyText(rootFolder, sizeof rootFolder, path.c_str());
+    if (path.size() >= sizeof rootFolder || !AddTrailingSeparator(rootFolder) || !MakeFolderPath(rootFolder)) {
         *error = FileErrorOf(ENOENT);
         return false;
     }

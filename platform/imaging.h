@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "platform/files.h"
+#include "platform/geometry.h"
 
 // A picture larger than this is refused before its pixels are allocated, so
 // that a crafted header cannot make a conversion take gigabytes. 200 million
@@ -62,19 +63,6 @@ struct DrawingContexts {
     DeviceContext screen;
     DeviceContext memory;
 };
-
-// Left, top, right, bottom; right and bottom exclusive.
-struct Rect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
-
-// A rectangle without a pixel: nothing is drawn into or from it.
-inline bool IsEmptyRect(const Rect& rect) {
-    return rect.right <= rect.left || rect.bottom <= rect.top;
-}
 
 // Starts and stops the imaging services for the process (GDI+ in the window
 // build); conversions may run on any thread in between.
@@ -152,11 +140,6 @@ struct DibInfo {
     uint32_t clrImportant = 0;
     uint8_t colours[256 * 4] = {};
 };
-
-// Bytes in one row of a DIB: width pixels of bitsPerPixel, padded to 4 bytes.
-inline size_t DibRowBytes(int32_t width, int bitsPerPixel) {
-    return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
-}
 
 // Fetches info->height rows of the bitmap into bits, bottom row first, each
 // row padded to 4 bytes, at info->bitCount bits per pixel (32: blue, green,

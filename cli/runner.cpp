@@ -12,6 +12,7 @@
 
 #include "convert/converter.h"
 #include "platform/imaging.h"
+#include "platform/path_join.h"
 #include "platform/memory_budget.h"
 #include "platform/text.h"
 

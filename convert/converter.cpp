@@ -8,6 +8,7 @@
 #include "convert/icon_encoder.h"
 #include "convert/texts.h"
 #include "platform/imaging.h"
+#include "platform/path_join.h"
 #include "platform/text.h"
 
 namespace {
@@ -170,14 +171,13 @@ void ConvertImageToIcon(const char* relativeFolder, const char* fileName, Conver
     ++job->processed;
     IconPaths paths;
     if (!BuildIconPaths(job, relativeFolder, fileName, &paths)) {
-        // Named in full, as it could not be held in a path buffer.
-        std::string whole = job->inputRoot;
-        for (const char* part : {relativeFolder, fileName}) {
-            if (*part == '\0') continue;
-            whole += kPathSeparator;
-            whole += part;
+        // Named in full, as it could not be held in a path buffer; each of
+        // its three parts can.
+        char whole[3 * kMaxPath];
+        if (JoinPathText(whole, sizeof whole, job->inputRoot, relativeFolder)) {
+            JoinPathText(whole, sizeof whole, whole, fileName);
         }
-        RecordFailureOf(job, FailureReason::kPathTooLong, whole.c_str());
+        RecordFailureOf(job, FailureReason::kPathTooLong, whole);
         return;
     }
     ConvertPictureFile(paths, job);

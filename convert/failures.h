@@ -115,7 +115,3 @@ struct FailureSink {
 // "shownPath: text", the detail behind it, the path quoted for a line; the
 // text alone for a record of the whole run.
 std::string FormatFailureLine(const FailureRecord& record);
-
-// path relative to root: the part behind root and its separator, "" for root
-// itself; path as it is when it does not lie inside root.
-const char* PathInsideRoot(const char* root, const char* path);

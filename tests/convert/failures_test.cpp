@@ -60,27 +60,6 @@ TEST(FormatFailureLine, PathThenReasonThenDetail) {
     }
 }
 
-TEST(PathInsideRoot, ThePartBehindTheRootOrThePathAsItIs) {
-    const std::string root = Native("in/tree");
-    const struct {
-        const char* label;
-        std::string root;
-        std::string path;
-        std::string inside;
-    } kCases[] = {
-        {"a file below", root, Native("in/tree/a/b.jpg"), Native("a/b.jpg")},
-        {"the root itself", root, root, ""},
-        {"a root with its separator", Native("in/tree/"), Native("in/tree/b.jpg"), "b.jpg"},
-        {"a longer name beside the root", root, Native("in/treetop/b.jpg"), Native("in/treetop/b.jpg")},
-        {"elsewhere", root, Native("../b.jpg"), Native("../b.jpg")},
-        {"no root", "", "b.jpg", "b.jpg"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(PathInsideRoot(c.root.c_str(), c.path.c_str()), c.inside);
-    }
-}
-
 struct Collected {
     std::vector<FailureReason> reasons;
     std::vector<std::string> paths;

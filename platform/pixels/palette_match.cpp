@@ -1,5 +1,7 @@
 #include "platform/pixels/palette_match.h"
 
+#include <algorithm>
+
 namespace {
 
 // The palette sorted by the sum of its channels, for a nearest-colour search

@@ -4,7 +4,6 @@
 // palette on every run; it chooses no palette and lays out no rows.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,6 +20,8 @@ struct PaletteColour {
 
 inline bool operator==(const PaletteColour& x, const PaletteColour& y) { return x.r == y.r && x.g == y.g && x.b == y.b; }
 
+// Pixel index of image (top row first), and a colour as the 0xRRGGBB that
+// the statistics keep.
 inline PaletteColour PaletteColourAt(const PixelImage& image, size_t index) {
     const uint8_t* p = &image.bgra[index * 4];
     return {p[0], p[1], p[2]};
@@ -44,7 +45,7 @@ inline int ColourDistanceSquared(const PaletteColour& x, const PaletteColour& y)
 // search that can stop early (palette_match.cpp says why).
 struct PaletteSearch {
     std::vector<PaletteColour> bySum;
-    std::vector<int> sums;      // SumOf(bySum[k])
+    std::vector<int> sums;      // r + g + b of bySum[k]
     std::vector<size_t> entry;  // the palette index of bySum[k]
     std::vector<PaletteColour> palette;
     // The first position in bySum whose sum is at least s, for every s from
@@ -52,6 +53,7 @@ struct PaletteSearch {
     std::vector<uint16_t> firstWithSum;
 };
 
+// palette sorted for NearestEntry, which needs at least one entry.
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette);
 
 // The entry nearest c in RGB distance; of equally near ones the lowest index,

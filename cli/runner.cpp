@@ -12,8 +12,8 @@
 
 #include "convert/converter.h"
 #include "platform/imaging.h"
-#include "platform/path_join.h"
 #include "platform/memory_budget.h"
+#include "platform/path_join.h"
 #include "platform/text.h"
 
 namespace {

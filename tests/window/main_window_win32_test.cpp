@@ -313,6 +313,39 @@ TEST(MainWindow, TheLastRunsFailuresAreTheStatusBarsTipInJapaneseAndTheNextRunEm
     for (const UINT size : tools.recordSizes) EXPECT_EQ(size, static_cast<UINT>(TTTOOLINFOA_V2_SIZE));
 }
 
+FailureRecord FailureOf(const char* path) {
+    FailureRecord record;
+    record.path = path;
+    record.shownPath = path;
+    return record;
+}
+
+// One process, one window after another (as these tests make them): a window
+// that has gone leaves the next neither its texts nor its failures, and the
+// job no way to reach it.
+TEST(MainWindow, AWindowThatHasGoneLeavesTheNextNothing) {
+    AddedTools tools;
+    const std::string reason = ReasonOf(FailureReason::kCannotDecode).japanese;
+    {
+        MainWindowFixture first;
+        SendMessageA(first.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>("thread=1"));
+        const FailureRecord record = FailureOf("first.jpg");
+        SendMessageA(first.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
+        ASSERT_EQ(WorkerPartTextForTests(), std::string("thread=1"));
+        SendMessageA(first.window, WM_CLOSE, 0, 0);
+        ASSERT_FALSE(IsWindow(first.window));
+        EXPECT_EQ(first.job.statusBar, nullptr);
+        EXPECT_EQ(first.job.observer.showText, nullptr);
+        EXPECT_EQ(first.job.observer.recordFailure, nullptr);
+    }
+    MainWindowFixture second;
+    EXPECT_EQ(WorkerPartTextForTests(), std::string());
+    const FailureRecord record = FailureOf("second.jpg");
+    SendMessageA(second.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
+    ASSERT_NE(tools.statusBarTip, nullptr);
+    EXPECT_EQ(StatusBarTip(tools.statusBarTip, second.window, second.StatusBar()), "second.jpg: " + reason);
+}
+
 TEST(MainWindow, CloseDuringARunStopsItAndWaitsForTheWorkerBeforeTheWindowGoes) {
     MainWindowFixture f;
     RunTree tree(40, 0);

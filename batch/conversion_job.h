@@ -1,5 +1,6 @@
 // The one record that start-up, the window, the worker, the walker and the
-// converter share: the roots, the fitting mode, progress and control flags.
+// converter share: the roots, the fitting mode, progress and control flags,
+// the run's counts and who hears of the run.
 // A plain value with no operations; its address is passed, never a copy.
 // Header only, so that the converter can read it without linking the walk.
 #pragma once

@@ -80,15 +80,11 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
 
 void RecordFailure(ConversionJob* job, const FailureRecord& record) {
     if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
-        ++job->skipped;
+        ++job->counts.skipped;
     } else {
-        ++job->failed;
+        ++job->counts.failed;
     }
-    if (job->failureSink.callback != nullptr) {
-        job->failureSink.callback(job->failureSink.context, record);
-        return;
-    }
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, FormatFailureLine(record).c_str());
+    TellFailure(job->observer, record);
 }
 
 void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
@@ -111,7 +107,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     }
     char status[kStatusTextBytes];
     CopyText(status, sizeof status, whole);
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
+    ShowRunText(job->observer, kStatusFilePart, status);
 
     DecodeOptions options;
     options.upright = job->keepOrientation == 0;
@@ -123,7 +119,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     if (!picture.handle || width <= 0 || height <= 0) {
         // No blank icon for a file that gave no picture: an earlier icon stays.
         if (picture.failure == DecodeFailure::kAbandoned) {
-            ++job->abandoned;  // the run was stopped, the file is not at fault
+            ++job->counts.abandoned;  // the run was stopped, the file is not at fault
         } else {
             RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
         }
@@ -144,7 +140,9 @@ void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, Convers
         return;
     }
     FileError error;
-    if (!WriteIconFile(paths.outputPath, set, &error)) {
+    if (WriteIconFile(paths.outputPath, set, &error)) {
+        ++job->counts.converted;
+    } else {
         // Named by the icon that could not be written, kept by its picture,
         // with the system's words for why.
         const std::string why = FileErrorText(error);

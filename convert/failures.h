@@ -104,14 +104,6 @@ struct FailureRecord {
     const char* detail = "";
 };
 
-// Where a run's records go: the command line installs one; without it the
-// record reaches the status sink as its line (the window build's status bar).
-using FailureFn = void (*)(void* context, const FailureRecord& record);
-struct FailureSink {
-    FailureFn callback = nullptr;
-    void* context = nullptr;
-};
-
 // "shownPath: text", the detail behind it, the path quoted for a line; the
 // text alone for a record of the whole run.
 std::string FormatFailureLine(const FailureRecord& record);

@@ -84,12 +84,12 @@ TEST(RecordFailure, ARunRecordsEachFailureRelativeToTheInputRootAndCountsIt) {
     CopyText(job.inputRoot, sizeof job.inputRoot, in.path.c_str());
     CopyText(job.outputRoot, sizeof job.outputRoot, out.path.c_str());
     Collected collected;
-    job.failureSink = FailureSink{CollectRecord, &collected};
+    job.observer = RunObserver{nullptr, CollectRecord, nullptr, &collected};
 
     ConvertFolder("", &job);
 
-    EXPECT_EQ(job.failed, 2);
-    EXPECT_EQ(job.skipped, 0);
+    EXPECT_EQ(job.counts.failed, 2);
+    EXPECT_EQ(job.counts.skipped, 0);
     ASSERT_EQ(collected.reasons.size(), 2u);
     // The listing's order is the file system's.
     const size_t bad = collected.reasons[0] == FailureReason::kCannotDecode ? 0 : 1;

@@ -47,26 +47,6 @@ void MakeOutputFolder(const char* outputFolder) {
     if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
 }
 
-// The reason a run gives for each way a decode fails; any other is "cannot decode".
-struct DecodeReason {
-    DecodeFailure failure;
-    FailureReason reason;
-};
-constexpr DecodeReason kDecodeReasons[] = {
-    {DecodeFailure::kTooLarge, FailureReason::kTooLarge},
-    {DecodeFailure::kTooManyScans, FailureReason::kTooManyScans},
-    {DecodeFailure::kNoSuchFile, FailureReason::kNoSuchFile},
-    {DecodeFailure::kNotRegularFile, FailureReason::kNotRegularFile},
-    {DecodeFailure::kTooManyOpenFiles, FailureReason::kTooManyOpenFiles},
-};
-
-FailureReason DecodeFailureReason(DecodeFailure failure) {
-    for (const DecodeReason& entry : kDecodeReasons) {
-        if (entry.failure == failure) return entry.reason;
-    }
-    return FailureReason::kCannotDecode;
-}
-
 }  // namespace
 
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths) {
@@ -121,7 +101,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
         if (picture.failure == DecodeFailure::kAbandoned) {
             ++job->counts.abandoned;  // the run was stopped, the file is not at fault
         } else {
-            RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
+            RecordFailureOf(job, ReasonOfDecode(picture.failure), paths.inputPath);
         }
         ReleasePicture(&picture);
         return;

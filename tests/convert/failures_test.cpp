@@ -39,6 +39,29 @@ TEST(FailureReasons, EveryReasonHasItsOwnEnglishAndJapaneseTextsAndAJoinForItsDe
     }
 }
 
+// An abandoned decode is no failure of its file: the converter counts it
+// apart and never asks for its reason.
+TEST(ReasonOfDecode, EachDecodeFailureHasTheReasonOfItsRow_AnyOtherCannotDecode) {
+    struct Case {
+        DecodeFailure failure;
+        FailureReason reason;
+    };
+    const Case kCases[] = {
+        {DecodeFailure::kUnreadable, FailureReason::kCannotDecode},
+        {DecodeFailure::kTooLarge, FailureReason::kTooLarge},
+        {DecodeFailure::kTooManyScans, FailureReason::kTooManyScans},
+        {DecodeFailure::kNoSuchFile, FailureReason::kNoSuchFile},
+        {DecodeFailure::kNotRegularFile, FailureReason::kNotRegularFile},
+        {DecodeFailure::kTooManyOpenFiles, FailureReason::kTooManyOpenFiles},
+        {DecodeFailure::kNone, FailureReason::kCannotDecode},
+        {DecodeFailure::kAbandoned, FailureReason::kCannotDecode},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.failure));
+        EXPECT_EQ(ReasonOfDecode(c.failure), c.reason);
+    }
+}
+
 TEST(FormatFailureLine, PathThenReasonThenDetail) {
     const struct {
         const char* label;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "platform/path_join.h"
 #include "platform/text.h"
 
 namespace {
@@ -41,10 +42,11 @@ bool IsDotEntry(const char* name) {
     return strcmp(name, "..") == 0 || strcmp(name, ".") == 0;
 }
 
+// An entry's whole path for its record, which need not fit a path buffer:
+// folder and name each do, so twice one holds them.
 std::string EntryPath(const char* folder, const char* name) {
-    std::string whole = folder;
-    whole += kPathSeparator;
-    whole += name;
+    char whole[2 * kMaxPath];
+    JoinPathText(whole, sizeof whole, folder, name);
     return whole;
 }
 

@@ -90,7 +90,7 @@ TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
         RecordStatusInto(&job, &recorder);
         ConvertImageToIcon("", "photo.jpg", &job);
         std::string failures;
-        for (const std::string& failure : TextsOfPart(&recorder, kStatusFailure)) failures += failure + "\n";
+        for (const std::string& failure : FailureLinesOf(&recorder)) failures += failure + "\n";
         return failures;
     });
     EXPECT_TRUE(child.exitedCleanly);
@@ -119,8 +119,8 @@ TEST(ConvertImageToIcon, ALinkWhereAnOutputFolderShouldBe_CannotWriteAndNothingE
 
     ConvertImageToIcon("a", "photo.jpg", &job);
 
-    EXPECT_EQ(job.failed, 1);
-    EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure),
+    EXPECT_EQ(job.counts.failed, 1);
+    EXPECT_EQ(FailureLinesOf(&recorder),
               std::vector<std::string>{Join(Join(out, "a"), "photo.ico") + ": " +
                                        ReasonOf(FailureReason::kCannotWrite).english + ": output folder is a link"});
     const std::vector<uint8_t> stranger = ReadWholeFile(Join(elsewhere, "photo.ico"));

@@ -110,6 +110,7 @@ struct DecodeState {
     int orientation = 1;
     ProfileChunks profileChunks;   // the header's ICC profile, gathered when colour is managed
     std::vector<uint8_t> profile;  // made of them once the header is read
+    ProfileProblem profileProblem = ProfileProblem::kNone;  // why it was ignored
     uint8_t marker[kMaxMarkerBytes];
     size_t neededBytes = 0;  // the header's estimate
     size_t reservedBytes = 0;
@@ -313,7 +314,7 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     SetSource(state, input);
     if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
     state->headerRead = true;
-    state->profile = AssembleProfile(state->profileChunks);
+    state->profile = AssembleProfile(state->profileChunks, &state->profileProblem);
     if (!PlanDecode(state)) return false;
 
     // Jobs wait here for room rather than all allocating at once; one that
@@ -339,8 +340,9 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     // With its last row the picture is whole: what follows in the file (the
     // end marker, or gigabytes of padding without one) is not read.
     // At the DCT scale decoded, before the picture is turned upright.
-    const bool converted = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
-    if (!converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
+    const ColourConversion colour = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
+    if (colour.problem != ProfileProblem::kNone) state->profileProblem = colour.problem;
+    if (!colour.converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
     return true;
 }
 
@@ -370,6 +372,7 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
     // The profile's bytes go with the picture; the next file may have none.
     state->profileChunks = ProfileChunks{};
     state->profile = {};
+    state->profileProblem = ProfileProblem::kNone;
     Picture picture;
     picture.failure = state->failure;
     if (decodedOk) {

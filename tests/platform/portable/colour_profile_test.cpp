@@ -30,7 +30,8 @@ std::vector<uint8_t> Chunk(uint8_t number, uint8_t count, const std::string& byt
 std::vector<uint8_t> Assembled(const std::vector<std::vector<uint8_t>>& markers) {
     ProfileChunks chunks;
     for (const std::vector<uint8_t>& marker : markers) AddProfileChunk(&chunks, marker.data(), marker.size());
-    return AssembleProfile(chunks);
+    ProfileProblem problem = ProfileProblem::kNone;
+    return AssembleProfile(chunks, &problem);
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -113,7 +114,7 @@ TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         PixelImage pixels = ColourCube();
-        EXPECT_EQ(ConvertToSrgb(c.profile, c.stored, &pixels), c.converts);
+        EXPECT_EQ(ConvertToSrgb(c.profile, c.stored, &pixels).converted, c.converts);
         // A conversion may give the same bytes (a white point that a relative
         // conversion does not use); none may change them.
         EXPECT_TRUE(c.converts || pixels.bgra == ColourCube().bgra);
@@ -125,7 +126,7 @@ TEST(ConvertToSrgb, AdobeRgbPicture_GivesBackTheSrgbColours_AlphaKept) {
     const PixelImage original = ColourCube();
     PixelImage pixels = original;
     ConvertFromSrgb(adobe, &pixels);
-    ASSERT_TRUE(ConvertToSrgb(adobe, StoredColours::kRgb, &pixels));
+    ASSERT_TRUE(ConvertToSrgb(adobe, StoredColours::kRgb, &pixels).converted);
     int worst = 0;
     for (int32_t y = 0; y < original.height; ++y) {
         for (int32_t x = 0; x < original.width; ++x) {
@@ -148,7 +149,7 @@ TEST(ConvertToSrgb, LinearGreyPicture_GetsSrgbsCurve) {
         const uint8_t grey = static_cast<uint8_t>(x * 85);
         return Bgra{grey, grey, grey, 255};
     });
-    ASSERT_TRUE(ConvertToSrgb(LinearGreyProfile(), StoredColours::kGrey, &pixels));
+    ASSERT_TRUE(ConvertToSrgb(LinearGreyProfile(), StoredColours::kGrey, &pixels).converted);
     for (int32_t x = 0; x < 4; ++x) {
         const uint8_t grey = SrgbFromLinear(x * 85 / 255.0);
         EXPECT_LE(ChannelDistance(PixelOf(pixels, x, 0), Bgra{grey, grey, grey, 255}), 1) << x;
@@ -163,7 +164,7 @@ TEST(ConvertToSrgb, CmykPicture_ThroughItsProfile_Opaque) {
     pixels.width = 2;
     pixels.height = 1;
     pixels.bgra = {255, 0, 0, 255, /* blue: */ 0, 0, 255, 255};
-    ASSERT_TRUE(ConvertToSrgb(SwappedInkProfile(), StoredColours::kInvertedCmyk, &pixels));
+    ASSERT_TRUE(ConvertToSrgb(SwappedInkProfile(), StoredColours::kInvertedCmyk, &pixels).converted);
     EXPECT_LE(ChannelDistance(PixelOf(pixels, 0, 0), Bgra{0, 255, 0, 255}), 3);
     EXPECT_LE(ChannelDistance(PixelOf(pixels, 1, 0), Bgra{255, 0, 0, 255}), 3);
 }
@@ -174,14 +175,14 @@ TEST(ConvertToSrgb, MoreProfilesThanAThreadKeeps_EachConvertsAsAtFirst) {
     for (int n = 1; n <= 6; ++n) {
         profiles.push_back(NearSrgbProfile(0.01 * n, 0, nullptr, "off sRGB"));
         PixelImage pixels = ColourCube();
-        ASSERT_TRUE(ConvertToSrgb(profiles.back(), StoredColours::kRgb, &pixels));
+        ASSERT_TRUE(ConvertToSrgb(profiles.back(), StoredColours::kRgb, &pixels).converted);
         first.push_back(pixels);
     }
     for (size_t round = 0; round < 2; ++round) {
         for (size_t n = 0; n < profiles.size(); ++n) {
             SCOPED_TRACE(n);
             PixelImage pixels = ColourCube();
-            ASSERT_TRUE(ConvertToSrgb(profiles[n], StoredColours::kRgb, &pixels));
+            ASSERT_TRUE(ConvertToSrgb(profiles[n], StoredColours::kRgb, &pixels).converted);
             EXPECT_TRUE(pixels.bgra == first[n].bgra);
         }
     }

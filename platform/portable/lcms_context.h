@@ -14,11 +14,11 @@
 // whichever thread that happens, so an account lives as long as anything
 // allocated under it: a transform's account, as long as the transform.
 struct LcmsAccount {
-  size_t capBytes = 0;
-  size_t liveBytes = 0;
-  size_t peakBytes = 0;
-  bool refused = false; // an allocation was refused: what Little CMS made
-                        // meanwhile is not to be used
+    size_t capBytes = 0;
+    size_t liveBytes = 0;
+    size_t peakBytes = 0;
+    bool refused = false;  // an allocation was refused: what Little CMS made
+                           // meanwhile is not to be used
 };
 
 // The one context, made on first use, for the rest of the process (like
@@ -27,5 +27,5 @@ struct LcmsAccount {
 cmsContext CountedContext();
 
 // Opens account on the calling thread until CloseLcmsAccount; one at a time.
-void OpenLcmsAccount(LcmsAccount *account);
+void OpenLcmsAccount(LcmsAccount* account);
 void CloseLcmsAccount();

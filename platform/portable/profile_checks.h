@@ -13,24 +13,24 @@
 // Why an embedded profile is ignored (the picture then converts as
 // untagged); kNone when it is used, or there is none.
 enum class ProfileProblem : uint8_t {
-  kNone,
-  kTooLarge,   // its chunks pass kMaxProfileBytes (colour_profile.h)
-  kIncomplete, // its chunks do not make it whole
-  kDamaged, // no header or tag table, a kept tag outside it, or unreadable to
-            // Little CMS
-  kGridTooLarge, // a colour table's grid past kMaxGridPoints or its tag
-  kCurveTooLong, // a curve or table of more than kMaxCurveEntries, or past its
-                 // tag
-  kChannelsMismatch, // a colour table of other channels than its colour spaces
-                     // have
-  kOnlyFloatTables, // no table but multiProcessElement ones, which are not read
-  kOtherColourSpace,  // for other colours than the picture's
-  kTransformTooLarge, // Little CMS wanted more than the transform's cap
-  kNoTransform,       // Little CMS made none from it
+    kNone,
+    kTooLarge,           // its chunks pass kMaxProfileBytes (colour_profile.h)
+    kIncomplete,         // its chunks do not make it whole
+    kDamaged,            // no header or tag table, a kept tag outside it, or unreadable to
+                         // Little CMS
+    kGridTooLarge,       // a colour table's grid past kMaxGridPoints or its tag
+    kCurveTooLong,       // a curve or table of more than kMaxCurveEntries, or past its
+                         // tag
+    kChannelsMismatch,   // a colour table of other channels than its colour spaces
+                         // have
+    kOnlyFloatTables,    // no table but multiProcessElement ones, which are not read
+    kOtherColourSpace,   // for other colours than the picture's
+    kTransformTooLarge,  // Little CMS wanted more than the transform's cap
+    kNoTransform,        // Little CMS made none from it
 };
 
 // The words behind "colour profile ignored: ".
-const char *ProfileProblemText(ProfileProblem problem);
+const char* ProfileProblemText(ProfileProblem problem);
 
 // A colour table's grid holds at most this many points: 128 an axis for
 // three channels, 38 for four. Cameras' and printers' profiles hold 33^3
@@ -41,9 +41,9 @@ constexpr uint32_t kMaxCurveEntries = 65536;
 
 // The profile as Little CMS is to see it.
 struct CheckedProfile {
-  ProfileProblem problem = ProfileProblem::kNone;
-  std::vector<uint8_t> bytes; // the kept tags in its table; empty for a problem
-  bool droppedFloatTables = false; // multiProcessElement tables were left out
+    ProfileProblem problem = ProfileProblem::kNone;
+    std::vector<uint8_t> bytes;       // the kept tags in its table; empty for a problem
+    bool droppedFloatTables = false;  // multiProcessElement tables were left out
 };
 
-CheckedProfile CheckProfile(const std::vector<uint8_t> &profile);
+CheckedProfile CheckProfile(const std::vector<uint8_t>& profile);

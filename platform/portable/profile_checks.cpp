@@ -223,13 +223,13 @@ CheckedProfile CheckProfile(const std::vector<uint8_t>& profile) {
         const size_t entry = kTagTableAt + i * kTagEntryBytes;
         const uint32_t signature = whole.U32(entry);
         checked.droppedFloatTables |= Listed(std::begin(kFloatTables), std::end(kFloatTables), signature);
-        // The first of a signature, inside the profile; Little CMS passes over the
-        // others.
-        const Bytes tag = whole.From(whole.U32(entry + 4), whole.U32(entry + 8));
+        // The first of a signature; Little CMS passes over the others.
         if (!Listed(std::begin(kKeptTags), std::end(kKeptTags), signature) ||
-            Listed(kept.data(), kept.data() + kept.size(), signature) || tag.data == nullptr) {
+            Listed(kept.data(), kept.data() + kept.size(), signature)) {
             continue;
         }
+        const Bytes tag = whole.From(whole.U32(entry + 4), whole.U32(entry + 8));
+        if (tag.data == nullptr) return WithProblem(ProfileProblem::kDamaged);  // a cut profile
         const ProfileProblem problem = CheckTag(signature, tag, channels);
         if (problem != ProfileProblem::kNone) return WithProblem(problem);
         kept.push_back(signature);

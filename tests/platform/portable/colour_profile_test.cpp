@@ -139,6 +139,73 @@ TEST(ConvertToSrgb, AdobeRgbPicture_GivesBackTheSrgbColours_AlphaKept) {
     EXPECT_LE(worst, 3);
 }
 
+// A few thousand segments a curve: Little CMS took seconds to evaluate a
+// table like this, minutes at 65535.
+constexpr int kStages = 3;
+constexpr int kSegments = 4000;
+
+// profile with the 32-bit number at its tag's data and offset changed.
+std::vector<uint8_t> Patched(std::vector<uint8_t> profile, const char* tag, size_t offset, uint32_t value) {
+    const size_t at = TagOffset(profile, tag);
+    if (at != 0) PutU32BE(&profile, at + offset, value);
+    return profile;
+}
+
+TEST(ConvertToSrgb, HostileOrBrokenProfiles_AreIgnoredWithTheirReason_PictureUntouched) {
+    const std::vector<uint8_t> adobe = AdobeLikeProfile();
+    const std::vector<uint8_t> inks = SwappedInkProfile();
+    // SwappedInkProfile's A2B0 is a lutAToBType: its grid lies where the
+    // offset at 24 says, the points a side in its first four bytes.
+    std::vector<uint8_t> wideGrid = inks;
+    const size_t grid = TagOffset(inks, "A2B0") + GetU32BE(inks, TagOffset(inks, "A2B0") + 24);
+    for (size_t side = 0; side < 4; ++side) wideGrid[grid + side] = 255;
+    std::vector<uint8_t> threeInputs = inks;
+    threeInputs[TagOffset(inks, "A2B0") + 8] = 3;
+    std::vector<uint8_t> cut = adobe;
+    cut.resize(cut.size() / 2);
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> profile;
+        StoredColours stored;
+        ProfileProblem problem;
+    };
+    const Case kCases[] = {
+        {"no profile", {}, StoredColours::kRgb, ProfileProblem::kNone},
+        {"sRGB", SrgbProfile(), StoredColours::kRgb, ProfileProblem::kNone},
+        {"a float table and nothing else", WithFloatTable({}, kStages, kSegments), StoredColours::kRgb,
+         ProfileProblem::kOnlyFloatTables},
+        {"a grid of 255 points a side", wideGrid, StoredColours::kInvertedCmyk, ProfileProblem::kGridTooLarge},
+        {"a table of three inputs for four inks", threeInputs, StoredColours::kInvertedCmyk,
+         ProfileProblem::kChannelsMismatch},
+        {"a curve of 70000 entries", Patched(TabulatedCurveProfile(), "rTRC", 8, 70000), StoredColours::kRgb,
+         ProfileProblem::kCurveTooLong},
+        {"cut in half", cut, StoredColours::kRgb, ProfileProblem::kDamaged},
+        {"not a profile", std::vector<uint8_t>(512, 'x'), StoredColours::kRgb, ProfileProblem::kDamaged},
+        {"Adobe RGB on grey", adobe, StoredColours::kGrey, ProfileProblem::kOtherColourSpace},
+        {"grey on colour", LinearGreyProfile(), StoredColours::kRgb, ProfileProblem::kOtherColourSpace},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        PixelImage pixels = ColourCube();
+        const ColourConversion conversion = ConvertToSrgb(c.profile, c.stored, &pixels);
+        EXPECT_FALSE(conversion.converted);
+        EXPECT_EQ(conversion.problem, c.problem);
+        EXPECT_TRUE(pixels.bgra == ColourCube().bgra);
+    }
+}
+
+TEST(ConvertToSrgb, FloatTableBesideTheColorants_IsNotRead) {
+    const std::vector<uint8_t> adobe = AdobeLikeProfile();
+    PixelImage alone = ColourCube();
+    ASSERT_TRUE(ConvertToSrgb(adobe, StoredColours::kRgb, &alone).converted);
+    PixelImage beside = ColourCube();
+    const ColourConversion conversion =
+        ConvertToSrgb(WithFloatTable(adobe, kStages, kSegments), StoredColours::kRgb, &beside);
+    EXPECT_TRUE(conversion.converted);
+    EXPECT_EQ(conversion.problem, ProfileProblem::kNone);
+    EXPECT_TRUE(beside.bgra == alone.bgra);
+}
+
 uint8_t SrgbFromLinear(double linear) {
     const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
     return static_cast<uint8_t>(std::lround(255 * encoded));
@@ -238,6 +305,8 @@ TEST(DecodePicture, ColourManaged_ForeignProfilesConvert_OthersDecodeAsWithout) 
         {"grey", JpegKind::kGrayscale, LinearGreyProfile(), true},
         {"untagged CMYK", JpegKind::kCmyk, {}, false},
         {"CMYK", JpegKind::kCmyk, SwappedInkProfile(), true},
+        {"a float table only", JpegKind::kColour, WithFloatTable({}, kStages, kSegments), false},
+        {"a table of 256 entries a curve", JpegKind::kColour, TabulatedCurveProfile(), true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);

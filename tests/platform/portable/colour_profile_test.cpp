@@ -81,40 +81,66 @@ PixelImage ColourCube() {
 constexpr cmsCIEXYZ kD65 = {0.9505, 1.0, 1.0891};
 constexpr cmsCIEXYZ kD55 = {0.9568, 1.0, 0.9214};
 
-TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture) {
+// A few thousand segments a curve: Little CMS took seconds to evaluate a
+// table like this, minutes at 65535.
+constexpr int kStages = 3;
+constexpr int kSegments = 4000;
+
+TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture_IgnoredOnesSayWhy) {
     const std::vector<uint8_t> adobe = AdobeLikeProfile();
     std::vector<uint8_t> damaged = adobe;
     damaged.resize(damaged.size() / 2);
+    const std::vector<uint8_t> inks = SwappedInkProfile();
+    // SwappedInkProfile's A2B0 is a lutAToBType: its inputs in byte 8, its
+    // grid where the offset at 24 says, the points a side in its first bytes.
+    const size_t table = TagOffset(inks, "A2B0");
+    std::vector<uint8_t> wideGrid = inks;
+    for (size_t side = 0; side < 4; ++side) wideGrid[table + GetU32BE(inks, table + 24) + side] = 255;
+    std::vector<uint8_t> threeInputs = inks;
+    threeInputs[table + 8] = 3;
+    std::vector<uint8_t> longCurve = TabulatedCurveProfile();
+    PutU32BE(&longCurve, TagOffset(longCurve, "rTRC") + 8, 70000);
     struct Case {
         const char* label;
         std::vector<uint8_t> profile;
         StoredColours stored;
         bool converts;
+        ProfileProblem problem;
     };
+    constexpr ProfileProblem kNone = ProfileProblem::kNone;
     // Adobe's profile on pictures of several kinds, one after the other:
     // the transforms a thread keeps are told apart by the picture's kind.
     const Case kCases[] = {
-        {"no profile", {}, StoredColours::kRgb, false},
-        {"Little CMS's sRGB", SrgbProfile(), StoredColours::kRgb, false},
-        {"red 0.001 off sRGB's", NearSrgbProfile(0.001, 0, nullptr, "near sRGB"), StoredColours::kRgb, false},
-        {"red 0.005 off sRGB's", NearSrgbProfile(0.005, 0, nullptr, "near sRGB"), StoredColours::kRgb, true},
-        {"gamma 2.2", NearSrgbProfile(0, 2.2, nullptr, "sRGB, gamma 2.2"), StoredColours::kRgb, true},
-        {"gamma 2.2 named sRGB", NearSrgbProfile(0, 2.2, nullptr, "sRGB IEC61966-2.1"), StoredColours::kRgb, false},
-        {"ICC v2's white, D65", NearSrgbProfile(0, 0, &kD65, "near sRGB"), StoredColours::kRgb, false},
-        {"another white, D55", NearSrgbProfile(0, 0, &kD55, "near sRGB"), StoredColours::kRgb, true},
-        {"sRGB beside a table", SrgbBesideATableProfile(), StoredColours::kRgb, true},
-        {"Adobe RGB", adobe, StoredColours::kRgb, true},
-        {"Adobe RGB on grey", adobe, StoredColours::kGrey, false},
-        {"Adobe RGB on CMYK", adobe, StoredColours::kInvertedCmyk, false},
-        {"damaged", damaged, StoredColours::kRgb, false},
-        {"not a profile", std::vector<uint8_t>(512, 'x'), StoredColours::kRgb, false},
-        {"grey on colour", LinearGreyProfile(), StoredColours::kRgb, false},
-        {"CMYK on colour", SwappedInkProfile(), StoredColours::kRgb, false},
+        {"no profile", {}, StoredColours::kRgb, false, kNone},
+        {"Little CMS's sRGB", SrgbProfile(), StoredColours::kRgb, false, kNone},
+        {"red 0.001 off sRGB's", NearSrgbProfile(0.001, 0, nullptr, "near sRGB"), StoredColours::kRgb, false, kNone},
+        {"red 0.005 off sRGB's", NearSrgbProfile(0.005, 0, nullptr, "near sRGB"), StoredColours::kRgb, true, kNone},
+        {"gamma 2.2", NearSrgbProfile(0, 2.2, nullptr, "sRGB, gamma 2.2"), StoredColours::kRgb, true, kNone},
+        {"gamma 2.2 named sRGB", NearSrgbProfile(0, 2.2, nullptr, "sRGB IEC61966-2.1"), StoredColours::kRgb, false,
+         kNone},
+        {"ICC v2's white, D65", NearSrgbProfile(0, 0, &kD65, "near sRGB"), StoredColours::kRgb, false, kNone},
+        {"another white, D55", NearSrgbProfile(0, 0, &kD55, "near sRGB"), StoredColours::kRgb, true, kNone},
+        {"sRGB beside a table", SrgbBesideATableProfile(), StoredColours::kRgb, true, kNone},
+        {"Adobe RGB", adobe, StoredColours::kRgb, true, kNone},
+        {"Adobe RGB on grey", adobe, StoredColours::kGrey, false, ProfileProblem::kOtherColourSpace},
+        {"Adobe RGB on CMYK", adobe, StoredColours::kInvertedCmyk, false, ProfileProblem::kOtherColourSpace},
+        {"damaged", damaged, StoredColours::kRgb, false, ProfileProblem::kDamaged},
+        {"not a profile", std::vector<uint8_t>(512, 'x'), StoredColours::kRgb, false, ProfileProblem::kDamaged},
+        {"grey on colour", LinearGreyProfile(), StoredColours::kRgb, false, ProfileProblem::kOtherColourSpace},
+        {"CMYK on colour", inks, StoredColours::kRgb, false, ProfileProblem::kOtherColourSpace},
+        {"a float table and nothing else", WithFloatTable({}, kStages, kSegments), StoredColours::kRgb, false,
+         ProfileProblem::kOnlyFloatTables},
+        {"a grid of 255 points a side", wideGrid, StoredColours::kInvertedCmyk, false, ProfileProblem::kGridTooLarge},
+        {"a table of three inputs for four inks", threeInputs, StoredColours::kInvertedCmyk, false,
+         ProfileProblem::kChannelsMismatch},
+        {"a curve of 70000 entries", longCurve, StoredColours::kRgb, false, ProfileProblem::kCurveTooLong},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         PixelImage pixels = ColourCube();
-        EXPECT_EQ(ConvertToSrgb(c.profile, c.stored, &pixels).converted, c.converts);
+        const ColourConversion conversion = ConvertToSrgb(c.profile, c.stored, &pixels);
+        EXPECT_EQ(conversion.converted, c.converts);
+        EXPECT_EQ(conversion.problem, c.problem);
         // A conversion may give the same bytes (a white point that a relative
         // conversion does not use); none may change them.
         EXPECT_TRUE(c.converts || pixels.bgra == ColourCube().bgra);
@@ -137,61 +163,6 @@ TEST(ConvertToSrgb, AdobeRgbPicture_GivesBackTheSrgbColours_AlphaKept) {
     // Adobe RGB's wider gamut holds sRGB's colours in fewer 8-bit steps,
     // fewest near black.
     EXPECT_LE(worst, 3);
-}
-
-// A few thousand segments a curve: Little CMS took seconds to evaluate a
-// table like this, minutes at 65535.
-constexpr int kStages = 3;
-constexpr int kSegments = 4000;
-
-// profile with the 32-bit number at its tag's data and offset changed.
-std::vector<uint8_t> Patched(std::vector<uint8_t> profile, const char* tag, size_t offset, uint32_t value) {
-    const size_t at = TagOffset(profile, tag);
-    if (at != 0) PutU32BE(&profile, at + offset, value);
-    return profile;
-}
-
-TEST(ConvertToSrgb, HostileOrBrokenProfiles_AreIgnoredWithTheirReason_PictureUntouched) {
-    const std::vector<uint8_t> adobe = AdobeLikeProfile();
-    const std::vector<uint8_t> inks = SwappedInkProfile();
-    // SwappedInkProfile's A2B0 is a lutAToBType: its grid lies where the
-    // offset at 24 says, the points a side in its first four bytes.
-    std::vector<uint8_t> wideGrid = inks;
-    const size_t grid = TagOffset(inks, "A2B0") + GetU32BE(inks, TagOffset(inks, "A2B0") + 24);
-    for (size_t side = 0; side < 4; ++side) wideGrid[grid + side] = 255;
-    std::vector<uint8_t> threeInputs = inks;
-    threeInputs[TagOffset(inks, "A2B0") + 8] = 3;
-    std::vector<uint8_t> cut = adobe;
-    cut.resize(cut.size() / 2);
-    struct Case {
-        const char* label;
-        std::vector<uint8_t> profile;
-        StoredColours stored;
-        ProfileProblem problem;
-    };
-    const Case kCases[] = {
-        {"no profile", {}, StoredColours::kRgb, ProfileProblem::kNone},
-        {"sRGB", SrgbProfile(), StoredColours::kRgb, ProfileProblem::kNone},
-        {"a float table and nothing else", WithFloatTable({}, kStages, kSegments), StoredColours::kRgb,
-         ProfileProblem::kOnlyFloatTables},
-        {"a grid of 255 points a side", wideGrid, StoredColours::kInvertedCmyk, ProfileProblem::kGridTooLarge},
-        {"a table of three inputs for four inks", threeInputs, StoredColours::kInvertedCmyk,
-         ProfileProblem::kChannelsMismatch},
-        {"a curve of 70000 entries", Patched(TabulatedCurveProfile(), "rTRC", 8, 70000), StoredColours::kRgb,
-         ProfileProblem::kCurveTooLong},
-        {"cut in half", cut, StoredColours::kRgb, ProfileProblem::kDamaged},
-        {"not a profile", std::vector<uint8_t>(512, 'x'), StoredColours::kRgb, ProfileProblem::kDamaged},
-        {"Adobe RGB on grey", adobe, StoredColours::kGrey, ProfileProblem::kOtherColourSpace},
-        {"grey on colour", LinearGreyProfile(), StoredColours::kRgb, ProfileProblem::kOtherColourSpace},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.label);
-        PixelImage pixels = ColourCube();
-        const ColourConversion conversion = ConvertToSrgb(c.profile, c.stored, &pixels);
-        EXPECT_FALSE(conversion.converted);
-        EXPECT_EQ(conversion.problem, c.problem);
-        EXPECT_TRUE(pixels.bgra == ColourCube().bgra);
-    }
 }
 
 TEST(ConvertToSrgb, FloatTableBesideTheColorants_IsNotRead) {

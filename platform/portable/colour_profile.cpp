@@ -159,6 +159,7 @@ MadeTransform MakeCountedTransform(const CheckedProfile& checked, const StoredFo
         if (made.transform != nullptr) cmsDeleteTransform(made.transform);
         made.transform = nullptr;
         made.problem = ProfileProblem::kTransformTooLarge;
+        FreeLcmsAccount(account);
     }
     return made;
 }
@@ -192,6 +193,7 @@ struct KeptTransform {
 void DeleteTransform(KeptTransform* kept) {
     if (kept->made.transform != nullptr) cmsDeleteTransform(kept->made.transform);
     kept->made.transform = nullptr;
+    FreeLcmsAccount(kept->account.get());
 }
 
 size_t KeptBytes(const KeptTransform& kept) { return kept.profile.size() + kept.account->liveBytes; }

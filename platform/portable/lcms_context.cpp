@@ -1,15 +1,20 @@
 #include "platform/portable/lcms_context.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <lcms2_plugin.h>
 
 namespace {
 
-// In front of every block: the account it counts against and its size,
-// padded so that the block keeps malloc's alignment.
+// In front of every block: the account it counts against, its neighbours
+// in the account's list of live blocks and its size, padded so that the
+// block keeps malloc's alignment.
 struct alignas(alignof(std::max_align_t)) BlockHeader {
     LcmsAccount* account;
+    BlockHeader* previous;
+    BlockHeader* next;
     size_t size;
 };
 
@@ -21,7 +26,6 @@ BlockHeader* HeaderOf(void* block) { return static_cast<BlockHeader*>(block) - 1
 // Whether more bytes fit under account's cap; counts them when they do, and
 // marks the account when they do not.
 bool Charge(LcmsAccount* account, size_t more) {
-    if (account == nullptr) return true;
     if (more > account->capBytes - account->liveBytes) {
         account->refused = true;
         return false;
@@ -31,44 +35,57 @@ bool Charge(LcmsAccount* account, size_t more) {
     return true;
 }
 
-void Refund(LcmsAccount* account, size_t bytes) {
-    if (account != nullptr) account->liveBytes -= bytes;
+void Link(LcmsAccount* account, BlockHeader* header) {
+    header->previous = nullptr;
+    header->next = static_cast<BlockHeader*>(account->blocks);
+    if (header->next != nullptr) header->next->previous = header;
+    account->blocks = header;
 }
 
-void* CountedMalloc(cmsContext, cmsUInt32Number size) {
-    if (!Charge(openAccount, size)) return nullptr;
+void Unlink(LcmsAccount* account, BlockHeader* header) {
+    if (header->previous != nullptr) header->previous->next = header->next;
+    if (header->next != nullptr) header->next->previous = header->previous;
+    if (account->blocks == header) account->blocks = header->next;
+}
+
+void* AllocateUnder(LcmsAccount* account, size_t size) {
+    if (account != nullptr && !Charge(account, size)) return nullptr;
     auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (header == nullptr) {
-        Refund(openAccount, size);
+        if (account != nullptr) account->liveBytes -= size;
         return nullptr;
     }
-    header->account = openAccount;
+    header->account = account;
     header->size = size;
+    if (account != nullptr) Link(account, header);
     return header + 1;
 }
 
-void CountedFree(cmsContext, void* block) {
-    if (block == nullptr) return;
-    BlockHeader* header = HeaderOf(block);
-    Refund(header->account, header->size);
+void FreeBlock(BlockHeader* header) {
+    LcmsAccount* account = header->account;
+    if (account != nullptr) {
+        account->liveBytes -= header->size;
+        Unlink(account, header);
+    }
     std::free(header);
 }
 
-// A block grows or shrinks under the account it was allocated under.
-void* CountedRealloc(cmsContext context, void* block, cmsUInt32Number size) {
-    if (block == nullptr) return CountedMalloc(context, size);
+void* CountedMalloc(cmsContext, cmsUInt32Number size) { return AllocateUnder(openAccount, size); }
+
+void CountedFree(cmsContext, void* block) {
+    if (block != nullptr) FreeBlock(HeaderOf(block));
+}
+
+// A new block under the old one's account, the old one's bytes copied into
+// it; Little CMS reallocates seldom, and only small blocks.
+void* CountedRealloc(cmsContext, void* block, cmsUInt32Number size) {
+    if (block == nullptr) return AllocateUnder(openAccount, size);
     BlockHeader* header = HeaderOf(block);
-    LcmsAccount* account = header->account;
-    const size_t oldSize = header->size;
-    if (size > oldSize && !Charge(account, size - oldSize)) return nullptr;
-    auto* moved = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));
-    if (moved == nullptr) {
-        if (size > oldSize) Refund(account, size - oldSize);
-        return nullptr;
-    }
-    if (size < oldSize) Refund(account, oldSize - size);
-    moved->size = size;
-    return moved + 1;
+    void* moved = AllocateUnder(header->account, size);
+    if (moved == nullptr) return nullptr;
+    std::memcpy(moved, block, std::min<size_t>(header->size, size));
+    FreeBlock(header);
+    return moved;
 }
 
 cmsPluginMemHandler CountingPlugin() {
@@ -82,13 +99,39 @@ cmsPluginMemHandler CountingPlugin() {
     return plugin;
 }
 
+// Little CMS gives each profile a lock, allocated through the memory
+// plugin, and writes into it unchecked (2.14): a refusal there would crash
+// it. Every profile of this context is opened, read and closed on one
+// thread, so its lock has nothing to guard: these take no memory and do
+// nothing.
+char noLock;
+
+void* CreateNoLock(cmsContext) { return &noLock; }
+void DestroyNoLock(cmsContext, void*) {}
+cmsBool LockNoLock(cmsContext, void*) { return TRUE; }
+void UnlockNoLock(cmsContext, void*) {}
+
+cmsPluginMutex NoLockPlugin() {
+    cmsPluginMutex plugin = {};
+    plugin.base.Magic = cmsPluginMagicNumber;
+    plugin.base.ExpectedVersion = 2060;
+    plugin.base.Type = cmsPluginMutexSig;
+    plugin.CreateMutexPtr = CreateNoLock;
+    plugin.DestroyMutexPtr = DestroyNoLock;
+    plugin.LockMutexPtr = LockNoLock;
+    plugin.UnlockMutexPtr = UnlockNoLock;
+    return plugin;
+}
+
 // The context's own blocks count against no account: it outlives them all.
 cmsContext MakeContext() {
     LcmsAccount* const account = openAccount;
     openAccount = nullptr;
-    // Little CMS keeps the plugin's address.
-    static cmsPluginMemHandler plugin = CountingPlugin();
-    cmsContext context = cmsCreateContext(&plugin, nullptr);
+    // Little CMS keeps the plugins' addresses.
+    static cmsPluginMutex locks = NoLockPlugin();
+    static cmsPluginMemHandler memory = CountingPlugin();
+    memory.base.Next = &locks.base;
+    cmsContext context = cmsCreateContext(&memory, nullptr);
     openAccount = account;
     return context;
 }
@@ -101,5 +144,9 @@ cmsContext CountedContext() {
 }
 
 void OpenLcmsAccount(LcmsAccount* account) { openAccount = account; }
+
+void FreeLcmsAccount(LcmsAccount* account) {
+    while (account->blocks != nullptr) FreeBlock(static_cast<BlockHeader*>(account->blocks));
+}
 
 void CloseLcmsAccount() { openAccount = nullptr; }

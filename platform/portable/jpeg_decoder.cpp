@@ -148,9 +148,10 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
     // The profile's bytes go with the picture; the next file may have none.
     state->profileChunks = ProfileChunks{};
     state->profile = {};
-    state->profileProblem = ProfileProblem::kNone;
     Picture picture;
     picture.failure = state->failure;
+    picture.note = ProfileNote(state->profileProblem);
+    state->profileProblem = ProfileProblem::kNone;
     if (decodedOk) {
         DecodedPicture* decoded = state->decoded.get();
         if (NeedsTurning(state->orientation) && TurnUpright(&decoded->pixels, state->orientation)) {

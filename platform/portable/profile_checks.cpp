@@ -5,25 +5,25 @@
 
 namespace {
 
-struct ProblemText {
+struct ProblemNote {
     ProfileProblem problem;
-    const char* text;
+    const char* note;
 };
-constexpr ProblemText kProblemTexts[] = {
+constexpr ProblemNote kProblemNotes[] = {
     {ProfileProblem::kNone, ""},
-    {ProfileProblem::kTooLarge, "larger than 4 MiB"},
-    {ProfileProblem::kIncomplete, "its chunks do not make it whole"},
-    {ProfileProblem::kDamaged, "damaged"},
-    {ProfileProblem::kGridTooLarge, "colour table grid too large"},
-    {ProfileProblem::kCurveTooLong, "curve too long"},
-    {ProfileProblem::kChannelsMismatch, "colour table of other channels than its colours"},
-    {ProfileProblem::kOnlyFloatTables, "only multiProcessElement tables, which are not read"},
-    {ProfileProblem::kOtherColourSpace, "for other colours than the picture's"},
-    {ProfileProblem::kTransformTooLarge, "its transform needs more memory than allowed"},
-    {ProfileProblem::kNoTransform, "no transform to sRGB"},
+    {ProfileProblem::kTooLarge, "colour profile ignored: larger than 4 MiB"},
+    {ProfileProblem::kIncomplete, "colour profile ignored: its chunks do not make it whole"},
+    {ProfileProblem::kDamaged, "colour profile ignored: damaged"},
+    {ProfileProblem::kGridTooLarge, "colour profile ignored: colour table grid too large"},
+    {ProfileProblem::kCurveTooLong, "colour profile ignored: curve too long"},
+    {ProfileProblem::kChannelsMismatch, "colour profile ignored: colour table of other channels than its colours"},
+    {ProfileProblem::kOnlyFloatTables, "colour profile ignored: only multiProcessElement tables, which are not read"},
+    {ProfileProblem::kOtherColourSpace, "colour profile ignored: for other colours than the picture's"},
+    {ProfileProblem::kTransformTooLarge, "colour profile ignored: its transform needs more memory than allowed"},
+    {ProfileProblem::kNoTransform, "colour profile ignored: no transform to sRGB"},
 };
-static_assert(std::size(kProblemTexts) == static_cast<size_t>(ProfileProblem::kNoTransform) + 1,
-              "a text for every problem");
+static_assert(std::size(kProblemNotes) == static_cast<size_t>(ProfileProblem::kNoTransform) + 1,
+              "a note for every problem");
 
 constexpr uint32_t Signature(const char (&name)[5]) {
     return uint32_t{static_cast<uint8_t>(name[0])} << 24 | uint32_t{static_cast<uint8_t>(name[1])} << 16 |
@@ -202,7 +202,7 @@ CheckedProfile WithProblem(ProfileProblem problem) {
 
 }  // namespace
 
-const char* ProfileProblemText(ProfileProblem problem) { return kProblemTexts[static_cast<size_t>(problem)].text; }
+const char* ProfileNote(ProfileProblem problem) { return kProblemNotes[static_cast<size_t>(problem)].note; }
 
 CheckedProfile CheckProfile(const std::vector<uint8_t>& profile) {
     // Little CMS reads no further than the size the header gives.

@@ -29,8 +29,9 @@ enum class ProfileProblem : uint8_t {
     kNoTransform,        // Little CMS made none from it
 };
 
-// The words behind "colour profile ignored: ".
-const char* ProfileProblemText(ProfileProblem problem);
+// What a run says of a picture whose profile was ignored for problem,
+// "colour profile ignored: " and why; "" for kNone.
+const char* ProfileNote(ProfileProblem problem);
 
 // A colour table's grid holds at most this many points: 128 an axis for
 // three channels, 38 for four. Cameras' and printers' profiles hold 33^3

@@ -35,7 +35,9 @@ const char* ProfileNote(ProfileProblem problem);
 
 // A colour table's grid holds at most this many points: 128 an axis for
 // three channels, 38 for four. Cameras' and printers' profiles hold 33^3
-// or 17^4; a grid of 33^4 is the largest a profile of 4 MiB can store.
+// or 17^4; 33^4 points of 8-bit values is about the largest grid a profile
+// of 4 MiB can store. The grid must also lie inside its tag: Little CMS
+// allocates it before it reads it.
 constexpr uint64_t kMaxGridPoints = uint64_t{1} << 21;
 // A curve's table takes at most one entry per 16-bit value.
 constexpr uint32_t kMaxCurveEntries = 65536;

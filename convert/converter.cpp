@@ -107,6 +107,13 @@ void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJ
         return;
     }
 
+    if (*picture.note != '\0') {
+        FileNote note;
+        note.path = PathInsideRoot(job->inputRoot, paths.inputPath);
+        note.shownPath = paths.inputPath;
+        note.text = picture.note;
+        TellNote(job->observer, note);
+    }
     IconImageSet set;
     const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
     StoreIconIn(paths, folder, rendered, &set, job);

@@ -10,6 +10,7 @@
 
 #include "batch/conversion_job.h"
 #include "convert/texts.h"
+#include "platform/files.h"
 #include "platform/threads.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
@@ -56,6 +57,16 @@ TEST(ConversionThread, EmptyTreeShowsRootThenCountAndCreatesTheOutputRoot) {
               (std::vector<std::string>{Format(kWorkerFormat, 1), Format(kWorkerFormat, 0)}));
     EXPECT_TRUE(FileExists(f.out));
     EXPECT_EQ(activeWorkers.load(), 0);
+}
+
+TEST(ConversionThread, LearnsWhetherTheOutputFoldsLetterCaseAndLeavesNoProbeBehind) {
+    WorkerFixture f;
+    // The window build's file systems fold; the one holding the tests' folders here may not.
+    const uint8_t folds = FolderFoldsCase(f.temp.path.c_str()) ? 1 : 0;
+    f.job.foldsCase = folds ? 0 : 1;
+    RunWorker(&f.job);
+    EXPECT_EQ(f.job.foldsCase, folds);
+    EXPECT_TRUE(ListNames(f.out).empty());
 }
 
 TEST(ConversionThread, TwoFilesShowOneTextEachInWalkOrder) {

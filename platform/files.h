@@ -67,7 +67,9 @@ struct OutputFolder {
 // a folder cannot be made or opened, kFolderIsLink where one is a link.
 // The first time a process opens a folder, the temporary files that runs of
 // this program on this host left in it, ended before they could remove them
-// (killed), are removed: never another host's, never a live process's.
+// (killed), are removed: never another host's, never a live process's. (The
+// window build's temporary names are too short to say whose they are; it
+// removes none.)
 bool OpenOutputFolder(const char* root, const char* relativeFolder, OutputFolder* folder, FileError* error);
 void CloseOutputFolder(OutputFolder* folder);  // accepts one never opened
 

@@ -148,7 +148,7 @@ bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
 
 bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (options.shard.count > 1 || !options.filesFrom.empty()) {
-        std::fprintf(stderr, "tilemint-cli: %s: --shard and --files-from take a folder\n", QuotedForLine(options.input.c_str()).c_str());
+        PrintUsageError(QuotedForLine(options.input.c_str()) + ": --shard and --files-from take a folder");
         return false;
     }
     plan->singleFile = true;

@@ -20,18 +20,18 @@ constexpr int kMaxJobs = 256;
 struct CliOptions {
     bool crop = true;  // the window also starts in Crop mode
     bool recurse = true;
-    bool update = false;           // skip files whose icon is not older than the JPEG
-    bool quiet = false;            // nothing but errors
+    bool update = false;  // skip files whose icon is not older than the JPEG
+    bool quiet = false;   // nothing but errors
     bool keepOrientation = false;  // the EXIF orientation tag is ignored
     bool manageColour = false;     // embedded ICC profiles are converted to sRGB (the portable build only)
-    int jobs = 1;                  // files converted at once, 1 to kMaxJobs
-    Shard shard;                   // only the files of this share; 1/1 is every file
-    std::string filesFrom;         // a list of relative paths to convert instead of the walk ("-": stdin)
-    bool nullSeparated = false;    // the list's entries end in NUL, not in a line end
-    size_t memoryBudget = 0;       // --memory-budget in bytes; 0: the default, or less under the task's limit
-    std::string report;            // the JSON Lines report's file; "" for none
-    std::string input;             // a folder, or one picture file
-    std::string output;            // a folder, or the .ico of a single file
+    int jobs = 1;         // files converted at once, 1 to kMaxJobs
+    Shard shard;          // only the files of this share; 1/1 is every file
+    std::string filesFrom;        // a list of relative paths to convert instead of the walk ("-": stdin)
+    bool nullSeparated = false;   // the list's entries end in NUL, not in a line end
+    size_t memoryBudget = 0;      // --memory-budget in bytes; 0: the default, or less under the task's limit
+    std::string report;           // the JSON Lines report's file; "" for none
+    std::string input;    // a folder, or one picture file
+    std::string output;   // a folder, or the .ico of a single file
 };
 
 // The help's sections, in the order it shows them.

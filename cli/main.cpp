@@ -25,6 +25,17 @@ int ExitCodeFor(const CliReporter& reporter, const CliPlan& plan) {
     return reporter.failed == 0 ? kExitConverted : kExitSomeFailed;
 }
 
+// After the run: the icons whose picture is gone, and the folders that
+// leaves empty, in the run's share.
+void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* reporter) {
+    OrphanSearch search;
+    search.inputRoot = job->inputRoot;
+    search.outputRoot = job->outputRoot;
+    search.recurse = options.recurse;
+    search.shard = options.shard;
+    RunDeletions(FindDeletions(search, job->cancel), *job, options.dryRun, reporter);
+}
+
 // The option's budget, or the default less what the task's memory limit
 // does not leave, for the jobs this run starts.
 size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
@@ -44,8 +55,9 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     reporter->skipped = job->skipped;
     if (imagingReady) {
         // As the window does, also for a tree without pictures.
-        if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
-        RunPlan(plan, job, options.update, options.jobs, reporter);
+        if (!plan.singleFile && !options.dryRun && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
+        RunPlan(plan, job, options, reporter);
+        if (options.deleteOrphans && job->cancel.load() == 0) DeleteOrphans(options, job, reporter);
     }
     StopImaging();
 
@@ -72,7 +84,7 @@ void CloseReportOf(CliReporter* reporter) {
 
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
-    SetUpReporter(&reporter, options.quiet);
+    SetUpReporter(&reporter, options.quiet, options.dryRun, options.deleteOrphans);
     if (!OpenReportOf(options, &reporter)) return kExitUsage;
     ConversionJob job;
     job.failureSink = FailureSink{ReportFailure, &reporter};

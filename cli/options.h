@@ -21,6 +21,8 @@ struct CliOptions {
     bool crop = true;  // the window also starts in Crop mode
     bool recurse = true;
     bool update = false;  // skip files whose icon is not older than the JPEG
+    bool deleteOrphans = false;  // --delete: own icons whose picture is gone are removed after the run
+    bool dryRun = false;         // the run planned and told, nothing written
     bool quiet = false;   // nothing but errors
     bool keepOrientation = false;  // the EXIF orientation tag is ignored
     bool manageColour = false;     // embedded ICC profiles are converted to sRGB (the portable build only)

@@ -112,6 +112,7 @@ void CountOutcome(CliReporter* reporter, const ReportEntry& entry) {
         case FileStatus::kConverted: ++reporter->converted; break;
         case FileStatus::kFailed: ++reporter->failed; break;
         case FileStatus::kSkipped: ++reporter->skipped; break;
+        case FileStatus::kDeleted: ++reporter->deleted; break;
     }
     ++reporter->done;
 }
@@ -126,6 +127,11 @@ void WriteToReport(CliReporter* reporter, const std::string& line) {
     PrintReportFailure(reporter->reportPath.c_str());
 }
 
+void PrintLine(CliReporter* reporter, const std::string& line) {
+    std::fprintf(stdout, "%s\n", line.c_str());
+    FlushProgress(reporter);
+}
+
 void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
     ClearBar(reporter);
     std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
@@ -134,12 +140,14 @@ void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) 
 
 }  // namespace
 
-void SetUpReporter(CliReporter* reporter, bool quiet) {
+void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting) {
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
-        reporter->style = IsTerminal(stdout) ? ProgressStyle::kBar : ProgressStyle::kLines;
+        reporter->style = IsTerminal(stdout) && !dryRun ? ProgressStyle::kBar : ProgressStyle::kLines;
     }
+    reporter->dryRun = dryRun;
+    reporter->deleting = deleting;
     reporter->start = Clock::now();
 }
 
@@ -175,12 +183,32 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     NoteFinished(&reporter->estimate, thread, entry.status == FileStatus::kConverted, SecondsSince(reporter->start));
     CountOutcome(reporter, entry);
     WriteToReport(reporter, line);
-    if (reporter->style == ProgressStyle::kBar) {
+    if (reporter->style == ProgressStyle::kLines && entry.planned) {
+        PrintLine(reporter, FormatPlannedLine(path, entry));
+    } else if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
     } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
         std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
         FlushProgress(reporter);
     }
+}
+
+void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& entry) {
+    const std::string line = reporter->report != nullptr ? FormatReportLine(entry) : "";
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    ++(entry.status == FileStatus::kDeleted ? reporter->deleted : reporter->failed);
+    WriteToReport(reporter, line);
+    if (reporter->style != ProgressStyle::kLines || entry.status != FileStatus::kDeleted) return;
+    PrintLine(reporter, entry.planned ? FormatPlannedLine(path, entry) : "deleted " + QuotedForLine(path));
+}
+
+std::string FormatPlannedLine(const char* path, const ReportEntry& entry) {
+    const char* verb = "convert";
+    if (entry.status == FileStatus::kSkipped) verb = "skip";
+    if (entry.status == FileStatus::kDeleted) verb = "delete";
+    std::string line = std::string(verb) + " " + QuotedForLine(path);
+    if (entry.reason != nullptr) line += std::string(": ") + entry.reason->english;
+    return line;
 }
 
 void PrintSummary(CliReporter* reporter) {
@@ -191,8 +219,15 @@ void PrintSummary(CliReporter* reporter) {
         std::fputc('\n', stdout);
     }
     reporter->barShown = false;
-    std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s\n", reporter->converted, reporter->failed,
-                 reporter->skipped, SecondsSince(reporter->start));
+    if (reporter->dryRun) {
+        std::fprintf(stdout, "dry run: convert %d, skip %d, delete %d, failed %d\n", reporter->converted,
+                     reporter->skipped, reporter->deleted, reporter->failed);
+    } else {
+        std::fprintf(stdout, "converted %d, failed %d, skipped %d, ", reporter->converted, reporter->failed,
+                     reporter->skipped);
+        if (reporter->deleting) std::fprintf(stdout, "deleted %d, ", reporter->deleted);
+        std::fprintf(stdout, "%.2f s\n", SecondsSince(reporter->start));
+    }
     FlushProgress(reporter);
 }
 

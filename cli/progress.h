@@ -33,6 +33,9 @@ struct CliReporter {
     int32_t converted = 0;
     int32_t failed = 0;  // also the failures found while planning
     int32_t skipped = 0;
+    int32_t deleted = 0;
+    bool dryRun = false;    // lines tell what the run would do, and so does the summary
+    bool deleting = false;  // --delete: the summary counts the deletions
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
     bool barShown = false;        // the bar holds the line: clear it before an error
@@ -43,8 +46,9 @@ struct CliReporter {
     bool reportFailed = false;    // a line could not be written: said once, and the exit code says so
 };
 
-// The style for these options and this stdout.
-void SetUpReporter(CliReporter* reporter, bool quiet);
+// The style for these options and this stdout: a dry run's lines are its
+// output, never a bar.
+void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting);
 
 // A FailureFn, context the CliReporter, for what is found outside a file's
 // conversion: the record's line on stderr as "tilemint-cli: path: reason",
@@ -62,8 +66,18 @@ void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, siz
 void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes);
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry);
 
+// A file or folder that --delete removed (or, planned, would remove), or
+// failed to: counted, reported, and off a terminal a line "deleted path".
+void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& entry);
+
+// What a dry run says of a step: "convert path", "skip path: up to date",
+// "delete path: picture gone".
+std::string FormatPlannedLine(const char* path, const ReportEntry& entry);
+
 // Ends the bar's line, drawn once more over whatever the terminal echoed
-// there (a ^C), and prints "converted N, failed N, skipped N, S s".
+// there (a ^C), and prints "converted N, failed N, skipped N, S s" (with
+// "deleted N" before the time under --delete), or for a dry run "dry run:
+// convert N, skip N, delete N, failed N".
 void PrintSummary(CliReporter* reporter);
 
 struct ProgressFigures {

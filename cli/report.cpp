@@ -20,6 +20,7 @@ const char* StatusText(FileStatus status) {
         case FileStatus::kConverted: return "converted";
         case FileStatus::kFailed: return "failed";
         case FileStatus::kSkipped: return "skipped";
+        case FileStatus::kDeleted: return "deleted";
     }
     return "";
 }
@@ -46,7 +47,12 @@ void AddPath(Json* object, const char* key, const std::string& path) {
 }  // namespace
 
 FileStatus StatusOf(const ReasonEntry& reason) {
-    return reason.kind == FailureKind::kSkipped ? FileStatus::kSkipped : FileStatus::kFailed;
+    switch (reason.kind) {
+        case FailureKind::kFailed: break;
+        case FailureKind::kSkipped: return FileStatus::kSkipped;
+        case FailureKind::kDeleted: return FileStatus::kDeleted;
+    }
+    return FileStatus::kFailed;
 }
 
 ReportEntry EntryOfRecord(const FailureRecord& record) {
@@ -69,6 +75,7 @@ std::string FormatReportLine(const ReportEntry& entry) {
     if (!detail.empty()) object["detail"] = detail;
     if (entry.ms >= 0) object["ms"] = entry.ms;
     if (entry.bytes >= 0) object["bytes"] = entry.bytes;
+    if (entry.planned) object["planned"] = true;
     // UTF-8 as it is, control bytes escaped; replace, not throw, on bad UTF-8.
     return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }

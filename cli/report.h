@@ -11,7 +11,7 @@
 
 #include "convert/failures.h"
 
-enum class FileStatus { kConverted, kFailed, kSkipped };
+enum class FileStatus { kConverted, kFailed, kSkipped, kDeleted };
 
 // One object of the report. Paths as the run holds them: relative, on the
 // platform's separator, in its encoding.
@@ -23,9 +23,10 @@ struct ReportEntry {
     std::string detail;                   // "" for none
     int64_t ms = -1;                      // the conversion's time; below 0 for none
     int64_t bytes = -1;                   // the picture's size; below 0 when not known
+    bool planned = false;                 // told by a dry run, not done
 };
 
-// Failed or skipped, as the reason's kind says.
+// Failed, skipped or deleted, as the reason's kind says.
 FileStatus StatusOf(const ReasonEntry& reason);
 
 // The entry for a record found outside a file's conversion: no icon, time
@@ -33,7 +34,8 @@ FileStatus StatusOf(const ReasonEntry& reason);
 ReportEntry EntryOfRecord(const FailureRecord& record);
 
 // One object and its '\n': "path", "icon", "status", "reason", "detail",
-// "ms", "bytes" in that order, those without a value left out; a path that
+// "ms", "bytes", "planned" in that order, those without a value left out
+// ("planned" but when true); a path that
 // is not valid UTF-8 has U+FFFD for each bad byte and its raw bytes in hex in
 // "path_hex" (and "icon_hex").
 std::string FormatReportLine(const ReportEntry& entry);

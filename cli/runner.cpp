@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/memory_budget.h"
 #include "platform/text.h"
@@ -41,6 +42,7 @@ struct SharedRun {
     const CliPlan* plan = nullptr;
     const ConversionJob* runJob = nullptr;
     bool update = false;
+    bool dryRun = false;
     CliReporter* reporter = nullptr;
     std::atomic<size_t> next{0};  // the next file to take, for all threads
     std::mutex endLock;
@@ -103,11 +105,13 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
     entry.path = RelativePathOf(*run.plan, file);
     if (built) entry.icon = PathInsideRoot(job->outputRoot, paths.outputPath);
     entry.bytes = static_cast<int64_t>(file.sizeBytes);
+    entry.planned = run.dryRun;
     if (run.update && built && IconIsUpToDate(paths)) {
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kUpToDate);
         return entry;
     }
+    if (run.dryRun) return entry;
     worker->recorded = false;
     const int32_t abandonedBefore = job->abandoned;
     const auto start = std::chrono::steady_clock::now();
@@ -167,12 +171,15 @@ void EndWatch(SharedRun* run, std::thread* watcher) {
 
 }  // namespace
 
-void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter) {
-    const size_t threadCount = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(jobs), plan.files.size()));
+void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter) {
+    // A dry run's lines come in the plan's order.
+    const size_t jobs = options.dryRun ? 1 : static_cast<size_t>(options.jobs);
+    const size_t threadCount = std::max<size_t>(1, std::min<size_t>(jobs, plan.files.size()));
     SharedRun run;
     run.plan = &plan;
     run.runJob = runJob;
-    run.update = update;
+    run.update = options.update;
+    run.dryRun = options.dryRun;
     run.reporter = reporter;
     std::vector<Worker> workers(threadCount);
     for (size_t i = 0; i < threadCount; ++i) {
@@ -207,4 +214,31 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
     RunWorker(&run, &workers[0]);
     for (std::thread& thread : threads) thread.join();
     EndWatch(&run, &watcher);
+}
+
+void RunDeletions(const std::vector<Deletion>& deletions, const ConversionJob& runJob, bool dryRun,
+                  CliReporter* reporter) {
+    for (const Deletion& deletion : deletions) {
+        if (runJob.cancel.load() != 0) break;
+        char path[kMaxPath];
+        if (!JoinPath(path, runJob.outputRoot, deletion.relativePath.c_str())) continue;  // found, so it fits
+        ReportEntry entry;
+        entry.path = deletion.relativePath;
+        entry.planned = dryRun;
+        entry.reason = &ReasonOf(deletion.folder ? FailureReason::kFolderGone : FailureReason::kPictureGone);
+        FileError error;
+        if (!dryRun && !DeletePath(path, deletion.folder, &error)) {
+            const std::string why = FileErrorText(error);
+            FailureRecord record;
+            record.reason = FailureReason::kCannotDelete;
+            record.path = entry.path.c_str();
+            record.shownPath = path;
+            record.detail = why.c_str();
+            PrintFailureLine(reporter, record);
+            entry.reason = &ReasonOf(FailureReason::kCannotDelete);
+            entry.detail = why;
+        }
+        entry.status = StatusOf(*entry.reason);
+        NoteDeletion(reporter, path, entry);
+    }
 }

@@ -3,6 +3,9 @@
 // owns is shared. The output does not depend on N.
 #pragma once
 
+#include <vector>
+
+#include "cli/orphans.h"
 #include "cli/plan.h"
 #include "cli/progress.h"
 #include "batch/conversion_job.h"
@@ -10,5 +13,12 @@
 // Converts the plan's files with jobs threads (the calling thread is one of
 // them). runJob holds the roots, the mode and the status sink, and its
 // cancel, once set, stops every thread before its next file. With update, a
-// file whose icon exists and is not older than the picture is skipped.
-void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);
+// file whose icon exists and is not older than the picture is skipped. A dry
+// run, on one thread, tells each file's fate as planned and converts none.
+void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter);
+
+// Removes what --delete found (deletions as FindDeletions gives them, below
+// runJob's output root), each told to the reporter; a dry run removes
+// nothing and tells each as planned. Stops once runJob's cancel is set.
+void RunDeletions(const std::vector<Deletion>& deletions, const ConversionJob& runJob, bool dryRun,
+                  CliReporter* reporter);

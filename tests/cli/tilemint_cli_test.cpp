@@ -136,7 +136,10 @@ const UsageErrorCase kUsageErrorCases[] = {
     {"in \"\"", "OUT: an empty path"},
     {"--files-from \"\" in out", "--files-from: an empty path"},
     {"--report \"\" in out", "--report: an empty path"},
-    {"--shard 1/2 p.jpg out", "p.jpg: --shard and --files-from take a folder"},
+    {"--shard 1/2 p.jpg out", "p.jpg: --shard, --files-from and --delete take a folder"},
+    {"--delete p.jpg out", "p.jpg: --shard, --files-from and --delete take a folder"},
+    // A list does not say what is gone.
+    {"--delete --files-from list.txt in out", "--files-from excludes --delete"},
 };
 
 struct UsageCase {

@@ -132,7 +132,7 @@ size_t TextColumn() {
 
 int HelpColumns() {
     if (!IsTerminal(stdout)) return kColumnsOffTerminal;
-    const int columns = TerminalColumns();
+    const int columns = TerminalColumns(stdout);
     return columns > 0 ? columns : kColumnsOffTerminal;
 }
 

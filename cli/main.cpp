@@ -9,6 +9,7 @@
 #include "cli/process_guard.h"
 #include "cli/progress.h"
 #include "cli/runner.h"
+#include "cli/terminal.h"
 #include "batch/conversion_worker.h"
 #include "platform/imaging.h"
 #include "platform/memory.h"
@@ -65,9 +66,18 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     return ExitCodeFor(*reporter, plan);
 }
 
+// "--report -", as "--files-from -" reads standard input.
+bool ReportsToStdout(const CliOptions& options) { return options.report == "-"; }
+
 // The report is made before the walk, which records in it too.
 bool OpenReportOf(const CliOptions& options, CliReporter* reporter) {
     if (options.report.empty()) return true;
+    if (ReportsToStdout(options)) {
+        UseBinaryStdout();
+        reporter->reportPath = "standard output";
+        reporter->report = stdout;
+        return true;
+    }
     reporter->reportPath = options.report;
     reporter->report = OpenReport(options.report.c_str());
     return reporter->report != nullptr;
@@ -75,7 +85,8 @@ bool OpenReportOf(const CliOptions& options, CliReporter* reporter) {
 
 void CloseReportOf(CliReporter* reporter) {
     if (reporter->report == nullptr) return;
-    if (std::fclose(reporter->report) != 0 && !reporter->reportFailed) {
+    const bool closed = reporter->report == stdout ? std::fflush(stdout) == 0 : std::fclose(reporter->report) == 0;
+    if (!closed && !reporter->reportFailed) {
         reporter->reportFailed = true;
         PrintReportFailure(reporter->reportPath.c_str());
     }
@@ -84,6 +95,7 @@ void CloseReportOf(CliReporter* reporter) {
 
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
+    if (ReportsToStdout(options)) reporter.out = stderr;
     SetUpReporter(&reporter, options.quiet, options.dryRun, options.deleteOrphans);
     if (!OpenReportOf(options, &reporter)) return kExitUsage;
     ConversionJob job;

@@ -27,8 +27,8 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // The terminal's width now (it may have been resized): its own word, else
 // COLUMNS, else the default.
-int ColumnsNow() {
-    const int columns = TerminalColumns();
+int ColumnsNow(FILE* stream) {
+    const int columns = TerminalColumns(stream);
     if (columns > 0) return columns;
     const char* variable = std::getenv("COLUMNS");
     char* end = nullptr;
@@ -70,7 +70,7 @@ std::string PathTail(const char* path, size_t cells) {
 // full disk) gets nothing more: the icons are the run's output, and errors
 // still go to stderr.
 void FlushProgress(CliReporter* reporter) {
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    if (std::fflush(reporter->out) == 0 && std::ferror(reporter->out) == 0) return;
     reporter->style = ProgressStyle::kQuiet;
     reporter->barShown = false;
 }
@@ -78,7 +78,7 @@ void FlushProgress(CliReporter* reporter) {
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
     reporter->barShown = false;
-    std::fprintf(stdout, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
+    std::fprintf(reporter->out, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
     FlushProgress(reporter);
 }
 
@@ -92,9 +92,9 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.total = reporter->total;
     figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
-    reporter->columns = ColumnsNow();
+    reporter->columns = ColumnsNow(reporter->out);
     const std::string line = FormatProgressLine(figures, reporter->current.c_str(), reporter->columns);
-    std::fprintf(stdout, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
+    std::fprintf(reporter->out, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
     FlushProgress(reporter);
@@ -128,7 +128,7 @@ void WriteToReport(CliReporter* reporter, const std::string& line) {
 }
 
 void PrintLine(CliReporter* reporter, const std::string& line) {
-    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fprintf(reporter->out, "%s\n", line.c_str());
     FlushProgress(reporter);
 }
 
@@ -144,7 +144,7 @@ void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
-        reporter->style = IsTerminal(stdout) && !dryRun ? ProgressStyle::kBar : ProgressStyle::kLines;
+        reporter->style = IsTerminal(reporter->out) && !dryRun ? ProgressStyle::kBar : ProgressStyle::kLines;
     }
     reporter->dryRun = dryRun;
     reporter->deleting = deleting;
@@ -188,7 +188,7 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     } else if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
     } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
-        std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
+        std::fprintf(reporter->out, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
         FlushProgress(reporter);
     }
 }
@@ -216,17 +216,17 @@ void PrintSummary(CliReporter* reporter) {
     if (reporter->style == ProgressStyle::kQuiet) return;
     if (reporter->barShown) {
         DrawBarNow(reporter, false);
-        std::fputc('\n', stdout);
+        std::fputc('\n', reporter->out);
     }
     reporter->barShown = false;
     if (reporter->dryRun) {
-        std::fprintf(stdout, "dry run: convert %d, skip %d, delete %d, failed %d\n", reporter->converted,
+        std::fprintf(reporter->out, "dry run: convert %d, skip %d, delete %d, failed %d\n", reporter->converted,
                      reporter->skipped, reporter->deleted, reporter->failed);
     } else {
-        std::fprintf(stdout, "converted %d, failed %d, skipped %d, ", reporter->converted, reporter->failed,
+        std::fprintf(reporter->out, "converted %d, failed %d, skipped %d, ", reporter->converted, reporter->failed,
                      reporter->skipped);
-        if (reporter->deleting) std::fprintf(stdout, "deleted %d, ", reporter->deleted);
-        std::fprintf(stdout, "%.2f s\n", SecondsSince(reporter->start));
+        if (reporter->deleting) std::fprintf(reporter->out, "deleted %d, ", reporter->deleted);
+        std::fprintf(reporter->out, "%.2f s\n", SecondsSince(reporter->start));
     }
     FlushProgress(reporter);
 }

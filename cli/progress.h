@@ -2,8 +2,9 @@
 // on a terminal, one line per file otherwise, nothing with --quiet; the
 // failures on stderr in every case; a summary at the end; and the report's
 // object of every file, when a report is asked for. Progress and the summary
-// go to stdout, so that stderr carries nothing but errors; a stdout that can
-// no longer be written gets nothing more, and the run goes on.
+// go to stdout, so that stderr carries nothing but errors, or to stderr when
+// the report takes stdout (--report -); a stream that can no longer be
+// written gets nothing more, and the run goes on.
 #pragma once
 
 #include <chrono>
@@ -27,6 +28,7 @@ enum class ProgressStyle {
 struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
+    FILE* out = stdout;  // progress and the summary: stderr when the report is on stdout
     int columns = 80;  // of the terminal when the bar was last drawn
     size_t total = 0;
     size_t done = 0;
@@ -46,8 +48,8 @@ struct CliReporter {
     bool reportFailed = false;    // a line could not be written: said once, and the exit code says so
 };
 
-// The style for these options and this stdout: a dry run's lines are its
-// output, never a bar.
+// The style for these options and the stream that progress goes to
+// (reporter->out, set before): a dry run's lines are its output, never a bar.
 void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting);
 
 // A FailureFn, context the CliReporter, for what is found outside a file's

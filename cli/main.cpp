@@ -7,9 +7,8 @@
 #include "cli/options.h"
 #include "cli/plan.h"
 #include "cli/process_guard.h"
-#include "cli/progress.h"
+#include "cli/reporter.h"
 #include "cli/runner.h"
-#include "cli/terminal.h"
 #include "batch/conversion_worker.h"
 #include "platform/imaging.h"
 #include "platform/memory.h"
@@ -17,13 +16,13 @@
 
 namespace {
 
-int ExitCodeFor(const CliReporter& reporter, const CliPlan& plan) {
+int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliPlan& plan) {
     if (WasInterrupted()) {
         const size_t notBegun = plan.files.size() - reporter.done;
         std::fprintf(stderr, "tilemint-cli: interrupted, %zu files not converted\n", notBegun);
         return InterruptExitCode();
     }
-    return reporter.failed == 0 ? kExitConverted : kExitSomeFailed;
+    return counts.failed == 0 ? kExitConverted : kExitSomeFailed;
 }
 
 // After the run: the icons whose picture is gone, and the folders that
@@ -34,7 +33,7 @@ void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* r
     search.outputRoot = job->outputRoot;
     search.recurse = options.recurse;
     search.shard = options.shard;
-    RunDeletions(FindDeletions(search, job->cancel), *job, options.dryRun, reporter);
+    RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
 }
 
 // The option's budget, or the default less what the task's memory limit
@@ -51,10 +50,7 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();
-    const bool imagingReady = ImagingReadyForRun(job);
-    reporter->failed = job->failed;  // found while planning, or no imaging
-    reporter->skipped = job->skipped;
-    if (imagingReady) {
+    if (ImagingReadyForRun(job)) {
         // As the window does, also for a tree without pictures.
         if (!plan.singleFile && !options.dryRun && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
         RunPlan(plan, job, options, reporter);
@@ -62,50 +58,25 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     }
     StopImaging();
 
-    PrintSummary(reporter);
-    return ExitCodeFor(*reporter, plan);
-}
-
-// "--report -", as "--files-from -" reads standard input.
-bool ReportsToStdout(const CliOptions& options) { return options.report == "-"; }
-
-// The report is made before the walk, which records in it too.
-bool OpenReportOf(const CliOptions& options, CliReporter* reporter) {
-    if (options.report.empty()) return true;
-    if (ReportsToStdout(options)) {
-        UseBinaryStdout();
-        reporter->reportPath = "standard output";
-        reporter->report = stdout;
-        return true;
-    }
-    reporter->reportPath = options.report;
-    reporter->report = OpenReport(options.report.c_str());
-    return reporter->report != nullptr;
-}
-
-void CloseReportOf(CliReporter* reporter) {
-    if (reporter->report == nullptr) return;
-    const bool closed = reporter->report == stdout ? std::fflush(stdout) == 0 : std::fclose(reporter->report) == 0;
-    if (!closed && !reporter->reportFailed) {
-        reporter->reportFailed = true;
-        PrintReportFailure(reporter->reportPath.c_str());
-    }
-    reporter->report = nullptr;
+    // The job's counts: what planning found, and every file's outcome.
+    PrintSummary(reporter, job->counts);
+    return ExitCodeFor(*reporter, job->counts, plan);
 }
 
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
-    if (ReportsToStdout(options)) reporter.out = stderr;
+    if (IsStdoutReport(options.report)) reporter.out = stderr;
     SetUpReporter(&reporter, options.quiet, options.dryRun, options.deleteOrphans);
-    if (!OpenReportOf(options, &reporter)) return kExitUsage;
+    // The report is made before the walk, which records in it too.
+    if (!options.report.empty() && !OpenReportFile(&reporter.report, options.report)) return kExitUsage;
     ConversionJob job;
-    job.failureSink = FailureSink{ReportFailure, &reporter};
+    job.observer = ReporterObserver(&reporter);
     CatchInterrupts(&job.cancel);
     int exitCode = PlanAndConvert(&job, options, &reporter);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
-    CloseReportOf(&reporter);
+    CloseReportFile(&reporter.report);
     // A report that lacks lines is no clean run.
-    if (exitCode == kExitConverted && reporter.reportFailed) exitCode = kExitSomeFailed;
+    if (exitCode == kExitConverted && reporter.report.broken) exitCode = kExitSomeFailed;
     return exitCode;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -105,4 +106,35 @@ void PrintReportFailure(const char* path) {
     record.detail = why.c_str();
     std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
     std::fflush(stderr);
+}
+
+bool IsStdoutReport(const std::string& path) { return path == "-"; }
+
+bool OpenReportFile(ReportFile* report, const std::string& path) {
+    if (IsStdoutReport(path)) {
+        UseBinaryStdout();
+        report->path = "standard output";
+        report->file = stdout;
+        return true;
+    }
+    report->path = path;
+    report->file = OpenReport(path.c_str());
+    return report->file != nullptr;
+}
+
+bool AppendBreaksReport(ReportFile* report, const std::string& line) {
+    if (report->file == nullptr || report->broken) return false;
+    if (WriteReportLine(report->file, line)) return false;
+    report->broken = true;
+    return true;
+}
+
+void CloseReportFile(ReportFile* report) {
+    if (report->file == nullptr) return;
+    const bool closed = report->file == stdout ? std::fflush(stdout) == 0 : std::fclose(report->file) == 0;
+    if (!closed && !report->broken) {
+        report->broken = true;
+        PrintReportFailure(report->path.c_str());
+    }
+    report->file = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/memory_budget.h"
+#include "platform/path_join.h"
 #include "platform/text.h"
 
 namespace {
@@ -57,10 +58,9 @@ void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
     to->crop = from.crop;
     to->keepOrientation = from.keepOrientation;
     to->manageColour = from.manageColour;
-    to->statusSink = from.statusSink;
 }
 
-// The worker's failure sink: the line goes to stderr at once, the record
+// The worker's observer: the line goes to stderr at once, the record
 // into the report when the file is done. The first record of a file names
 // its fate.
 void NoteRecordOfFile(void* context, const FailureRecord& record) {
@@ -109,18 +109,22 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
     if (run.update && built && IconIsUpToDate(paths)) {
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kUpToDate);
+        ++job->counts.skipped;
         return entry;
     }
-    if (run.dryRun) return entry;
+    if (run.dryRun) {
+        ++job->counts.converted;  // to be converted
+        return entry;
+    }
     worker->recorded = false;
-    const int32_t abandonedBefore = job->abandoned;
+    const int32_t abandonedBefore = job->counts.abandoned;
     const auto start = std::chrono::steady_clock::now();
     if (run.plan->singleFile) {
         ConvertPictureFile(paths, job);
     } else {
         ConvertImageToIcon(file.relativeFolder.c_str(), file.fileName.c_str(), job);
     }
-    if (job->abandoned > abandonedBefore) {
+    if (job->counts.abandoned > abandonedBefore) {
         // Not the file's fault: the run was stopped while it was decoded.
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kInterrupted);
@@ -133,6 +137,14 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         entry.detail = worker->detail;
     }
     return entry;
+}
+
+void AddCounts(RunCounts* total, const RunCounts& part) {
+    total->converted += part.converted;
+    total->failed += part.failed;
+    total->skipped += part.skipped;
+    total->abandoned += part.abandoned;
+    total->deleted += part.deleted;
 }
 
 void RunWorker(SharedRun* run, Worker* worker) {
@@ -185,7 +197,8 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& optio
     for (size_t i = 0; i < threadCount; ++i) {
         Worker& worker = workers[i];
         CopyRunSettings(*runJob, &worker.job);
-        worker.job.failureSink = FailureSink{NoteRecordOfFile, &worker};
+        worker.job.observer.recordFailure = NoteRecordOfFile;
+        worker.job.observer.context = &worker;
         worker.thread = i;
         worker.reporter = reporter;
     }
@@ -214,14 +227,14 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& optio
     RunWorker(&run, &workers[0]);
     for (std::thread& thread : threads) thread.join();
     EndWatch(&run, &watcher);
+    for (const Worker& worker : workers) AddCounts(&runJob->counts, worker.job.counts);
 }
 
-void RunDeletions(const std::vector<Deletion>& deletions, const ConversionJob& runJob, bool dryRun,
-                  CliReporter* reporter) {
+void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter) {
     for (const Deletion& deletion : deletions) {
-        if (runJob.cancel.load() != 0) break;
+        if (runJob->cancel.load() != 0) break;
         char path[kMaxPath];
-        if (!JoinPath(path, runJob.outputRoot, deletion.relativePath.c_str())) continue;  // found, so it fits
+        if (!JoinPath(path, runJob->outputRoot, deletion.relativePath.c_str())) continue;  // found, so it fits
         ReportEntry entry;
         entry.path = deletion.relativePath;
         entry.planned = dryRun;
@@ -239,6 +252,7 @@ void RunDeletions(const std::vector<Deletion>& deletions, const ConversionJob& r
             entry.detail = why;
         }
         entry.status = StatusOf(*entry.reason);
+        ++(entry.status == FileStatus::kDeleted ? runJob->counts.deleted : runJob->counts.failed);
         NoteDeletion(reporter, path, entry);
     }
 }

@@ -7,18 +7,19 @@
 
 #include "cli/orphans.h"
 #include "cli/plan.h"
-#include "cli/progress.h"
+#include "cli/reporter.h"
 #include "batch/conversion_job.h"
 
 // Converts the plan's files with jobs threads (the calling thread is one of
-// them). runJob holds the roots, the mode and the status sink, and its
-// cancel, once set, stops every thread before its next file. With update, a
-// file whose icon exists and is not older than the picture is skipped. A dry
-// run, on one thread, tells each file's fate as planned and converts none.
+// them). runJob holds the roots and the mode, and its cancel, once set,
+// stops every thread before its next file; its counts take in those of every
+// file. With update, a file whose icon exists and is not older than the
+// picture is skipped. A dry run, on one thread, tells each file's fate as
+// planned and converts none; its counts are what the run would do.
 void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter);
 
 // Removes what --delete found (deletions as FindDeletions gives them, below
-// runJob's output root), each told to the reporter; a dry run removes
-// nothing and tells each as planned. Stops once runJob's cancel is set.
-void RunDeletions(const std::vector<Deletion>& deletions, const ConversionJob& runJob, bool dryRun,
-                  CliReporter* reporter);
+// runJob's output root), each told to the reporter and counted in runJob's
+// counts; a dry run removes nothing and tells each as planned. Stops once
+// runJob's cancel is set.
+void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter);

@@ -27,7 +27,7 @@ TEST(RunPlan, CallingThreadGivesBackWhatItsDecodesKept) {
     ReturnKeptMemory();
     options.jobs = 1;
     RunPlan(plan, &job, options, &reporter);
-    EXPECT_EQ(reporter.converted, 1);
+    EXPECT_EQ(job.counts.converted, 1);
     EXPECT_EQ(ReservedMemory(), 0u);
     EXPECT_EQ(KeptMemory(), 0u);
 }

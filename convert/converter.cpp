@@ -101,7 +101,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
         if (picture.failure == DecodeFailure::kAbandoned) {
             ++job->counts.abandoned;  // the run was stopped, the file is not at fault
         } else {
-            RecordFailureOf(job, ReasonOfDecode(picture.failure), paths.inputPath);
+            RecordFailureOf(job, ReasonOfDecode(picture.failure), paths.inputPath, picture.detail);
         }
         ReleasePicture(&picture);
         return;

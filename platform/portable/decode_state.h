@@ -51,6 +51,7 @@ struct DecodeState {
     size_t neededBytes = 0;  // the header's estimate
     size_t reservedBytes = 0;
     DecodeFailure failure = DecodeFailure::kUnreadable;
+    char message[JMSG_LENGTH_MAX] = {};  // libjpeg's words for the error or warning that ended the decode
     std::unique_ptr<DecodedPicture> decoded;
 
     // A thread's decompressor lives as long as the thread; this frees it then.

@@ -97,7 +97,8 @@ TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForA
         }
         for (const char* bad : kTreeBadFiles) {
             const fs::path badPath = root / "in" / fs::path(bad).make_preferred();
-            EXPECT_NE(result.err.find("tilemint-cli: " + badPath.string() + ": cannot decode\n"), std::string::npos)
+            // With the decoder's words for why, which are each backend's.
+            EXPECT_NE(result.err.find("tilemint-cli: " + badPath.string() + ": cannot decode: "), std::string::npos)
                 << result.err;
         }
         EXPECT_NE(result.out.find("converted 4, failed 3, skipped 0, "), std::string::npos) << result.out;

@@ -66,6 +66,12 @@ std::string FormatPlannedLine(const char* path, const ReportEntry& entry) {
     return line;
 }
 
+std::string FormatProfileHint(int32_t photos) {
+    const char* photo = photos == 1 ? "photo has" : "photos have";
+    return std::to_string(photos) + " " + photo +
+           " a colour profile other than sRGB, left as stored; --color-manage converts them";
+}
+
 std::string FormatSecondsLeft(double seconds) {
     const auto whole = static_cast<long long>(std::ceil(std::max(seconds, 0.0)));
     char text[32];

@@ -76,6 +76,9 @@ std::string FormatReportLine(const ReportEntry& entry) {
     if (!detail.empty()) object["detail"] = detail;
     if (entry.ms >= 0) object["ms"] = entry.ms;
     if (entry.bytes >= 0) object["bytes"] = entry.bytes;
+    std::string profile;
+    ToUtf8(entry.profile.c_str(), &profile);
+    if (!profile.empty()) object["profile"] = profile;
     if (entry.planned) object["planned"] = true;
     // UTF-8 as it is, control bytes escaped; replace, not throw, on bad UTF-8.
     return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -24,6 +24,7 @@ struct ReportEntry {
     int64_t ms = -1;                      // the conversion's time; below 0 for none
     int64_t bytes = -1;                   // the picture's size; below 0 when not known
     bool planned = false;                 // told by a dry run, not done
+    std::string profile;                  // the description of an ICC profile left as stored; "" for none
 };
 
 // Failed, skipped or deleted, as the reason's kind says.
@@ -34,8 +35,8 @@ FileStatus StatusOf(const ReasonEntry& reason);
 ReportEntry EntryOfRecord(const FailureRecord& record);
 
 // One object and its '\n': "path", "icon", "status", "reason", "detail",
-// "ms", "bytes", "planned" in that order, those without a value left out
-// ("planned" but when true); a path that
+// "ms", "bytes", "profile", "planned" in that order, those without a value
+// left out ("planned" but when true); a path that
 // is not valid UTF-8 has U+FFFD for each bad byte and its raw bytes in hex in
 // "path_hex" (and "icon_hex").
 std::string FormatReportLine(const ReportEntry& entry);

@@ -180,6 +180,7 @@ void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
         if (reporter->deleting) std::fprintf(reporter->out, "deleted %d, ", counts.deleted);
         std::fprintf(reporter->out, "%.2f s\n", SecondsSince(reporter->start));
     }
+    if (counts.keptProfiles > 0) std::fprintf(reporter->out, "%s\n", FormatProfileHint(counts.keptProfiles).c_str());
     FlushProgress(reporter);
 }
 

@@ -70,5 +70,7 @@ void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& en
 // Ends the bar's line, drawn once more over whatever the terminal echoed
 // there (a ^C), and prints "converted N, failed N, skipped N, S s" from the
 // run's counts (with "deleted N" before the time under --delete), or for a
-// dry run "dry run: convert N, skip N, delete N, failed N".
+// dry run "dry run: convert N, skip N, delete N, failed N"; then, when photos
+// kept a profile that colour management would have converted, the hint that
+// FormatProfileHint gives.
 void PrintSummary(CliReporter* reporter, const RunCounts& counts);

@@ -25,6 +25,7 @@ struct Worker {
     size_t thread = 0;  // from 0, for the progress's estimate
     CliReporter* reporter = nullptr;
     bool recorded = false;  // the file under way has a record
+    std::string keptProfile;  // of the file under way: its profile's description, left as stored
     FailureReason reason = FailureReason::kCannotDecode;
     std::string detail;
 };
@@ -72,6 +73,11 @@ void NoteRecordOfFile(void* context, const FailureRecord& record) {
     worker->detail = record.detail;
 }
 
+// The worker's observer: the profile of the file under way, for its report line.
+void NoteProfileOfFile(void* context, const char* description) {
+    static_cast<Worker*>(context)->keptProfile = description;
+}
+
 // The picture relative to IN, on the platform's separator; IN itself for
 // one picture.
 std::string RelativePathOf(const CliPlan& plan, const PlannedFile& file) {
@@ -117,6 +123,7 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         return entry;
     }
     worker->recorded = false;
+    worker->keptProfile.clear();
     const int32_t abandonedBefore = job->counts.abandoned;
     const auto start = std::chrono::steady_clock::now();
     if (run.plan->singleFile) {
@@ -131,6 +138,7 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         return entry;
     }
     entry.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    entry.profile = worker->keptProfile;
     if (worker->recorded) {
         entry.reason = &ReasonOf(worker->reason);
         entry.status = StatusOf(*entry.reason);
@@ -145,6 +153,7 @@ void AddCounts(RunCounts* total, const RunCounts& part) {
     total->skipped += part.skipped;
     total->abandoned += part.abandoned;
     total->deleted += part.deleted;
+    total->keptProfiles += part.keptProfiles;
 }
 
 void RunWorker(SharedRun* run, Worker* worker) {
@@ -198,6 +207,7 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& optio
         Worker& worker = workers[i];
         CopyRunSettings(*runJob, &worker.job);
         worker.job.observer.recordFailure = NoteRecordOfFile;
+        worker.job.observer.keptProfile = NoteProfileOfFile;
         worker.job.observer.context = &worker;
         worker.thread = i;
         worker.reporter = reporter;

@@ -107,6 +107,10 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
         return;
     }
 
+    if (picture.keptProfile[0] != '\0') {
+        ++job->counts.keptProfiles;
+        TellKeptProfile(job->observer, picture.keptProfile);
+    }
     IconImageSet set;
     const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
     StoreIcon(paths, rendered, &set, job);

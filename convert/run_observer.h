@@ -15,6 +15,7 @@ enum StatusPart : int {
 using RunTextFn = void (*)(void* context, int part, const char* text);
 using FailureFn = void (*)(void* context, const FailureRecord& record);
 using RunEndedFn = void (*)(void* context);
+using KeptProfileFn = void (*)(void* context, const char* description);
 
 // Called on the converting thread and synchronously, so that a text or a
 // record (with its texts) need only live until the call returns. A null
@@ -26,8 +27,13 @@ struct RunObserver {
     // the job may be gone by then.
     RunEndedFn runEnded = nullptr;
     void* context = nullptr;
+    // A picture converted with its embedded ICC profile left as stored, which
+    // colour management would have converted; the profile's description.
+    // Last, so that those who hear no such thing leave it out.
+    KeptProfileFn keptProfile = nullptr;
 };
 
 void ShowRunText(const RunObserver& observer, StatusPart part, const char* text);
 void TellFailure(const RunObserver& observer, const FailureRecord& record);
 void TellRunEnded(const RunObserver& observer);
+void TellKeptProfile(const RunObserver& observer, const char* description);

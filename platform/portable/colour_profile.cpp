@@ -8,6 +8,8 @@
 
 #include <lcms2.h>
 
+#include "platform/text.h"
+
 namespace {
 
 // An APP2 marker of a profile starts "ICC_PROFILE", a zero, the chunk's
@@ -31,12 +33,13 @@ struct StoredFormat {
     StoredColours stored;
     cmsUInt32Number format;
     bool inkInFourthByte;
+    cmsColorSpaceSignature space;  // of the profiles it takes
 };
 constexpr StoredFormat kStoredFormats[] = {
-    {StoredColours::kGrey, COLORSPACE_SH(PT_GRAY) | EXTRA_SH(3) | CHANNELS_SH(1) | BYTES_SH(1), false},
-    {StoredColours::kRgb, TYPE_BGRA_8, false},
-    {StoredColours::kCmyk, TYPE_CMYK_8, true},
-    {StoredColours::kInvertedCmyk, TYPE_CMYK_8_REV, true},
+    {StoredColours::kGrey, COLORSPACE_SH(PT_GRAY) | EXTRA_SH(3) | CHANNELS_SH(1) | BYTES_SH(1), false, cmsSigGrayData},
+    {StoredColours::kRgb, TYPE_BGRA_8, false, cmsSigRgbData},
+    {StoredColours::kCmyk, TYPE_CMYK_8, true, cmsSigCmykData},
+    {StoredColours::kInvertedCmyk, TYPE_CMYK_8_REV, true, cmsSigCmykData},
 };
 static_assert(std::size(kStoredFormats) == 4, "a row for every way of storing");
 
@@ -244,4 +247,21 @@ bool ConvertToSrgb(const std::vector<uint8_t>& profile, StoredColours stored, Pi
         for (size_t i = 3; i < pixels->bgra.size(); i += 4) pixels->bgra[i] = 255;
     }
     return true;
+}
+
+bool DescribeConvertibleProfile(const std::vector<uint8_t>& profile, StoredColours stored, char* description,
+                                size_t size) {
+    if (profile.empty() || size == 0) return false;
+    cmsHPROFILE opened = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const bool convertible = opened != nullptr && srgb != nullptr &&
+                             cmsGetColorSpace(opened) == FormatOf(stored).space && !IsSrgb(opened, srgb);
+    if (convertible) {
+        char text[256] = {};
+        cmsGetProfileInfoASCII(opened, cmsInfoDescription, "en", "US", text, sizeof text);
+        CopyText(description, size, text[0] != '\0' ? text : "no description");
+    }
+    if (srgb != nullptr) cmsCloseProfile(srgb);
+    if (opened != nullptr) cmsCloseProfile(opened);
+    return convertible;
 }

@@ -54,3 +54,11 @@ enum class StoredColours { kGrey, kRgb, kCmyk, kInvertedCmyk };
 // to convert: no profile, an sRGB one, one that Little CMS cannot read, or
 // one of another colour space than the picture's.
 bool ConvertToSrgb(const std::vector<uint8_t>& profile, StoredColours stored, PixelImage* pixels);
+
+// For a picture decoded without colour management: true when ConvertToSrgb
+// would have something to convert (a profile Little CMS reads, not sRGB's,
+// of the picture's colour space), with the profile's description (English,
+// or its first; "no description" for none) in description, cut at a whole
+// character to size bytes. False, description untouched, otherwise.
+bool DescribeConvertibleProfile(const std::vector<uint8_t>& profile, StoredColours stored, char* description,
+                                size_t size);

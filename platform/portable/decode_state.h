@@ -45,8 +45,9 @@ struct DecodeState {
     bool headerRead = false;  // APP1 and APP2 markers after the header no longer count
     bool exifSeen = false;
     int orientation = 1;
-    ProfileChunks profileChunks;   // the header's ICC profile, gathered when colour is managed
-    std::vector<uint8_t> profile;  // made of them once the header is read
+    ProfileChunks profileChunks;   // the header's ICC profile
+    std::vector<uint8_t> profile;  // made of them once the header is read; kept only when colour is managed
+    char keptProfile[kProfileDescriptionBytes] = {};  // unmanaged: the description of a profile left as stored
     uint8_t marker[kMaxMarkerBytes];
     size_t neededBytes = 0;  // the header's estimate
     size_t reservedBytes = 0;

@@ -94,6 +94,13 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
     state->headerRead = true;
     state->profile = AssembleProfile(state->profileChunks);
+    state->profileChunks = ProfileChunks{};
+    if (!state->manageColour) {
+        // Told, not converted: the profile takes no part in the decode.
+        DescribeConvertibleProfile(state->profile, StoredColoursOf(*jpeg), state->keptProfile,
+                                   sizeof state->keptProfile);
+        state->profile = {};
+    }
     const DecodeFailure planned = PlanDecode(jpeg, NeedsTurning(state->orientation),
                                              ProfileWorkingBytes(state->profile.size()), &state->neededBytes);
     if (planned != DecodeFailure::kNone) {
@@ -149,6 +156,7 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
     state->reservedBytes = 0;
     state->failure = DecodeFailure::kUnreadable;
     state->message[0] = '\0';
+    state->keptProfile[0] = '\0';
     state->walk = MarkerWalk{};
     state->decoded.reset();
     const bool decodedOk = RunDecode(state, input);
@@ -171,6 +179,7 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
         state->reservedBytes -= std::min(state->reservedBytes, decoded->reservedBytes);
         picture.handle = state->decoded.release();
         picture.failure = DecodeFailure::kNone;
+        CopyText(picture.keptProfile, sizeof picture.keptProfile, state->keptProfile);
     }
     state->decoded.reset();  // a failed decode's pixels are freed before their bytes are released
     ReleaseMemory(state->reservedBytes);

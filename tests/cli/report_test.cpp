@@ -28,6 +28,11 @@ ReportEntry Failed(FailureReason reason, const std::string& path) {
     return entry;
 }
 
+ReportEntry WithProfile(ReportEntry entry, const char* profile) {
+    entry.profile = profile;
+    return entry;
+}
+
 // What --delete removed from OUT, or a dry run would.
 ReportEntry Deleted(FailureReason reason, const std::string& path, bool planned) {
     ReportEntry entry;
@@ -63,6 +68,8 @@ TEST(FormatReportLine, OneObjectALineFieldsInOrderThoseWithoutAValueLeftOut) {
          R"({"path":"a/link","status":"skipped","reason":"same folder as","detail":"in/b"})"},
         {"a record of the walk, failed", EntryOfRecord(sameIcon),
          R"({"path":"P.JPG","status":"failed","reason":"same icon as","detail":"in/P.jpg"})"},
+        {"converted with its profile left as stored", WithProfile(Converted("a.jpg", "a.ico"), "Adobe RGB (1998)"),
+         R"x({"path":"a.jpg","icon":"a.ico","status":"converted","ms":12,"bytes":3456,"profile":"Adobe RGB (1998)"})x"},
         {"deleted", Deleted(FailureReason::kPictureGone, Native("a/old.ico"), false),
          R"({"path":"a/old.ico","status":"deleted","reason":"picture gone"})"},
         {"a dry run's", Deleted(FailureReason::kFolderGone, "a", true),

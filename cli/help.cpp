@@ -63,17 +63,18 @@ std::vector<std::string> WordsOf(const std::string& text) {
     return words;
 }
 
-// text as lines of at most columns cells (the help is ASCII: a byte is a
-// cell), the first behind first (padded to indent), the others behind indent
-// spaces; a word longer than the room has a line of its own.
-std::string Wrapped(const std::string& first, const std::string& text, size_t indent, size_t columns) {
+// The words of text as lines of at most columns cells (the help is ASCII: a
+// byte is a cell), the first behind first, the others behind indent spaces,
+// each but the last ending in lineEnd, for which every line keeps room; a
+// word longer than the room has a line of its own.
+std::string WrapWords(const std::string& first, const std::string& text, size_t indent, size_t columns,
+                      const std::string& lineEnd) {
     std::string out = first;
-    if (out.size() < indent) out.append(indent - out.size(), ' ');
     size_t lineStart = 0;
     bool lineEmpty = true;
     for (const std::string& word : WordsOf(text)) {
-        if (!lineEmpty && out.size() - lineStart + 1 + word.size() > columns) {
-            out += "\n" + std::string(indent, ' ');
+        if (!lineEmpty && out.size() - lineStart + 1 + word.size() + lineEnd.size() > columns) {
+            out += lineEnd + "\n" + std::string(indent, ' ');
             lineStart = out.size() - indent;
             lineEmpty = true;
         }
@@ -82,6 +83,12 @@ std::string Wrapped(const std::string& first, const std::string& text, size_t in
         lineEmpty = false;
     }
     return out + "\n";
+}
+
+// The first line behind first padded to indent, as the others are.
+std::string Wrapped(std::string first, const std::string& text, size_t indent, size_t columns) {
+    if (first.size() < indent) first.append(indent - first.size(), ' ');
+    return WrapWords(first, text, indent, columns, "");
 }
 
 // "  -j, --jobs N" or "      --shard K/N".
@@ -102,23 +109,10 @@ std::string Entry(const std::string& label, const std::string& text, size_t text
     return label + "\n" + Wrapped("", text, kTextUnderIndent, columns);
 }
 
-// A command wrapped at its spaces into lines that end in " \".
+// A command wrapped at its spaces into lines that end in " \", which a shell
+// joins again.
 std::string WrappedCommand(const char* command, size_t columns) {
-    std::string out(kCommandIndent, ' ');
-    size_t lineStart = 0;
-    bool lineEmpty = true;
-    for (const std::string& word : WordsOf(command)) {
-        // Room for the word and, but on the last line, " \".
-        if (!lineEmpty && out.size() - lineStart + 1 + word.size() + 2 > columns) {
-            out += " \\\n" + std::string(kContinuedIndent, ' ');
-            lineStart = out.size() - kContinuedIndent;
-            lineEmpty = true;
-        }
-        if (!lineEmpty) out += ' ';
-        out += word;
-        lineEmpty = false;
-    }
-    return out + "\n";
+    return WrapWords(std::string(kCommandIndent, ' '), command, kContinuedIndent, columns, " \\");
 }
 
 size_t TextColumn() {

@@ -110,7 +110,8 @@ TEST(CliPortableTest, ColorManageOff_ProfileOtherThanSrgbHintedOnceAndNamedInThe
     const CliResult managed = RunCli(root, "--color-manage --report " + Quoted(root / "managed.jsonl") + " " + folders);
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     ASSERT_EQ(managed.exitCode, 0) << managed.err;
-    const std::string hint = "2 photos have a colour profile other than sRGB, left as stored; --color-manage converts them\n";
+    const std::string hint =
+        "2 photos have a colour profile other than sRGB, left as stored; --color-manage converts them\n";
     EXPECT_EQ(CountOf(plain.out, hint), 1u) << plain.out;
     const size_t summary = plain.out.find("converted 5, failed 0, skipped 0, ");
     ASSERT_NE(summary, std::string::npos) << plain.out;
@@ -119,7 +120,8 @@ TEST(CliPortableTest, ColorManageOff_ProfileOtherThanSrgbHintedOnceAndNamedInThe
     for (const auto& [path, object] : ReadReport(root / "plain.jsonl")) {
         EXPECT_EQ(object.value("profile", ""), path.find("adobe") != std::string::npos ? "Adobe-RGB-like" : "") << path;
     }
-    for (const auto& [path, object] : ReadReport(root / "managed.jsonl")) EXPECT_FALSE(object.contains("profile")) << path;
+    for (const auto& [path, object] : ReadReport(root / "managed.jsonl"))
+        EXPECT_FALSE(object.contains("profile")) << path;
     RemoveTree(root);
 }
 

@@ -206,7 +206,8 @@ TEST(CliPortableTest, NamesWithControlBytes_AreQuotedOneLineEach) {
     const CliResult result = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "out"));
     EXPECT_EQ(result.exitCode, 1);
     const std::string quoted = "\"" + (root / "in").string() + "/two\\nlines \\033[2Jclear \\302\\2332Jclear";
-    EXPECT_EQ(result.err, "tilemint-cli: " + quoted + " bad.jpg\": cannot decode: Not a JPEG file: starts with 0x6e 0x6f\n");
+    EXPECT_EQ(result.err,
+              "tilemint-cli: " + quoted + " bad.jpg\": cannot decode: Not a JPEG file: starts with 0x6e 0x6f\n");
     EXPECT_NE(result.out.find("] " + quoted + ".jpg\"\n"), std::string::npos) << result.out;
     for (const char* control : {"\x1B", "\xC2\x9B"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(control)));

@@ -28,6 +28,7 @@ struct Worker {
     std::string keptProfile;  // of the file under way: its profile's description, left as stored
     FailureReason reason = FailureReason::kCannotDecode;
     std::string detail;
+    std::string note;  // of the file under way, for its report when nothing failed
 };
 
 // Once the run is cancelled (an interrupt), the files under way have this
@@ -71,6 +72,13 @@ void NoteRecordOfFile(void* context, const FailureRecord& record) {
     worker->recorded = true;
     worker->reason = record.reason;
     worker->detail = record.detail;
+}
+
+// The worker's observer of notes: the line at once, the words into the report.
+void NoteOfFile(void* context, const FileNote& note) {
+    auto* worker = static_cast<Worker*>(context);
+    PrintNoteLine(worker->reporter, note);
+    worker->note = note.text;
 }
 
 // The worker's observer: the profile of the file under way, for its report line.
@@ -123,6 +131,7 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         return entry;
     }
     worker->recorded = false;
+    worker->note.clear();
     worker->keptProfile.clear();
     const int32_t abandonedBefore = job->counts.abandoned;
     const auto start = std::chrono::steady_clock::now();
@@ -143,6 +152,8 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         entry.reason = &ReasonOf(worker->reason);
         entry.status = StatusOf(*entry.reason);
         entry.detail = worker->detail;
+    } else {
+        entry.detail = worker->note;
     }
     return entry;
 }
@@ -207,6 +218,7 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& optio
         Worker& worker = workers[i];
         CopyRunSettings(*runJob, &worker.job);
         worker.job.observer.recordFailure = NoteRecordOfFile;
+        worker.job.observer.noteFile = NoteOfFile;
         worker.job.observer.keptProfile = NoteProfileOfFile;
         worker.job.observer.context = &worker;
         worker.thread = i;

@@ -15,3 +15,7 @@ void TellKeptProfile(const RunObserver& observer, const char* description) {
 void TellRunEnded(const RunObserver& observer) {
     if (observer.runEnded != nullptr) observer.runEnded(observer.context);
 }
+
+void TellNote(const RunObserver& observer, const FileNote& note) {
+    if (observer.noteFile != nullptr) observer.noteFile(observer.context, note);
+}

@@ -29,6 +29,10 @@ struct Picture {
     // profile is not sRGB's and would have been converted: the profile's
     // description ("Adobe RGB (1998)"), "" for none.
     char keptProfile[kProfileDescriptionBytes] = {};
+    // What the user should know of a picture decoded all the same: why its
+    // colour profile was ignored ("colour profile ignored: ..."); "" for
+    // nothing. Static text.
+    const char* note = "";
 };
 struct Canvas {
     void* handle = nullptr;

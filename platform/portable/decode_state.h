@@ -47,6 +47,7 @@ struct DecodeState {
     int orientation = 1;
     ProfileChunks profileChunks;   // the header's ICC profile
     std::vector<uint8_t> profile;  // made of them once the header is read; kept only when colour is managed
+    ProfileProblem profileProblem = ProfileProblem::kNone;  // why it was ignored
     char keptProfile[kProfileDescriptionBytes] = {};  // unmanaged: the description of a profile left as stored
     uint8_t marker[kMaxMarkerBytes];
     size_t neededBytes = 0;  // the header's estimate

@@ -93,14 +93,10 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     SetSource(state, input);
     if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
     state->headerRead = true;
-    state->profile = AssembleProfile(state->profileChunks);
+    state->profile = AssembleProfile(state->profileChunks, &state->profileProblem);
     state->profileChunks = ProfileChunks{};
-    if (!state->manageColour) {
-        // Told, not converted: the profile takes no part in the decode.
-        DescribeConvertibleProfile(state->profile, StoredColoursOf(*jpeg), state->keptProfile,
-                                   sizeof state->keptProfile);
-        state->profile = {};
-    }
+    // Without colour management the profile is only described: none is ignored.
+    if (!state->manageColour) state->profileProblem = ProfileProblem::kNone;
     const DecodeFailure planned = PlanDecode(jpeg, NeedsTurning(state->orientation),
                                              ProfileWorkingBytes(state->profile.size()), &state->neededBytes);
     if (planned != DecodeFailure::kNone) {
@@ -113,6 +109,13 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     ReserveMemory(state->neededBytes);
     state->reservedBytes = state->neededBytes;
     FollowVerdict(state, JudgeAbandoned());
+    if (!state->manageColour) {
+        // Told, not converted: described within the reservation, which
+        // counted it, then dropped.
+        DescribeConvertibleProfile(state->profile, StoredColoursOf(*jpeg), state->keptProfile,
+                                   sizeof state->keptProfile);
+        state->profile = {};
+    }
     state->decoded = std::make_unique<DecodedPicture>();
     DecodedPicture& decoded = *state->decoded;
     decoded.width = static_cast<int32_t>(jpeg->image_width);
@@ -131,8 +134,9 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     // With its last row the picture is whole: what follows in the file (the
     // end marker, or gigabytes of padding without one) is not read.
     // At the DCT scale decoded, before the picture is turned upright.
-    const bool converted = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
-    if (!converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
+    const ColourConversion colour = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
+    if (colour.problem != ProfileProblem::kNone) state->profileProblem = colour.problem;
+    if (!colour.converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
     return true;
 }
 
@@ -166,6 +170,8 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
     state->profile = {};
     Picture picture;
     picture.failure = state->failure;
+    picture.note = ProfileNote(state->profileProblem);
+    state->profileProblem = ProfileProblem::kNone;
     if (!decodedOk && state->failure == DecodeFailure::kUnreadable) {
         CopyText(picture.detail, sizeof picture.detail, state->message);
     }

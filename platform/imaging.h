@@ -13,9 +13,22 @@
 #include "platform/decode_policy.h"
 #include "platform/geometry.h"
 
+// Room for a decoder's words on a failure: libjpeg's messages take at most
+// 200 bytes (JMSG_LENGTH_MAX), GDI+'s status far less.
+constexpr size_t kDecodeDetailBytes = 200;
+// Room for a profile's description, cut at a whole character if longer.
+constexpr size_t kProfileDescriptionBytes = 128;
+
 struct Picture {
     void* handle = nullptr;
     DecodeFailure failure = DecodeFailure::kNone;
+    // The decoder's own words for why it gave no picture, "" for none:
+    // libjpeg's message, GDI+'s status.
+    char detail[kDecodeDetailBytes] = {};
+    // Of a picture decoded without colour management whose embedded ICC
+    // profile is not sRGB's and would have been converted: the profile's
+    // description ("Adobe RGB (1998)"), "" for none.
+    char keptProfile[kProfileDescriptionBytes] = {};
     // What the user should know of a picture decoded all the same: why its
     // colour profile was ignored ("colour profile ignored: ..."); "" for
     // nothing. Static text.

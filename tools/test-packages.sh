@@ -75,11 +75,13 @@ check_deb() {
     doc=usr/share/doc/tilemint
     {
         printf '%s\n' usr/bin/tilemint-cli usr/share/man/man1/tilemint-cli.1.gz \
-            $doc/README.md.gz $doc/changelog.Debian.gz $doc/copyright
+            $doc/README.md.gz $doc/changelog.Debian.gz $doc/copyright \
+            usr/share/bash-completion/completions/tilemint-cli usr/share/zsh/vendor-completions/_tilemint-cli \
+            usr/share/fish/vendor_completions.d/tilemint-cli.fish
         files_below samples | sed "s|^|$doc/examples/samples/|"
     } | LC_ALL=C sort >"$work/deb-expected"
     files_below "$root" >"$work/deb-files"
-    check "the .deb holds the program, the man page, the docs and the samples" \
+    check "the .deb holds the program, the man page, the completions, the docs and the samples" \
         same_file "$work/deb-files" "$work/deb-expected"
 
     check "tilemint-cli --version from the .deb" \
@@ -89,6 +91,10 @@ check_deb() {
     "$root/usr/bin/tilemint-cli" --quiet --color-manage "$root/$doc/examples/samples/Storm.jpg" "$work/managed.ico" || true
     check "tilemint-cli --color-manage from the .deb leaves an untagged sample's icon as it is" \
         same_file "$work/managed.ico" "$work/Storm.ico"
+
+    bash -c ". '$root/usr/share/bash-completion/completions/tilemint-cli' && complete -p tilemint-cli" \
+        >"$work/bash-complete" 2>&1 || true
+    check "bash loads the packaged completion" has_text "$work/bash-complete" "_tilemint_cli"
 
     man=$root/usr/share/man/man1/tilemint-cli.1.gz
     check "the man page is gzipped as Debian's tools do" debian_gzip "$man"

@@ -285,3 +285,9 @@ bool FolderFoldsCase(const char*) {
 void RemoveFile(const char* path) {
     DeleteFileA(path);
 }
+
+bool DeletePath(const char* path, bool folder, FileError* error) {
+    if (folder ? RemoveDirectoryA(path) : DeleteFileA(path)) return true;
+    *error = LastSystemError();
+    return false;
+}

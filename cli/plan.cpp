@@ -122,7 +122,7 @@ void OrderLargestFirst(std::vector<PlannedFile>* files) {
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
-    job->foldsCase = FolderFoldsCase(job->outputRoot) ? 1 : 0;
+    job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
     if (options.filesFrom.empty()) {
         WalkFolder("", job, CollectFile, plan);
     } else if (!PlanListedFiles(options, job, plan)) {

@@ -86,11 +86,13 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
 
 // Whether the file system that holds folder takes names that differ in
 // letter case only for one name: always in the window build, as Windows'
-// own do; elsewhere learnt by making a temporary file there (in the nearest
-// folder above that exists, when folder does not yet) and asking for its
-// case-swapped twin. True when that cannot be learnt: two pictures taken for
-// one icon lose nothing, one icon taken for two loses a picture.
-bool FolderFoldsCase(const char* folder);
+// own do; elsewhere learnt from an entry of folder (of the nearest folder
+// above that exists, when folder does not yet) by asking for its
+// case-swapped twin, and in a folder without one from a temporary file made
+// there, unless mayWrite is false (a run that writes nothing). True when
+// that cannot be learnt: two pictures taken for one icon lose nothing, one
+// icon taken for two loses a picture.
+bool FolderFoldsCase(const char* folder, bool mayWrite = true);
 
 // Async-signal-safe, so that an interrupt may remove what is under way.
 void RemoveFile(const char* path);

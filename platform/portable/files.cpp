@@ -216,11 +216,35 @@ std::string NearestFolder(const char* path) {
     return folder.empty() ? "." : folder;
 }
 
-void SwapLetterCase(char* name) {
-    for (; *name != '\0'; ++name) {
-        const unsigned char c = static_cast<unsigned char>(*name);
-        *name = static_cast<char>(islower(c) ? toupper(c) : tolower(c));
+// 1 when the name of an entry of folder with each ASCII letter's case
+// swapped names that entry itself, 0 when it names another or none, -1 when
+// name has no letter or cannot be looked at.
+int TwinIsItself(const std::string& folder, const char* name) {
+    std::string twin = name;
+    for (char& c : twin) {
+        const unsigned char letter = static_cast<unsigned char>(c);
+        c = static_cast<char>(islower(letter) ? toupper(letter) : tolower(letter));
     }
+    struct stat entry {};
+    struct stat found {};
+    if (twin == name || lstat((folder + "/" + name).c_str(), &entry) != 0) return -1;
+    if (lstat((folder + "/" + twin).c_str(), &found) != 0) return errno == ENOENT ? 0 : -1;
+    return entry.st_dev == found.st_dev && entry.st_ino == found.st_ino ? 1 : 0;
+}
+
+// TwinIsItself of the first entry of folder that answers, so that a folder
+// that holds anything is asked without a write; -1 when none does.
+int AnswerFromAnEntry(const std::string& folder) {
+    DIR* listing = opendir(folder.c_str());
+    int answer = -1;
+    for (const dirent* entry = listing ? readdir(listing) : nullptr; entry != nullptr && answer < 0;
+         entry = readdir(listing)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+            answer = TwinIsItself(folder, entry->d_name);
+        }
+    }
+    if (listing != nullptr) closedir(listing);
+    return answer;
 }
 
 int DescriptorOf(const OutputFolder& folder) {
@@ -302,21 +326,17 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
     return false;
 }
 
-bool FolderFoldsCase(const char* folder) {
-    const std::string probed = NearestFolder(folder) + "/probe";
+bool FolderFoldsCase(const char* folder, bool mayWrite) {
+    const std::string nearest = NearestFolder(folder);
+    const int answer = AnswerFromAnEntry(nearest);
+    if (answer >= 0) return answer == 1;
     char tempPath[2 * 4096] = {};
-    FILE* file = CreateTempFileBeside(probed.c_str(), tempPath, sizeof tempPath);
+    FILE* file = mayWrite ? CreateTempFileBeside((nearest + "/probe").c_str(), tempPath, sizeof tempPath) : nullptr;
     if (file == nullptr) return true;
     fclose(file);
-    char twin[sizeof tempPath];
-    memcpy(twin, tempPath, sizeof twin);
-    SwapLetterCase(twin + (strrchr(tempPath, '/') - tempPath) + 1);
-    struct stat made {};
-    struct stat found {};
-    const bool folds = lstat(tempPath, &made) == 0 && lstat(twin, &found) == 0 && made.st_dev == found.st_dev &&
-                       made.st_ino == found.st_ino;
+    const int folds = TwinIsItself(nearest, FileNameOf(tempPath));
     unlink(tempPath);
-    return folds;
+    return folds != 0;
 }
 
 void RemoveFile(const char* path) {

@@ -278,7 +278,7 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
     return false;
 }
 
-bool FolderFoldsCase(const char*) {
+bool FolderFoldsCase(const char*, bool) {
     return true;
 }
 

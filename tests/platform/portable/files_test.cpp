@@ -16,14 +16,29 @@
 
 namespace {
 
-TEST(FolderFoldsCase, ACaseSensitiveFolderSaysSoAndKeepsNothingOfTheProbe) {
-    TempFolder temp;
-    EXPECT_FALSE(FolderFoldsCase(temp.path.c_str()));
-    // A folder yet to be made is answered for by the folder it will be made in.
-    const std::string missing = Join(Join(temp.path, "new"), "deeper");
-    EXPECT_FALSE(FolderFoldsCase(missing.c_str()));
-    EXPECT_FALSE(PathExists(Join(temp.path, "new").c_str()));
-    EXPECT_TRUE(ListNames(temp.path).empty());
+TEST(FolderFoldsCase, ACaseSensitiveFolderSaysSo_AskingAnEntryOrAProbeItRemoves) {
+    const struct {
+        const char* label;
+        std::vector<std::string> entries;
+        const char* asked;  // below the folder; a missing one is answered for by the folder
+        bool mayWrite;
+        bool folds;
+    } kCases[] = {
+        {"an empty folder, through a probe", {}, "", true, false},
+        {"a folder yet to be made, by the one it will be made in", {}, "new/deeper", true, false},
+        {"a folder holding a name with letters, without a write", {"123", "Photo.ico"}, "", false, false},
+        {"an empty folder, when nothing may be written: cannot tell", {}, "", false, true},
+        {"names without letters tell nothing", {"123"}, "", false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        for (const std::string& entry : c.entries) WriteText(Join(temp.path, entry), "x");
+        EXPECT_EQ(FolderFoldsCase(Join(temp.path, Native(c.asked)).c_str(), c.mayWrite), c.folds);
+        std::vector<std::string> expected = c.entries;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ListNames(temp.path), expected);
+    }
 }
 
 // Writes text as name in folder the way an icon is written.

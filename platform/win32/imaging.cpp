@@ -217,6 +217,7 @@ bool ImagingAvailable() {
 }
 
 bool ImagingManagesColour() { return false; }
+bool DecodesAreBudgeted() { return false; }
 
 void AbandonDecodes() { decodesAbandoned.store(true); }
 

@@ -1,5 +1,6 @@
 // The one record that start-up, the window, the worker, the walker and the
-// converter share: the roots, the fitting mode, progress and control flags.
+// converter share: the roots, the fitting mode, progress and control flags,
+// the run's counts and who hears of the run.
 // A plain value with no operations; its address is passed, never a copy.
 // Header only, so that the converter can read it without linking the walk.
 #pragma once
@@ -7,14 +8,21 @@
 #include <atomic>
 #include <cstdint>
 
-#include "convert/failures.h"
+#include "convert/run_observer.h"
 #include "platform/paths.h"
-#include "platform/status.h"
+
+// Reset together, when a run begins (BeginRun).
+struct RunCounts {
+    int32_t converted = 0;  // icons written
+    int32_t failed = 0;
+    int32_t skipped = 0;    // passed over without a failure: a folder reached again through a link, an icon up to date
+    int32_t abandoned = 0;  // decodes given up when the run was stopped (AbandonDecodes): not failures
+};
 
 struct ConversionJob {
     void* instance = nullptr;   // the program's module (HINSTANCE), window build only
     void* font = nullptr;       // the message font (HFONT), owned by start-up
-    void* statusBar = nullptr;  // the main window's status bar (HWND); its parent gets WM_APP_STATUS
+    void* statusBar = nullptr;  // the main window's status bar (HWND)
     int32_t recurse = 0;        // non-zero: the walk descends into subfolders
     char inputRoot[kMaxPath] = {};
     char outputRoot[kMaxPath] = {};
@@ -25,11 +33,8 @@ struct ConversionJob {
     std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
     std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
 
-    // Failure records, beside the fields above: written by the converting
-    // thread, read after the run (the window's count, the CLI's exit code).
-    int32_t failed = 0;
-    int32_t skipped = 0;      // passed over without a failure: a folder reached again through a link
-    int32_t abandoned = 0;    // decodes given up when the run was stopped (AbandonDecodes): not failures
-    StatusSink statusSink;    // tests: where texts go instead of the status bar
-    FailureSink failureSink;  // the CLI: where records go instead of the status sink
+    // What became of this run's files: written by the converting thread,
+    // read after the run (the window's count, the CLI's summary and exit code).
+    RunCounts counts;
+    RunObserver observer;  // who hears of the run: the window, the command line or a test
 };

@@ -21,7 +21,7 @@ std::string Formatted(const char* format, int32_t value) {
 }
 
 void AnnounceWorkers(const ConversionJob* job, int32_t count) {
-    ShowStatusText(job->statusBar, job->statusSink, kStatusWorkerPart, Formatted(kWorkerFormat, count).c_str());
+    ShowRunText(job->observer, kStatusWorkerPart, Formatted(kWorkerFormat, count).c_str());
 }
 
 }  // namespace
@@ -44,28 +44,28 @@ void MakeOutputRoot(char* outputRoot) {
 void ConversionThread(void* argument) {
     ConversionJob* job = static_cast<ConversionJob*>(argument);
     AnnounceWorkers(job, activeWorkers.fetch_add(1) + 1);
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, job->inputRoot);
+    ShowRunText(job->observer, kStatusFilePart, job->inputRoot);
     if (!job->cancel.load() && ImagingReadyForRun(job)) {
         MakeOutputRoot(job->outputRoot);
         ConvertFolder("", job);
     }
     char text[kMaxPath];
     FormatClosingText(job, text, sizeof text);
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, text);
+    ShowRunText(job->observer, kStatusFilePart, text);
     AnnounceWorkers(job, activeWorkers.fetch_sub(1) - 1);
     // The job may be gone once busy is clear: what the last message needs is
     // read before.
-    void* statusBar = job->statusBar;
+    const RunObserver observer = job->observer;
     // The window may start the next run, with new settings, from here on.
     job->busy.store(0, std::memory_order_release);
     // Last, and without waiting: a close that waits for the run goes on.
-    AnnounceRunEnded(statusBar);
+    TellRunEnded(observer);
 }
 
 void FormatClosingText(const ConversionJob* job, char* text, size_t textSize) {
     // Each part is short; a buffer too small for the whole keeps its start.
     std::string closing = Formatted(kConvertedFormat, job->processed);
-    if (job->failed > 0) closing += Formatted(kFailedFormat, job->failed);
+    if (job->counts.failed > 0) closing += Formatted(kFailedFormat, job->counts.failed);
     // The walk ends early only once cancel is set; the stop says so.
     if (job->cancel.load() != 0) closing += kStoppedText;
     CopyText(text, textSize, closing.c_str());
@@ -74,8 +74,7 @@ void FormatClosingText(const ConversionJob* job, char* text, size_t textSize) {
 bool BeginRun(ConversionJob* job, ThreadStarter start) {
     if (job->inputRoot[0] == '\0' || job->outputRoot[0] == '\0') return false;
     job->processed = 0;
-    job->failed = 0;
-    job->skipped = 0;
+    job->counts = RunCounts{};
     job->busy.store(1);
     job->cancel.store(0);
     job->recurse = 1;

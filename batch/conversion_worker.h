@@ -1,6 +1,6 @@
 // The body of a run's worker thread: announce the worker, make the output
 // root, walk and convert the input tree, show the count, announce the end,
-// clear busy and tell the window that the run has ended. The start command
+// clear busy and tell the observer that the run has ended. The start command
 // fills the job and starts it; nothing joins it.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "convert/converter.h"
+#include "platform/path_join.h"
 
 namespace {
 
@@ -36,10 +37,11 @@ bool IsDotEntry(const char* name) {
     return strcmp(name, "..") == 0 || strcmp(name, ".") == 0;
 }
 
+// An entry's whole path for its record, which need not fit a path buffer:
+// folder and name each do, so twice one holds them.
 std::string EntryPath(const char* folder, const char* name) {
-    std::string whole = folder;
-    whole += kPathSeparator;
-    whole += name;
+    char whole[2 * kMaxPath];
+    JoinPathText(whole, sizeof whole, folder, name);
     return whole;
 }
 

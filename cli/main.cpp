@@ -7,7 +7,7 @@
 #include "cli/options.h"
 #include "cli/plan.h"
 #include "cli/process_guard.h"
-#include "cli/progress.h"
+#include "cli/reporter.h"
 #include "cli/runner.h"
 #include "batch/conversion_worker.h"
 #include "platform/imaging.h"
@@ -16,13 +16,13 @@
 
 namespace {
 
-int ExitCodeFor(const CliReporter& reporter, const CliPlan& plan) {
+int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliPlan& plan) {
     if (WasInterrupted()) {
         const size_t notBegun = plan.files.size() - reporter.done;
         std::fprintf(stderr, "tilemint-cli: interrupted, %zu files not converted\n", notBegun);
         return InterruptExitCode();
     }
-    return reporter.failed == 0 ? kExitConverted : kExitSomeFailed;
+    return counts.failed == 0 ? kExitConverted : kExitSomeFailed;
 }
 
 // The option's budget, or the default less what the task's memory limit
@@ -39,49 +39,31 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();
-    const bool imagingReady = ImagingReadyForRun(job);
-    reporter->failed = job->failed;  // found while planning, or no imaging
-    reporter->skipped = job->skipped;
-    if (imagingReady) {
+    if (ImagingReadyForRun(job)) {
         // As the window does, also for a tree without pictures.
         if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
         RunPlan(plan, job, options.update, options.jobs, reporter);
     }
     StopImaging();
 
-    PrintSummary(reporter);
-    return ExitCodeFor(*reporter, plan);
-}
-
-// The report is made before the walk, which records in it too.
-bool OpenReportOf(const CliOptions& options, CliReporter* reporter) {
-    if (options.report.empty()) return true;
-    reporter->reportPath = options.report;
-    reporter->report = OpenReport(options.report.c_str());
-    return reporter->report != nullptr;
-}
-
-void CloseReportOf(CliReporter* reporter) {
-    if (reporter->report == nullptr) return;
-    if (std::fclose(reporter->report) != 0 && !reporter->reportFailed) {
-        reporter->reportFailed = true;
-        PrintReportFailure(reporter->reportPath.c_str());
-    }
-    reporter->report = nullptr;
+    // The job's counts: what planning found, and every file's outcome.
+    PrintSummary(reporter, job->counts);
+    return ExitCodeFor(*reporter, job->counts, plan);
 }
 
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
     SetUpReporter(&reporter, options.quiet);
-    if (!OpenReportOf(options, &reporter)) return kExitUsage;
+    // The report is made before the walk, which records in it too.
+    if (!options.report.empty() && !OpenReportFile(&reporter.report, options.report)) return kExitUsage;
     ConversionJob job;
-    job.failureSink = FailureSink{ReportFailure, &reporter};
+    job.observer = ReporterObserver(&reporter);
     CatchInterrupts(&job.cancel);
     int exitCode = PlanAndConvert(&job, options, &reporter);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
-    CloseReportOf(&reporter);
+    CloseReportFile(&reporter.report);
     // A report that lacks lines is no clean run.
-    if (exitCode == kExitConverted && reporter.reportFailed) exitCode = kExitSomeFailed;
+    if (exitCode == kExitConverted && reporter.report.broken) exitCode = kExitSomeFailed;
     return exitCode;
 }
 

@@ -1,70 +1,10 @@
-// What tilemint-cli tells its user while it runs: one redrawn progress line
-// on a terminal, one line per file otherwise, nothing with --quiet; the
-// failures on stderr in every case; a summary at the end; and the report's
-// object of every file, when a report is asked for. Progress and the summary
-// go to stdout, so that stderr carries nothing but errors; a stdout that can
-// no longer be written gets nothing more, and the run goes on.
+// The progress line of tilemint-cli's terminal: the figures, the bar and
+// as much of the path as the terminal's width leaves, laid out as text.
+// Nothing here draws, counts or knows a terminal.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <mutex>
 #include <string>
-
-#include "cli/estimate.h"
-#include "cli/report.h"
-#include "convert/failures.h"
-
-enum class ProgressStyle {
-    kBar,    // stdout is a terminal: one line redrawn with \r
-    kLines,  // "[12/40] path" per file
-    kQuiet,  // nothing but errors
-};
-
-// Shared by the worker threads; every field behind lock.
-struct CliReporter {
-    std::mutex lock;
-    ProgressStyle style = ProgressStyle::kLines;
-    int columns = 80;  // of the terminal when the bar was last drawn
-    size_t total = 0;
-    size_t done = 0;
-    int32_t converted = 0;
-    int32_t failed = 0;  // also the failures found while planning
-    int32_t skipped = 0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point lastDraw;
-    bool barShown = false;        // the bar holds the line: clear it before an error
-    std::string current;          // the file begun last, quoted for the line
-    RunEstimate estimate;
-    FILE* report = nullptr;       // --report, or null
-    std::string reportPath;
-    bool reportFailed = false;    // a line could not be written: said once, and the exit code says so
-};
-
-// The style for these options and this stdout.
-void SetUpReporter(CliReporter* reporter, bool quiet);
-
-// A FailureFn, context the CliReporter, for what is found outside a file's
-// conversion: the record's line on stderr as "tilemint-cli: path: reason",
-// and its object in the report.
-void ReportFailure(void* context, const FailureRecord& record);
-
-// The stderr line alone, for a record of a file under way, whose object the
-// report gets when the file is done.
-void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
-
-// The run's files, their bytes and the threads that convert them.
-void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads);
-
-// thread counts from 0. Paths are shown as QuotedForLine gives them.
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes);
-void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry);
-
-// Ends the bar's line, drawn once more over whatever the terminal echoed
-// there (a ^C), and prints "converted N, failed N, skipped N, S s".
-void PrintSummary(CliReporter* reporter);
 
 struct ProgressFigures {
     size_t done = 0;

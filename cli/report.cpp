@@ -99,3 +99,25 @@ void PrintReportFailure(const char* path) {
     std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
     std::fflush(stderr);
 }
+
+bool OpenReportFile(ReportFile* report, const std::string& path) {
+    report->path = path;
+    report->file = OpenReport(path.c_str());
+    return report->file != nullptr;
+}
+
+bool AppendBreaksReport(ReportFile* report, const std::string& line) {
+    if (report->file == nullptr || report->broken) return false;
+    if (WriteReportLine(report->file, line)) return false;
+    report->broken = true;
+    return true;
+}
+
+void CloseReportFile(ReportFile* report) {
+    if (report->file == nullptr) return;
+    if (std::fclose(report->file) != 0 && !report->broken) {
+        report->broken = true;
+        PrintReportFailure(report->path.c_str());
+    }
+    report->file = nullptr;
+}

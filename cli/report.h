@@ -48,3 +48,23 @@ bool WriteReportLine(FILE* report, const std::string& line);
 // "tilemint-cli: path: cannot write: " and the system's words for errno, on
 // stderr.
 void PrintReportFailure(const char* path);
+
+// The run's report once one is asked for: its file, its path for the
+// messages, and whether a line could not be written.
+struct ReportFile {
+    FILE* file = nullptr;  // null: no report
+    std::string path;
+    bool broken = false;  // a line was lost: said once, and the exit code says so
+};
+
+// OpenReport at path into report; false when that fails.
+bool OpenReportFile(ReportFile* report, const std::string& path);
+
+// line written into the report unless it has none or is broken. True when
+// this line broke it: the caller says so (PrintReportFailure), once, and
+// nothing more is written.
+bool AppendBreaksReport(ReportFile* report, const std::string& line);
+
+// Closes the report; a close that fails (the last lines lost) breaks it and
+// says so.
+void CloseReportFile(ReportFile* report);

@@ -13,6 +13,7 @@
 #include "convert/converter.h"
 #include "platform/imaging.h"
 #include "platform/memory_budget.h"
+#include "platform/path_join.h"
 #include "platform/text.h"
 
 namespace {
@@ -55,10 +56,9 @@ void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
     to->crop = from.crop;
     to->keepOrientation = from.keepOrientation;
     to->manageColour = from.manageColour;
-    to->statusSink = from.statusSink;
 }
 
-// The worker's failure sink: the line goes to stderr at once, the record
+// The worker's observer: the line goes to stderr at once, the record
 // into the report when the file is done. The first record of a file names
 // its fate.
 void NoteRecordOfFile(void* context, const FailureRecord& record) {
@@ -106,17 +106,18 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
     if (run.update && built && IconIsUpToDate(paths)) {
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kUpToDate);
+        ++job->counts.skipped;
         return entry;
     }
     worker->recorded = false;
-    const int32_t abandonedBefore = job->abandoned;
+    const int32_t abandonedBefore = job->counts.abandoned;
     const auto start = std::chrono::steady_clock::now();
     if (run.plan->singleFile) {
         ConvertPictureFile(paths, job);
     } else {
         ConvertImageToIcon(file.relativeFolder.c_str(), file.fileName.c_str(), job);
     }
-    if (job->abandoned > abandonedBefore) {
+    if (job->counts.abandoned > abandonedBefore) {
         // Not the file's fault: the run was stopped while it was decoded.
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kInterrupted);
@@ -129,6 +130,13 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         entry.detail = worker->detail;
     }
     return entry;
+}
+
+void AddCounts(RunCounts* total, const RunCounts& part) {
+    total->converted += part.converted;
+    total->failed += part.failed;
+    total->skipped += part.skipped;
+    total->abandoned += part.abandoned;
 }
 
 void RunWorker(SharedRun* run, Worker* worker) {
@@ -178,7 +186,8 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
     for (size_t i = 0; i < threadCount; ++i) {
         Worker& worker = workers[i];
         CopyRunSettings(*runJob, &worker.job);
-        worker.job.failureSink = FailureSink{NoteRecordOfFile, &worker};
+        worker.job.observer.recordFailure = NoteRecordOfFile;
+        worker.job.observer.context = &worker;
         worker.thread = i;
         worker.reporter = reporter;
     }
@@ -207,4 +216,5 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
     RunWorker(&run, &workers[0]);
     for (std::thread& thread : threads) thread.join();
     EndWatch(&run, &watcher);
+    for (const Worker& worker : workers) AddCounts(&runJob->counts, worker.job.counts);
 }

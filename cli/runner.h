@@ -4,11 +4,12 @@
 #pragma once
 
 #include "cli/plan.h"
-#include "cli/progress.h"
+#include "cli/reporter.h"
 #include "batch/conversion_job.h"
 
 // Converts the plan's files with jobs threads (the calling thread is one of
-// them). runJob holds the roots, the mode and the status sink, and its
-// cancel, once set, stops every thread before its next file. With update, a
-// file whose icon exists and is not older than the picture is skipped.
+// them). runJob holds the roots and the mode, and its cancel, once set,
+// stops every thread before its next file; its counts take in those of every
+// file. With update, a file whose icon exists and is not older than the
+// picture is skipped.
 void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);

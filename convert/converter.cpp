@@ -8,6 +8,7 @@
 #include "convert/icon_encoder.h"
 #include "convert/texts.h"
 #include "platform/imaging.h"
+#include "platform/path_join.h"
 #include "platform/text.h"
 
 namespace {
@@ -46,26 +47,6 @@ void MakeOutputFolder(const char* outputFolder) {
     if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
 }
 
-// The reason a run gives for each way a decode fails; any other is "cannot decode".
-struct DecodeReason {
-    DecodeFailure failure;
-    FailureReason reason;
-};
-constexpr DecodeReason kDecodeReasons[] = {
-    {DecodeFailure::kTooLarge, FailureReason::kTooLarge},
-    {DecodeFailure::kTooManyScans, FailureReason::kTooManyScans},
-    {DecodeFailure::kNoSuchFile, FailureReason::kNoSuchFile},
-    {DecodeFailure::kNotRegularFile, FailureReason::kNotRegularFile},
-    {DecodeFailure::kTooManyOpenFiles, FailureReason::kTooManyOpenFiles},
-};
-
-FailureReason DecodeFailureReason(DecodeFailure failure) {
-    for (const DecodeReason& entry : kDecodeReasons) {
-        if (entry.failure == failure) return entry.reason;
-    }
-    return FailureReason::kCannotDecode;
-}
-
 }  // namespace
 
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths) {
@@ -79,15 +60,11 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
 
 void RecordFailure(ConversionJob* job, const FailureRecord& record) {
     if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
-        ++job->skipped;
+        ++job->counts.skipped;
     } else {
-        ++job->failed;
+        ++job->counts.failed;
     }
-    if (job->failureSink.callback != nullptr) {
-        job->failureSink.callback(job->failureSink.context, record);
-        return;
-    }
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFailure, FormatFailureLine(record).c_str());
+    TellFailure(job->observer, record);
 }
 
 void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
@@ -110,7 +87,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     }
     char status[kStatusTextBytes];
     CopyText(status, sizeof status, whole);
-    ShowStatusText(job->statusBar, job->statusSink, kStatusFilePart, status);
+    ShowRunText(job->observer, kStatusFilePart, status);
 
     DecodeOptions options;
     options.upright = job->keepOrientation == 0;
@@ -122,9 +99,9 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     if (!picture.handle || width <= 0 || height <= 0) {
         // No blank icon for a file that gave no picture: an earlier icon stays.
         if (picture.failure == DecodeFailure::kAbandoned) {
-            ++job->abandoned;  // the run was stopped, the file is not at fault
+            ++job->counts.abandoned;  // the run was stopped, the file is not at fault
         } else {
-            RecordFailureOf(job, DecodeFailureReason(picture.failure), paths.inputPath);
+            RecordFailureOf(job, ReasonOfDecode(picture.failure), paths.inputPath);
         }
         ReleasePicture(&picture);
         return;
@@ -143,7 +120,9 @@ void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, Convers
         return;
     }
     FileError error;
-    if (!WriteIconFile(paths.outputPath, set, &error)) {
+    if (WriteIconFile(paths.outputPath, set, &error)) {
+        ++job->counts.converted;
+    } else {
         // Named by the icon that could not be written, kept by its picture,
         // with the system's words for why.
         const std::string why = FileErrorText(error);
@@ -170,14 +149,13 @@ void ConvertImageToIcon(const char* relativeFolder, const char* fileName, Conver
     ++job->processed;
     IconPaths paths;
     if (!BuildIconPaths(job, relativeFolder, fileName, &paths)) {
-        // Named in full, as it could not be held in a path buffer.
-        std::string whole = job->inputRoot;
-        for (const char* part : {relativeFolder, fileName}) {
-            if (*part == '\0') continue;
-            whole += kPathSeparator;
-            whole += part;
+        // Named in full, as it could not be held in a path buffer; each of
+        // its three parts can.
+        char whole[3 * kMaxPath];
+        if (JoinPathText(whole, sizeof whole, job->inputRoot, relativeFolder)) {
+            JoinPathText(whole, sizeof whole, whole, fileName);
         }
-        RecordFailureOf(job, FailureReason::kPathTooLong, whole.c_str());
+        RecordFailureOf(job, FailureReason::kPathTooLong, whole);
         return;
     }
     ConvertPictureFile(paths, job);

@@ -25,14 +25,13 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
 
 // Converts one file: counts it in processed, creates the output folder, shows
 // "変換=%d out=%s in=%s", decodes, renders and encodes the six sides, writes
-// the icon. A file that cannot be converted is counted in failed and reported
-// through the status sink; no icon is written for it and an existing icon at
-// its output path is left untouched.
+// the icon, counted in converted. A file that cannot be converted is counted
+// in failed and told to the job's observer; no icon is written for it and an
+// existing icon at its output path is left untouched.
 void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job);
 
 // Counts the record in the job (in failed or skipped, as its reason says)
-// and delivers it: to the job's failure sink, or as its line to the status
-// sink.
+// and tells it to the job's observer.
 void RecordFailure(ConversionJob* job, const FailureRecord& record);
 
 // RecordFailure for wholePath, a picture or folder named as the run names

@@ -1,8 +1,5 @@
 #include "convert/failures.h"
 
-#include <cstring>
-
-#include "platform/paths.h"
 #include "platform/text.h"
 
 std::string FormatFailureLine(const FailureRecord& record) {
@@ -18,13 +15,4 @@ std::string FormatFailureLine(const FailureRecord& record) {
         line += QuotedForLine(record.detail);
     }
     return line;
-}
-
-const char* PathInsideRoot(const char* root, const char* path) {
-    const size_t rootLength = strlen(root);
-    if (rootLength == 0 || strncmp(path, root, rootLength) != 0) return path;
-    const char* rest = path + rootLength;
-    if (*rest == '\0') return rest;
-    if (root[rootLength - 1] == kPathSeparator) return rest;
-    return *rest == kPathSeparator ? rest + 1 : path;
 }

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/decode_policy.h"
+
 // Every reason a run gives; a new one is a row of kReasons, nothing more.
 enum class FailureReason : uint8_t {
     kCannotDecode,
@@ -45,18 +47,21 @@ struct ReasonEntry {
     // Between the text and a detail: ": " before the system's words, " " before
     // the path that the text names ("same icon as PATH").
     const char* detailJoin;
+    // The decode's failure that the run reports as this reason; kNone for
+    // none. A failure no row names is "cannot decode".
+    DecodeFailure decodeFailure = DecodeFailure::kNone;
 };
 
 constexpr ReasonEntry kReasons[] = {
-    {FailureReason::kCannotDecode, FailureKind::kFailed, "cannot decode", "画像を読み込めません", ": "},
+    {FailureReason::kCannotDecode, FailureKind::kFailed, "cannot decode", "画像を読み込めません", ": ", DecodeFailure::kUnreadable},
     {FailureReason::kPathTooLong, FailureKind::kFailed, "path too long", "パスが長すぎます", ": "},
-    {FailureReason::kTooLarge, FailureKind::kFailed, "picture too large", "画像が大きすぎます", ": "},
-    {FailureReason::kTooManyScans, FailureKind::kFailed, "too many scans", "スキャンが多すぎます", ": "},
+    {FailureReason::kTooLarge, FailureKind::kFailed, "picture too large", "画像が大きすぎます", ": ", DecodeFailure::kTooLarge},
+    {FailureReason::kTooManyScans, FailureKind::kFailed, "too many scans", "スキャンが多すぎます", ": ", DecodeFailure::kTooManyScans},
     {FailureReason::kCannotWrite, FailureKind::kFailed, "cannot write", "書き込めません", ": "},
     {FailureReason::kCannotRender, FailureKind::kFailed, "cannot render", "描画できません", ": "},
-    {FailureReason::kNoSuchFile, FailureKind::kFailed, "no such file", "ファイルがありません", ": "},
-    {FailureReason::kNotRegularFile, FailureKind::kFailed, "not a regular file", "通常のファイルではありません", ": "},
-    {FailureReason::kTooManyOpenFiles, FailureKind::kFailed, "too many open files", "開いているファイルが多すぎます", ": "},
+    {FailureReason::kNoSuchFile, FailureKind::kFailed, "no such file", "ファイルがありません", ": ", DecodeFailure::kNoSuchFile},
+    {FailureReason::kNotRegularFile, FailureKind::kFailed, "not a regular file", "通常のファイルではありません", ": ", DecodeFailure::kNotRegularFile},
+    {FailureReason::kTooManyOpenFiles, FailureKind::kFailed, "too many open files", "開いているファイルが多すぎます", ": ", DecodeFailure::kTooManyOpenFiles},
     {FailureReason::kOutsideInput, FailureKind::kFailed, "not a relative path inside IN", "入力フォルダの中の相対パスではありません", ": "},
     {FailureReason::kNulInEntry, FailureKind::kFailed, "holds a NUL byte; use --null", "NUL 文字を含みます (--null を使ってください)", ": "},
     {FailureReason::kCannotOpenFolder, FailureKind::kFailed, "cannot open folder", "フォルダを開けません", ": "},
@@ -90,6 +95,14 @@ static_assert(RowsInReasonOrder(), "a reason's row is found by its number");
 
 constexpr const ReasonEntry& ReasonOf(FailureReason reason) { return kReasons[static_cast<size_t>(reason)]; }
 
+// The reason a run gives for a decode that failed: the row that names it.
+constexpr FailureReason ReasonOfDecode(DecodeFailure failure) {
+    for (const ReasonEntry& entry : kReasons) {
+        if (entry.decodeFailure == failure && failure != DecodeFailure::kNone) return entry.reason;
+    }
+    return FailureReason::kCannotDecode;
+}
+
 struct FailureRecord {
     FailureReason reason = FailureReason::kCannotDecode;
     // The picture or folder relative to the input root, on the platform's
@@ -104,18 +117,6 @@ struct FailureRecord {
     const char* detail = "";
 };
 
-// Where a run's records go: the command line installs one; without it the
-// record reaches the status sink as its line (the window build's status bar).
-using FailureFn = void (*)(void* context, const FailureRecord& record);
-struct FailureSink {
-    FailureFn callback = nullptr;
-    void* context = nullptr;
-};
-
 // "shownPath: text", the detail behind it, the path quoted for a line; the
 // text alone for a record of the whole run.
 std::string FormatFailureLine(const FailureRecord& record);
-
-// path relative to root: the part behind root and its separator, "" for root
-// itself; path as it is when it does not lie inside root.
-const char* PathInsideRoot(const char* root, const char* path);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/imaging.h"
+#include "platform/geometry.h"
 
 struct PictureFit {
     Rect drawn;   // canvas pixels the picture covers

@@ -9,40 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 
-#include "platform/files.h"
-
-// A picture larger than this is refused before its pixels are allocated, so
-// that a crafted header cannot make a conversion take gigabytes. 200 million
-// pixels is a 16000 x 12500 photo, far beyond any camera's, and 800 MB as RGBA.
-constexpr int64_t kMaxPicturePixels = 200000000;
-
-// Why a decode gave no picture.
-enum class DecodeFailure {
-    kNone,
-    kUnreadable,        // cannot be read, not a picture, or truncated
-    kTooLarge,          // the header asks for more than kMaxPicturePixels
-    kTooManyScans,      // more than kMaxScans (platform/jpeg_markers.h)
-    kNoSuchFile,        // gone since the walk found it
-    kNotRegularFile,    // a folder, a FIFO, a device
-    kTooManyOpenFiles,  // the process or the system has no descriptor left
-    kAbandoned,         // AbandonDecodes was called while it ran or waited
-};
-
-// Why a picture's file could not be opened (platform/files.h), as the
-// decode's failure.
-inline DecodeFailure DecodeFailureOfOpen(FileProblem problem) {
-    constexpr DecodeFailure kByProblem[] = {
-        DecodeFailure::kUnreadable,        // kNone: the open failed without saying why
-        DecodeFailure::kNoSuchFile,        // kNoSuchFile
-        DecodeFailure::kNotRegularFile,    // kNotRegularFile
-        DecodeFailure::kTooManyOpenFiles,  // kTooManyOpenFiles
-        DecodeFailure::kUnreadable,        // kOther
-    };
-    static_assert(std::size(kByProblem) == static_cast<size_t>(FileProblem::kOther) + 1, "one for every problem");
-    return kByProblem[static_cast<size_t>(problem)];
-}
+#include "platform/decode_policy.h"
+#include "platform/geometry.h"
 
 struct Picture {
     void* handle = nullptr;
@@ -62,19 +31,6 @@ struct DrawingContexts {
     DeviceContext screen;
     DeviceContext memory;
 };
-
-// Left, top, right, bottom; right and bottom exclusive.
-struct Rect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
-
-// A rectangle without a pixel: nothing is drawn into or from it.
-inline bool IsEmptyRect(const Rect& rect) {
-    return rect.right <= rect.left || rect.bottom <= rect.top;
-}
 
 // Starts and stops the imaging services for the process (GDI+ in the window
 // build); conversions may run on any thread in between.
@@ -98,15 +54,10 @@ struct DecodeOptions {
 bool ImagingManagesColour();
 
 // Decodes the file at path (ANSI text), a regular file only (OpenRegularFile),
-// as options say. An empty handle, with the reason in failure, when the file
-// cannot be opened or decoded or is too large.
+// as options say and as the decode policy (platform/decode_policy.h) allows;
+// AbandonDecodes stops it. An empty handle, with the reason in failure, when
+// the file cannot be opened or decoded or is too large.
 Picture DecodePicture(const char* path, const DecodeOptions& options);
-// From now on, for the rest of the process, every decode under way or to
-// come fails as kAbandoned: the portable decoder checks between scans and
-// rows and as it reads, so a decode ends within moments. GDI+ cannot be
-// stopped once it decodes: the Win32 backend refuses only the decodes that
-// have not reached it yet (kMaxScans bounds the others). Any thread.
-void AbandonDecodes();
 // Width and height in pixels; both stay as they were without a picture.
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height);
 void ReleasePicture(Picture* picture);
@@ -152,11 +103,6 @@ struct DibInfo {
     uint32_t clrImportant = 0;
     uint8_t colours[256 * 4] = {};
 };
-
-// Bytes in one row of a DIB: width pixels of bitsPerPixel, padded to 4 bytes.
-inline size_t DibRowBytes(int32_t width, int bitsPerPixel) {
-    return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
-}
 
 // Fetches info->height rows of the bitmap into bits, bottom row first, each
 // row padded to 4 bytes, at info->bitCount bits per pixel (32: blue, green,

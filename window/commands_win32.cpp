@@ -18,8 +18,6 @@ void ExploreFolder(const char* folder) {
     ShellExecuteA(nullptr, kExploreVerb, folder, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-FolderOpener folderOpener = ExploreFolder;  // main thread only
-
 // The selected entry of a folder box, or empty when none is selected.
 void ReadSelectedFolder(HWND box, char* folder, size_t folderSize) {
     char text[kMaxPath] = {};
@@ -45,14 +43,6 @@ void Start(HWND window, ConversionJob* job) {
     ReadSelectedFolder(GetDlgItem(window, IDC_INPUT_FOLDER), job->inputRoot, sizeof job->inputRoot);
     ReadSelectedFolder(GetDlgItem(window, IDC_OUTPUT_FOLDER), job->outputRoot, sizeof job->outputRoot);
     BeginRun(job, StartRunThread);
-}
-
-void OpenFolder(HWND box) {
-    char folder[kMaxPath] = {};
-    ReadSelectedFolder(box, folder, sizeof folder);
-    if (folder[0] == '\0') return;
-    RemoveTrailingSeparator(folder);
-    folderOpener(folder);
 }
 
 // The chooser opens centred on the primary screen at the folder that its
@@ -112,7 +102,15 @@ bool ReadDroppedFolder(HDROP drop, UINT index, char* path, UINT pathSize) {
 
 }  // namespace
 
-void SetFolderOpener(FolderOpener opener) { folderOpener = opener; }
+void OpenSelectedFolder(HWND window, int commandId, FolderOpener open) {
+    if (commandId != IDC_OPEN_INPUT && commandId != IDC_OPEN_OUTPUT) return;
+    char folder[kMaxPath] = {};
+    ReadSelectedFolder(GetDlgItem(window, commandId == IDC_OPEN_INPUT ? IDC_INPUT_FOLDER : IDC_OUTPUT_FOLDER), folder,
+                       sizeof folder);
+    if (folder[0] == '\0') return;
+    RemoveTrailingSeparator(folder);
+    open(folder);
+}
 
 void PushFolderToTop(HWND box, const char* path) {
     // The box compares whole entries, letter case ignored, over the whole list.
@@ -147,10 +145,8 @@ void HandleCommand(HWND window, ConversionJob* job, int commandId) {
             ShowVersionBox(window, job);
             break;
         case IDC_OPEN_INPUT:
-            OpenFolder(GetDlgItem(window, IDC_INPUT_FOLDER));
-            break;
         case IDC_OPEN_OUTPUT:
-            OpenFolder(GetDlgItem(window, IDC_OUTPUT_FOLDER));
+            OpenSelectedFolder(window, commandId, ExploreFolder);
             break;
         case IDC_BROWSE_INPUT:
             ChooseFolder(window, job, IDC_INPUT_FOLDER);

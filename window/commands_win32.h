@@ -24,6 +24,11 @@ void PushFolderToTop(HWND box, const char* path);
 // Moves a window, keeping its size, to the centre of the primary screen.
 void CenterWindowOnScreen(HWND window);
 
-// How the open commands hand a folder to the shell; tests put their own.
+// How an open command hands a folder on: HandleCommand gives the shell's,
+// which opens a file-browser window on it; a test gives one that records.
 using FolderOpener = void (*)(const char* folder);
-void SetFolderOpener(FolderOpener opener);
+
+// IDC_OPEN_INPUT or IDC_OPEN_OUTPUT: the folder selected in that command's
+// box, without its trailing separator (a root keeps its own), handed to
+// open. Nothing for an empty box or another command.
+void OpenSelectedFolder(HWND window, int commandId, FolderOpener open);

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/imaging.h"
+#include "platform/geometry.h"
 #include "window/command_ids.h"
 #include "window/texts.h"
 

@@ -1,7 +1,7 @@
 // The failures of the window's last run as the user finds them after it: the
 // first few records kept whole, the rest counted, and the tip text that lists
 // them in Japanese. Plain data and text, in both builds; the tooltip that
-// shows the text is the window's (main_window_win32.cpp).
+// shows the text is the window's (failure_tip_win32.cpp).
 #pragma once
 
 #include <cstddef>

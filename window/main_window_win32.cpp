@@ -7,13 +7,13 @@
 #include <iterator>
 
 #include "batch/conversion_worker.h"
-#include "platform/win32/status.h"
 #include "platform/text.h"
 #include "window/commands_win32.h"
 #include "window/control_rows_win32.h"
-#include "window/failure_list.h"
+#include "window/failure_tip_win32.h"
 #include "window/texts.h"
 #include "window/tooltips_win32.h"
+#include "window/window_observer_win32.h"
 
 namespace {
 
@@ -21,35 +21,34 @@ constexpr COLORREF kRunningColour = RGB(255, 0, 0);
 constexpr COLORREF kIdleColour = RGB(0, 0, 0);
 constexpr int kStatusTextTop = 2;
 constexpr int kButtonTipWidthPx = 200;
-// A line of the failure tip is a path and its reason: wide enough for most.
-constexpr int kFailureTipWidthPx = 600;
-constexpr int kFailureTipShownMs = 32767;  // the longest the control takes (a signed 16-bit count): time to read
 
-// The one main window's state; main thread only.
-ConversionJob* job = nullptr;
-HWND statusBarWindow = nullptr;
-int32_t statusBarHeight = 0;
-HWND tooltipWindow = nullptr;
-HWND inputFolderControls[std::size(kInputFolderRow)] = {};
-HWND outputFolderControls[std::size(kOutputFolderRow)] = {};
-HWND commandControls[std::size(kCommandRow)] = {};
-char statusPartText[2][kMaxPath] = {};
-int32_t windowHeight = 0;
-int32_t nonClientWidth = 0;
-bool closePending = false;  // a close waits for the worker's WM_APP_RUN_ENDED
-// The last run's failures, shown by their own tooltip control on the status bar.
-FailureList failures;
-HWND failureTipWindow = nullptr;
+// The main window's state; main thread only. One window at a time: its
+// destruction leaves the state as the next window's creation finds it.
+struct MainWindowState {
+    ConversionJob* job = nullptr;
+    HWND statusBarWindow = nullptr;
+    int32_t statusBarHeight = 0;
+    HWND tooltipWindow = nullptr;
+    HWND inputFolderControls[std::size(kInputFolderRow)] = {};
+    HWND outputFolderControls[std::size(kOutputFolderRow)] = {};
+    HWND commandControls[std::size(kCommandRow)] = {};
+    char statusPartText[2][kMaxPath] = {};
+    int32_t windowHeight = 0;
+    int32_t nonClientWidth = 0;
+    bool closePending = false;  // a close waits for the worker's WM_APP_RUN_ENDED
+    FailureTip failureTip;      // the last run's failures, on the status bar's tip
+};
+MainWindowState state;
 
-HWND* const kRowHandles[] = {inputFolderControls, outputFolderControls, commandControls};
+HWND* const kRowHandles[] = {state.inputFolderControls, state.outputFolderControls, state.commandControls};
 static_assert(std::size(kRowHandles) == std::size(kControlRows), "one handle array per row");
 
 void SetStatusBarParts() {
     RECT client = {};
-    GetClientRect(statusBarWindow, &client);
+    GetClientRect(state.statusBarWindow, &client);
     // Narrower than 90 pixels the first edge is negative; the control copes.
     const int edges[2] = {client.right - client.left - kStatusWorkerPartWidth, -1};
-    SendMessageA(statusBarWindow, SB_SETPARTS, std::size(edges), reinterpret_cast<LPARAM>(edges));
+    SendMessageA(state.statusBarWindow, SB_SETPARTS, std::size(edges), reinterpret_cast<LPARAM>(edges));
 }
 
 void RecordFrameSize(HWND window) {
@@ -57,8 +56,8 @@ void RecordFrameSize(HWND window) {
     RECT client = {};
     GetWindowRect(window, &frame);
     GetClientRect(window, &client);
-    windowHeight = frame.bottom - frame.top;
-    nonClientWidth = (frame.right - frame.left) - (client.right - client.left);
+    state.windowHeight = frame.bottom - frame.top;
+    state.nonClientWidth = (frame.right - frame.left) - (client.right - client.left);
 }
 
 void SeedFolderBox(HWND box, const char* folder) {
@@ -67,57 +66,39 @@ void SeedFolderBox(HWND box, const char* folder) {
     SendMessageA(box, CB_SETCURSEL, 0, 0);
 }
 
-// Runs on the worker: each failure reaches the window thread as its texts
-// do, synchronously, so the record need only live for the call.
-void SendFailureToWindow(void* window, const FailureRecord& record) {
-    SendMessageA(static_cast<HWND>(window), WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
-}
-
-// Its own control, so that the buttons' tips keep their narrower wrap, and
-// without prefixes, so that an '&' in a path shows.
-HWND CreateFailureTip(HWND window) {
-    HWND tip = CreateTooltipControl(window, static_cast<HINSTANCE>(job->instance), TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                    kFailureTipWidthPx);
-    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(kFailureTipShownMs, 0));
-    return tip;
-}
-
 // The failure as it happens in the first part (until the next file's text),
 // and the whole list on the status bar's tip.
-void ShowFailure(HWND window, const FailureRecord& record) {
+void ShowFailure(const FailureRecord& record) {
     char line[kMaxPath];
     CopyText(line, sizeof line, FormatListedFailure(ListedFailureOf(record)).c_str());
-    SetWindowTextA(statusBarWindow, line);
-    AddFailure(&failures, record);
-    SetWindowTool(failureTipWindow, window, statusBarWindow, FormatFailureTip(failures).c_str());
+    SetWindowTextA(state.statusBarWindow, line);
+    AddFailureToTip(&state.failureTip, state.statusBarWindow, record);
 }
 
 void CreateChildren(HWND window, const CREATESTRUCTA* create) {
-    job = static_cast<ConversionJob*>(create->lpCreateParams);
-    std::memset(statusPartText, 0, sizeof statusPartText);  // a new window shows nothing yet
-    ClearFailures(&failures);
-    statusBarWindow = CreateWindowExA(WS_EX_CLIENTEDGE, STATUSCLASSNAMEA, "",
-                                      WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
-                                      static_cast<HINSTANCE>(job->instance), nullptr);
+    state.job = static_cast<ConversionJob*>(create->lpCreateParams);
+    state.statusBarWindow = CreateWindowExA(WS_EX_CLIENTEDGE, STATUSCLASSNAMEA, "",
+                                            WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, CW_USEDEFAULT,
+                                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                            static_cast<HINSTANCE>(state.job->instance), nullptr);
     SetStatusBarParts();
     RECT bar = {};
-    GetWindowRect(statusBarWindow, &bar);
-    statusBarHeight = bar.bottom - bar.top;
-    job->statusBar = statusBarWindow;
-    job->failureSink = FailureSink{SendFailureToWindow, window};
+    GetWindowRect(state.statusBarWindow, &bar);
+    state.statusBarHeight = bar.bottom - bar.top;
+    state.job->statusBar = state.statusBarWindow;
+    state.job->observer = WindowObserver(state.statusBarWindow);
 
-    tooltipWindow = CreateTooltipControl(window, static_cast<HINSTANCE>(job->instance), TTS_ALWAYSTIP,
-                                         kButtonTipWidthPx);
-    SendMessageA(tooltipWindow, TTM_ACTIVATE, FALSE, 0);  // inactive while the tools are registered
+    state.tooltipWindow = CreateTooltipControl(window, static_cast<HINSTANCE>(state.job->instance), TTS_ALWAYSTIP,
+                                               kButtonTipWidthPx);
+    SendMessageA(state.tooltipWindow, TTM_ACTIVATE, FALSE, 0);  // inactive while the tools are registered
     for (size_t i = 0; i < std::size(kControlRows); ++i) {
-        CreateControlRow(kRowHandles[i], kControlRows[i], window, job, tooltipWindow);
+        CreateControlRow(kRowHandles[i], kControlRows[i], window, state.job, state.tooltipWindow);
     }
-    SendMessageA(tooltipWindow, TTM_ACTIVATE, TRUE, 0);
-    failureTipWindow = CreateFailureTip(window);  // its tool comes with the first failure
+    SendMessageA(state.tooltipWindow, TTM_ACTIVATE, TRUE, 0);
+    CreateFailureTip(&state.failureTip, window, static_cast<HINSTANCE>(state.job->instance));
 
-    SeedFolderBox(inputFolderControls[1], job->inputRoot);
-    SeedFolderBox(outputFolderControls[1], job->outputRoot);
+    SeedFolderBox(state.inputFolderControls[1], state.job->inputRoot);
+    SeedFolderBox(state.outputFolderControls[1], state.job->outputRoot);
     SetFocus(window);
     RecordFrameSize(window);
 }
@@ -128,24 +109,24 @@ void LayOutChildren(HWND window) {
     }
     RECT client = {};
     GetClientRect(window, &client);
-    MoveWindow(statusBarWindow, client.left, client.bottom - statusBarHeight, client.right - client.left,
-               statusBarHeight, TRUE);
+    MoveWindow(state.statusBarWindow, client.left, client.bottom - state.statusBarHeight, client.right - client.left,
+               state.statusBarHeight, TRUE);
     SetStatusBarParts();
 }
 
 void LimitTracking(MINMAXINFO* limits) {
-    limits->ptMinTrackSize.x = nonClientWidth;
-    limits->ptMinTrackSize.y = windowHeight;
+    limits->ptMinTrackSize.x = state.nonClientWidth;
+    limits->ptMinTrackSize.y = state.windowHeight;
     // Before the frame is recorded (during creation) the height is free.
-    if (windowHeight > 0) limits->ptMaxTrackSize.y = windowHeight;
+    if (state.windowHeight > 0) limits->ptMaxTrackSize.y = state.windowHeight;
 }
 
 void DrawWorkerPart(const DRAWITEMSTRUCT* item) {
-    if (item->hwndItem != statusBarWindow || item->itemID != kStatusWorkerPart) return;
+    if (item->hwndItem != state.statusBarWindow || item->itemID != kStatusWorkerPart) return;
     SetBkMode(item->hDC, TRANSPARENT);
     // The colour follows the worker count now, not when the text was set.
     SetTextColor(item->hDC, activeWorkers.load() != 0 ? kRunningColour : kIdleColour);
-    const char* text = statusPartText[kStatusWorkerPart];
+    const char* text = state.statusPartText[kStatusWorkerPart];
     TextOutA(item->hDC, item->rcItem.left, item->rcItem.top + kStatusTextTop, text,
              static_cast<int>(std::strlen(text)));
 }
@@ -153,17 +134,17 @@ void DrawWorkerPart(const DRAWITEMSTRUCT* item) {
 // Only the worker part is drawn by the window; the tool sends no other.
 void StoreStatusText(WPARAM part, const char* text) {
     if (part != kStatusWorkerPart) return;
-    CopyText(statusPartText[part], sizeof statusPartText[part], text);
-    SendMessageA(statusBarWindow, SB_SETTEXTA, part | SBT_OWNERDRAW, 0);
+    CopyText(state.statusPartText[part], sizeof state.statusPartText[part], text);
+    SendMessageA(state.statusBarWindow, SB_SETTEXTA, part | SBT_OWNERDRAW, 0);
 }
 
 // Every close asks a run to stop, and the window (with the job, GDI+ and the
 // status bar the worker uses) stays until the worker's last message says the
 // run is over. The message loop goes on meanwhile, taking the worker's texts.
 void Close(HWND window) {
-    job->cancel.store(1);
-    if (job->busy.load(std::memory_order_acquire) != 0) {
-        closePending = true;
+    state.job->cancel.store(1);
+    if (state.job->busy.load(std::memory_order_acquire) != 0) {
+        state.closePending = true;
         return;
     }
     DestroyWindow(window);
@@ -172,19 +153,24 @@ void Close(HWND window) {
 // The worker posts its end after clearing busy. An end still queued from a
 // run before the current one finds busy set again: that run's own end follows.
 void CloseAfterTheRun(HWND window) {
-    if (closePending && job->busy.load(std::memory_order_acquire) == 0) DestroyWindow(window);
+    if (state.closePending && state.job->busy.load(std::memory_order_acquire) == 0) DestroyWindow(window);
+}
+
+// The job outlives the window: nothing of a run may reach the window from
+// here on.
+void ReleaseJob() {
+    if (state.job == nullptr) return;
+    state.job->statusBar = nullptr;
+    state.job->observer = RunObserver{};
 }
 
 }  // namespace
 
-const char* StatusPartText(int part) { return statusPartText[part == kStatusWorkerPart ? 1 : 0]; }
+const char* WorkerPartTextForTests() { return state.statusPartText[kStatusWorkerPart]; }
 
-bool IsClosePending() { return closePending; }
+bool IsClosePending() { return state.closePending; }
 
-void ForgetFailures() {
-    ClearFailures(&failures);
-    RemoveWindowTool(failureTipWindow, GetParent(statusBarWindow), statusBarWindow);
-}
+void ForgetFailures() { ClearFailureTip(&state.failureTip, state.statusBarWindow); }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -204,28 +190,28 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             StoreStatusText(wParam, reinterpret_cast<const char*>(lParam));
             return 1;
         case WM_APP_FAILURE:
-            ShowFailure(window, *reinterpret_cast<const FailureRecord*>(lParam));
+            ShowFailure(*reinterpret_cast<const FailureRecord*>(lParam));
             return 1;
         case WM_APP_RUN_ENDED:
             CloseAfterTheRun(window);
             return 0;
         case WM_COMMAND:
-            HandleCommand(window, job, LOWORD(wParam));
+            HandleCommand(window, state.job, LOWORD(wParam));
             return 0;
         case WM_DROPFILES:
-            HandleDroppedFiles(window, job, reinterpret_cast<HDROP>(wParam));
+            HandleDroppedFiles(window, state.job, reinterpret_cast<HDROP>(wParam));
             return 0;
         case WM_CLOSE:
             Close(window);
             return 1;
         case WM_DESTROY:
-            if (job != nullptr) {
-                job->statusBar = nullptr;
-                job->failureSink = FailureSink{};
-            }
-            closePending = false;
+            ReleaseJob();
             PostQuitMessage(0);
             return 0;
+        case WM_NCDESTROY:
+            // The last message, after the children's: the next window starts afresh.
+            state = MainWindowState{};
+            return DefWindowProcA(window, message, wParam, lParam);
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/imaging.h"
+#include "platform/geometry.h"
 
 // A picture in memory: rows top first, 4 bytes per pixel in the order blue,
 // green, red, alpha, stride width * 4, no padding.

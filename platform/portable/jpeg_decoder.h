@@ -1,9 +1,9 @@
 // The portable backend's JPEG decoder: libjpeg-turbo (the libjpeg API)
-// reading from a file as it goes or from memory, the picture judged from its
-// header and held in the process-wide memory budget, CMYK made BGRA, an
-// embedded ICC profile converted to sRGB when asked, the EXIF orientation
-// applied. It draws nothing; the imaging seam draws what it
-// gives.
+// reading from a file as it goes or from memory (jpeg_source.h), the picture
+// planned from its header (decode_plan.h) and held in the process-wide memory
+// budget, every verdict the decode policy's, CMYK made BGRA, an embedded ICC
+// profile converted to sRGB when asked, the EXIF orientation applied. It
+// draws nothing; the imaging seam draws what it gives.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +11,6 @@
 
 #include "platform/imaging.h"
 #include "platform/pixels/resampler.h"
-
-// A picture whose decode would take more than this is refused from its
-// header, before any of it is allocated: its pixels, the decoder's
-// coefficients (a whole picture's worth for progressive files, however far
-// DCT scaling shrinks the output) and its working rows. A progressive photo of
-// 100 megapixels, far beyond any camera's, takes about 600 MB.
-constexpr size_t kMaxDecodeBytes = size_t{1} << 30;
 
 // What a Picture's handle points to in this backend.
 struct DecodedPicture {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -69,18 +70,7 @@ bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
 
 }  // namespace
 
-bool JoinPath(char* dest, const char* a, const char* b) {
-    std::string joined = a;
-    if (joined.empty()) {
-        joined = b;
-    } else if (*b != '\0') {
-        if (!EndsWithSeparator(a)) joined += '/';
-        joined += b;
-    }
-    if (StoreIfFits(dest, joined)) return true;
-    dest[0] = '\0';
-    return false;
-}
+bool JoinPath(char* dest, const char* a, const char* b) { return JoinPathText(dest, kMaxPath, a, b); }
 
 bool AppendPath(char* path, const char* name) {
     while (*name == '/') ++name;  // the name is always placed below path

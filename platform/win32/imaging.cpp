@@ -4,7 +4,6 @@
 // pixel with GetDIBits, whose palettes at 8 and 4 bits are the system's.
 // Handles cross the seam as void*: GpBitmap*, HBITMAP and HDC.
 #include "platform/imaging.h"
-#include "platform/files.h"
 
 #include <windows.h>
 #include <objidl.h>
@@ -18,8 +17,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/jpeg_markers.h"
-
 namespace gdip = Gdiplus::DllExports;
 
 namespace {
@@ -32,56 +29,6 @@ std::atomic<ULONG_PTR> gdiplusToken{0};
 // turns. The window converts on one thread and never waits here; the
 // command line's threads still overlap everything else a conversion does.
 std::mutex gdiplusTurn;
-
-// --- Judging a JPEG file before GDI+ allocates its pixels ---
-//
-// GDI+ would allocate a frame of any size its header asks for, decodes a
-// file cut off in its scan data as if the rest were grey, and decodes every
-// scan of a file that repeats one thousands of times. A walk over the
-// markers reads the frame size, counts the scans and looks for the
-// end-of-image marker that every complete file has.
-
-enum class JpegVerdict {
-    kNotJudged,  // not a JPEG, or a layout no decoder follows: GDI+ decides
-    kPlausible,
-    kTooLarge,
-    kTooManyScans,
-    kTruncated,
-};
-
-bool ExceedsPixelLimit(int64_t width, int64_t height) {
-    return width * height > kMaxPicturePixels;
-}
-
-// Set by AbandonDecodes on any thread; read before each decode reaches GDI+.
-std::atomic<bool> decodesAbandoned{false};
-
-JpegVerdict JudgeJpegFile(FILE* file) {
-    MarkerWalk walk;
-    uint8_t block[65536];
-    for (size_t count; walk.end == MarkerWalkEnd::kGoing && (count = fread(block, 1, sizeof block, file)) > 0;) {
-        WalkMarkers(&walk, block, count);
-        // A height of 0 is given later (DNL) and judged after decoding.
-        if (walk.frameSeen && ExceedsPixelLimit(walk.width, walk.height)) return JpegVerdict::kTooLarge;
-    }
-    switch (walk.end) {
-        case MarkerWalkEnd::kEndOfImage: return JpegVerdict::kPlausible;
-        case MarkerWalkEnd::kTooManyScans: return JpegVerdict::kTooManyScans;
-        case MarkerWalkEnd::kNotJpeg: return JpegVerdict::kNotJudged;
-        case MarkerWalkEnd::kGoing: break;
-    }
-    return JpegVerdict::kTruncated;
-}
-
-// What each verdict makes of the decode.
-constexpr DecodeFailure kVerdictFailures[] = {
-    DecodeFailure::kNone,           // kNotJudged
-    DecodeFailure::kNone,           // kPlausible
-    DecodeFailure::kTooLarge,       // kTooLarge
-    DecodeFailure::kTooManyScans,   // kTooManyScans
-    DecodeFailure::kUnreadable,     // kTruncated
-};
-static_assert(std::size(kVerdictFailures) == static_cast<size_t>(JpegVerdict::kTruncated) + 1, "one per verdict");
 
 // --- Orientation ---
 
@@ -219,18 +166,16 @@ bool ImagingAvailable() {
 bool ImagingManagesColour() { return false; }
 bool DecodesAreBudgeted() { return false; }
 
-void AbandonDecodes() { decodesAbandoned.store(true); }
-
 Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
-    // GDI+ opens the file again by its name; only a regular file gets there.
-    FileError error;
-    FILE* file = OpenRegularFile(path, &error);
-    if (file == nullptr) {
-        picture.failure = DecodeFailureOfOpen(error.problem);
-        return picture;
-    }
-    picture.failure = kVerdictFailures[static_cast<size_t>(JudgeJpegFile(file))];
+    // GDI+ would allocate a frame of any size its header asks for, decodes a
+    // file cut off in its scan data as if the rest were grey, and decodes
+    // every scan of a file that repeats one thousands of times: the policy
+    // judges the whole file first. GDI+ opens it again by its name; only a
+    // regular file gets there.
+    FILE* file = OpenPictureFile(path, &picture.failure);
+    if (file == nullptr) return picture;
+    picture.failure = JudgeWholeFile(file);
     fclose(file);
     if (picture.failure != DecodeFailure::kNone) return picture;
     WCHAR widePath[MAX_PATH] = {};
@@ -238,10 +183,8 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     const std::lock_guard<std::mutex> turn(gdiplusTurn);
     // Once GDI+ decodes it cannot be stopped; a decode that waited for its
     // turn past AbandonDecodes does not begin.
-    if (decodesAbandoned.load()) {
-        picture.failure = DecodeFailure::kAbandoned;
-        return picture;
-    }
+    picture.failure = JudgeAbandoned();
+    if (picture.failure != DecodeFailure::kNone) return picture;
     if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path, -1, widePath, MAX_PATH) == 0 ||
         gdip::GdipCreateBitmapFromFile(widePath, &bitmap) != Gdiplus::Ok || bitmap == nullptr) {
         picture.failure = DecodeFailure::kUnreadable;
@@ -254,9 +197,10 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);
-    if (ExceedsPixelLimit(width, height)) {
+    const DecodeFailure size = JudgePictureSize(width, height);
+    if (size != DecodeFailure::kNone) {
         ReleasePicture(&picture);
-        picture.failure = DecodeFailure::kTooLarge;
+        picture.failure = size;
     } else if (options.upright && !TurnUpright(bitmap)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kUnreadable;

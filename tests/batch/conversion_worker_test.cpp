@@ -75,20 +75,6 @@ TEST(ConversionThread, TwoFilesShowOneTextEachInWalkOrder) {
     EXPECT_EQ(ReadWholeFile(Join(f.out, "second.ico")).size(), 325638u);
 }
 
-struct StopFixture {
-    ConversionJob* job;
-    StatusRecorder* recorder;
-};
-
-// Asks for a stop while the first file is under way, as the stop button
-// would, and keeps every text.
-void StopOnFirstFile(void* context, int part, const char* text) {
-    auto* stop = static_cast<StopFixture*>(context);
-    if (part == kStatusFilePart && std::string(text).find(" out=") != std::string::npos) stop->job->cancel.store(1);
-    const std::lock_guard<std::mutex> lock(stop->recorder->mutex);
-    stop->recorder->texts.emplace_back(part, text);
-}
-
 TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
     WorkerFixture f;
     for (const char* folder : {"a", "b"}) {
@@ -96,13 +82,15 @@ TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
         CopySample("Storm.jpg", Join(Join(f.in, folder), "one.jpg"));
     }
     CopySample("Storm.jpg", Join(f.in, "root.jpg"));
-    StopFixture stop{&f.job, &f.recorder};
-    f.job.statusSink = {StopOnFirstFile, &stop};
+    // Asks for a stop while the first file is under way, as the stop button would.
+    f.recorder.onText = [&f](int part, const char* text) {
+        if (part == kStatusFilePart && std::string(text).find(" out=") != std::string::npos) f.job.cancel.store(1);
+    };
 
     RunWorker(&f.job);
 
     EXPECT_EQ(f.job.processed, 1);
-    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure), std::vector<std::string>{});
+    EXPECT_EQ(FailureLinesOf(&f.recorder), std::vector<std::string>{});
     EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).back(), Format(kConvertedFormat, 1) + kStoppedText);
     int icons = 0;
     for (const char* icon : {"a/one.ico", "b/one.ico", "root.ico"}) {
@@ -116,25 +104,15 @@ TEST(ConversionThread, StopFinishesTheFileUnderWayAndNothingMore) {
     EXPECT_EQ(activeWorkers.load(), 0);
 }
 
-// Notes, with every text, whether the job was still busy when it came.
-struct BusyWatch {
-    ConversionJob* job;
-    std::vector<int> busyAtText;  // written on the worker only
-};
-
-void NoteBusy(void* context, int, const char*) {
-    auto* watch = static_cast<BusyWatch*>(context);
-    watch->busyAtText.push_back(watch->job->busy.load());
-}
-
 TEST(ConversionThread, BusyStaysSetUntilAfterTheClosingTexts) {
     WorkerFixture f;
     CopySample("Storm.jpg", Join(f.in, "root.jpg"));
-    BusyWatch watch{&f.job, {}};
-    f.job.statusSink = {NoteBusy, &watch};
+    // Notes, with every text, whether the job was still busy when it came.
+    std::vector<int> busyAtText;  // written on the worker only
+    f.recorder.onText = [&f, &busyAtText](int, const char*) { busyAtText.push_back(f.job.busy.load()); };
     RunWorker(&f.job);
     // Root, the file, the count, and both worker texts: all while busy.
-    EXPECT_EQ(watch.busyAtText, std::vector<int>(5, 1));
+    EXPECT_EQ(busyAtText, std::vector<int>(5, 1));
 }
 
 TEST(ConversionThread, StopBeforeTheStartConvertsNothingAndCreatesNothing) {
@@ -152,8 +130,8 @@ TEST(ConversionThread, MissingInputFolderIsAFailureOfThatFolderAndTheOutputRootI
     const std::string missing = Join(f.in, "gone");
     snprintf(f.job.inputRoot, sizeof f.job.inputRoot, "%s", missing.c_str());
     RunWorker(&f.job);
-    EXPECT_EQ(f.job.failed, 1);
-    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
+    EXPECT_EQ(f.job.counts.failed, 1);
+    EXPECT_EQ(FailureLinesOf(&f.recorder),
               std::vector<std::string>{missing + ": " + ReasonOf(FailureReason::kCannotOpenFolder).english});
     EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).back(), Format(kConvertedFormat, 0) + Format(kFailedFormat, 1));
     EXPECT_TRUE(FileExists(f.out));
@@ -188,7 +166,7 @@ TEST(FormatClosingText, TheCountAloneForACleanWholeRunTheFailuresAndTheStopBehin
     for (const ClosingCase& c : kCases) {
         ConversionJob job;
         job.processed = c.processed;
-        job.failed = c.failed;
+        job.counts.failed = c.failed;
         job.cancel.store(c.stopped ? 1 : 0);
         char text[kMaxPath];
         FormatClosingText(&job, text, sizeof text);
@@ -199,7 +177,7 @@ TEST(FormatClosingText, TheCountAloneForACleanWholeRunTheFailuresAndTheStopBehin
 // What the run looked like when the worker would have been started.
 struct StartSeen {
     int32_t processed = -1;
-    int32_t failed = -1;
+    RunCounts counts{-1, -1, -1, -1};
     int32_t recurse = -1;
     int busy = -1;
     int cancel = -1;
@@ -211,7 +189,7 @@ ConversionJob* seenJob = nullptr;
 bool RecordStart(ThreadRoutine routine, void* argument, bool starts) {
     EXPECT_EQ(routine, &ConversionThread);
     EXPECT_EQ(argument, seenJob);
-    seen = {seenJob->processed, seenJob->failed, seenJob->recurse, seenJob->busy.load(), seenJob->cancel.load(), true};
+    seen = {seenJob->processed, seenJob->counts, seenJob->recurse, seenJob->busy.load(), seenJob->cancel.load(), true};
     return starts;
 }
 bool StartsThread(ThreadRoutine routine, void* argument) { return RecordStart(routine, argument, true); }
@@ -242,7 +220,7 @@ TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
         snprintf(job.inputRoot, sizeof job.inputRoot, "%s", c.inputRoot);
         snprintf(job.outputRoot, sizeof job.outputRoot, "%s", c.outputRoot);
         job.processed = 4;
-        job.failed = 2;
+        job.counts = RunCounts{1, 2, 3, 4};
         job.recurse = 0;
         job.cancel.store(1);
         seen = StartSeen{};
@@ -253,17 +231,22 @@ TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
         EXPECT_EQ(seen.started, c.reachesStart);
         if (c.reachesStart) {
             EXPECT_EQ(seen.processed, 0);
-            EXPECT_EQ(seen.failed, 0);
+            // Every count of the last run, the abandoned decodes among them.
+            for (const int32_t count : {seen.counts.converted, seen.counts.failed, seen.counts.skipped,
+                                        seen.counts.abandoned}) {
+                EXPECT_EQ(count, 0);
+            }
             EXPECT_EQ(seen.recurse, 1);
             EXPECT_EQ(seen.busy, 1);
             EXPECT_EQ(seen.cancel, 0);
         } else {
             // No run: the last run's figures stay as they were.
             EXPECT_EQ(job.processed, 4);
+            EXPECT_EQ(job.counts.abandoned, 4);
             EXPECT_EQ(job.cancel.load(), 1);
         }
-        EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure), c.failures);
-        EXPECT_EQ(job.failed, c.failures.empty() ? (c.reachesStart ? 0 : 2) : 1);
+        EXPECT_EQ(FailureLinesOf(&recorder), c.failures);
+        EXPECT_EQ(job.counts.failed, c.failures.empty() ? (c.reachesStart ? 0 : 2) : 1);
     }
 }
 

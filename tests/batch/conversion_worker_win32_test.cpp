@@ -139,7 +139,7 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
 
         std::vector<std::string> failures;
         for (const std::string& failure : c.failures) failures.push_back(run.in + failure.substr(1));
-        EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure), failures);
+        EXPECT_EQ(FailureLinesOf(&recorder), failures);
         EXPECT_EQ(TreeOf(run.out), c.tree);  // no stray folder, no temporary file
         for (const std::string& entry : c.tree) {
             if (entry.back() == '\\' || !failures.empty()) continue;
@@ -178,8 +178,8 @@ TEST(Win32ConversionThread, WithoutImagingTheRunSaysSoOnceAndConvertsNothing) {
     }
     EXPECT_TRUE(ImagingAvailable());
 
-    EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure), std::vector<std::string>{ReasonOf(FailureReason::kImagingUnavailable).english});
-    EXPECT_EQ(job.failed, 1);
+    EXPECT_EQ(FailureLinesOf(&recorder), std::vector<std::string>{ReasonOf(FailureReason::kImagingUnavailable).english});
+    EXPECT_EQ(job.counts.failed, 1);
     EXPECT_EQ(job.processed, 0);
     EXPECT_FALSE(FileExists(out));
     char closing[kMaxPath];

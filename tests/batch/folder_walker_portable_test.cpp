@@ -50,13 +50,13 @@ std::string WalkFindings(const std::string& root) {
     job.recurse = 1;
     snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
     RecordLines records;
-    job.failureSink = FailureSink{CollectRecord, &records};
+    job.observer = RunObserver{nullptr, CollectRecord, nullptr, &records};
     std::vector<std::string> visits;
     WalkFolder("", &job, CollectNames, &visits);
     std::string findings;
     for (const std::string& visit : visits) findings += "visit " + visit + "\n";
     findings += records.lines;
-    if (job.failed != records.failed || job.skipped != records.skipped) findings += "miscounted\n";
+    if (job.counts.failed != records.failed || job.counts.skipped != records.skipped) findings += "miscounted\n";
     return findings;
 }
 
@@ -227,9 +227,9 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
     ConvertFolder("", &job);
 
     EXPECT_EQ(job.processed, 1);
-    EXPECT_EQ(job.failed, 1);
+    EXPECT_EQ(job.counts.failed, 1);
     EXPECT_EQ(ListNames(out), std::vector<std::string>{"P.ico"});
-    const std::vector<std::string> failures = TextsOfPart(&recorder, kStatusFailure);
+    const std::vector<std::string> failures = FailureLinesOf(&recorder);
     ASSERT_EQ(failures.size(), 1u);
     // Which of the two the listing gives first is the file system's order.
     const bool upperFirst = failures[0].rfind(Join(in, "P.jpg"), 0) == 0;
@@ -251,7 +251,7 @@ TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {
 
     WalkFolder("", &job, CollectNames, &visits);
 
-    EXPECT_EQ(job.failed, 1);
+    EXPECT_EQ(job.counts.failed, 1);
     EXPECT_TRUE(visits.empty());
 }
 

@@ -91,8 +91,8 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
         EXPECT_TRUE(recorded.wrongSizes.empty()) << recorded.wrongSizes.front();
         std::vector<std::string> failures;
         for (const std::string& reason : c.failures) failures.push_back(root + ": " + reason);
-        EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure), failures);
-        EXPECT_EQ(job.failed, static_cast<int32_t>(c.failures.size()));
+        EXPECT_EQ(FailureLinesOf(&recorder), failures);
+        EXPECT_EQ(job.counts.failed, static_cast<int32_t>(c.failures.size()));
     }
 }
 
@@ -125,8 +125,8 @@ TEST(WalkFolder, FolderThatDoesNotFitIsRecordedByItsWholePath) {
     WalkFolder(longFolder.c_str(), &job, RecordVisit, &recorded);
 
     EXPECT_TRUE(recorded.calls.empty());
-    EXPECT_EQ(job.failed, 1);
-    EXPECT_EQ(TextsOfPart(&recorder, kStatusFailure),
+    EXPECT_EQ(job.counts.failed, 1);
+    EXPECT_EQ(FailureLinesOf(&recorder),
               std::vector<std::string>{Join(temp.path, longFolder) + ": " + ReasonOf(FailureReason::kPathTooLong).english});
 }
 

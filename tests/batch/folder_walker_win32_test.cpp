@@ -52,14 +52,14 @@ TEST(WalkFolder, NamesOutsideTheCodePageAreReportedForTheirNamesNotDecoded) {
     CopyText(job.inputRoot, sizeof job.inputRoot, in.string().c_str());
     CopyText(job.outputRoot, sizeof job.outputRoot, out.string().c_str());
     Reported reported;
-    job.failureSink = FailureSink{Collect, &reported};
+    job.observer = RunObserver{nullptr, Collect, nullptr, &reported};
 
     ConvertFolder("", &job);
 
     std::sort(reported.outside.begin(), reported.outside.end());
     EXPECT_EQ(reported.outside, (std::vector<std::string>{"?", "??.jpg", "??.jpg", "caf?.jpg", "yen?.jpg"}));
     EXPECT_EQ(reported.others, std::vector<std::string>{});
-    EXPECT_EQ(job.failed, 5);
+    EXPECT_EQ(job.counts.failed, 5);
     EXPECT_EQ(job.processed, 1);  // 日本.jpg alone; nothing below the Hangul folder
     EXPECT_EQ(fs::file_size(out / L"\u65E5\u672C.ico"), 325638u);
 }

@@ -26,7 +26,7 @@ TEST(RunPlan, CallingThreadGivesBackWhatItsDecodesKept) {
     SetUpReporter(&reporter, true);
     ReturnKeptMemory();
     RunPlan(plan, &job, false, 1, &reporter);
-    EXPECT_EQ(reporter.converted, 1);
+    EXPECT_EQ(job.counts.converted, 1);
     EXPECT_EQ(ReservedMemory(), 0u);
     EXPECT_EQ(KeptMemory(), 0u);
 }

@@ -88,7 +88,7 @@ TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
         RecordStatusInto(&job, &recorder);
         ConvertImageToIcon("", "photo.jpg", &job);
         std::string failures;
-        for (const std::string& failure : TextsOfPart(&recorder, kStatusFailure)) failures += failure + "\n";
+        for (const std::string& failure : FailureLinesOf(&recorder)) failures += failure + "\n";
         return failures;
     });
     EXPECT_TRUE(child.exitedCleanly);

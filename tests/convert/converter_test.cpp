@@ -51,7 +51,8 @@ TEST(ConvertImageToIcon, RealPhotoInBothModesGivesSixteenImages) {
         ConvertImageToIcon("trip", "Lady.Bird.JPG", &f.job);
 
         EXPECT_EQ(f.job.processed, 1);
-        EXPECT_EQ(f.job.failed, 0);
+        EXPECT_EQ(f.job.counts.failed, 0);
+        EXPECT_EQ(f.job.counts.converted, 1);
         IcoFile ico;
         ASSERT_TRUE(ParseIco(ReadWholeFile(Join(Join(f.out, "trip"), "Lady.Bird.ico")), &ico));
         ASSERT_EQ(ico.bytes.size(), 325638u);
@@ -127,9 +128,10 @@ TEST(StoreIcon, WritesOnlyWhatWasRendered_ElseCannotRenderAndTheOldIconStays) {
 
         EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"a.ico"});
         EXPECT_EQ(ReadWholeFile(paths.outputPath).size(), c.iconBytes);
-        EXPECT_EQ(f.job.failed, c.failed);
+        EXPECT_EQ(f.job.counts.failed, c.failed);
+        EXPECT_EQ(f.job.counts.converted, 1 - c.failed);
         if (!c.rendered) {
-            EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
+            EXPECT_EQ(FailureLinesOf(&f.recorder),
                       std::vector<std::string>{std::string(paths.inputPath) + ": " + ReasonOf(FailureReason::kCannotRender).english});
         }
     }
@@ -162,12 +164,12 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
             ConvertImageToIcon("", "bad.jpg", &f.job);
 
             EXPECT_EQ(f.job.processed, 1);
-            EXPECT_EQ(f.job.failed, 1);
+            EXPECT_EQ(f.job.counts.failed, 1);
             const std::vector<uint8_t> kept = ReadWholeFile(Join(f.out, "bad.ico"));
             EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier icon");
             EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"bad.ico"});
             EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).size(), 1u);
-            EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure),
+            EXPECT_EQ(FailureLinesOf(&f.recorder),
                       std::vector<std::string>{Join(f.in, "bad.jpg") + ": " + ReasonOf(c.reason).english});
         }
     }
@@ -186,14 +188,14 @@ TEST(ConvertImageToIcon, ScansUpToTheLimitConvert_OneMoreIsTooManyScansAndKeepsT
 
         const std::vector<uint8_t> icon = ReadWholeFile(Join(f.out, "scans.ico"));
         if (scans <= kMaxScans) {
-            EXPECT_EQ(f.job.failed, 0);
+            EXPECT_EQ(f.job.counts.failed, 0);
             EXPECT_EQ(icon.size(), 325638u);
             continue;
         }
-        EXPECT_EQ(f.job.failed, 1);
+        EXPECT_EQ(f.job.counts.failed, 1);
         EXPECT_EQ(std::string(icon.begin(), icon.end()), "an earlier icon");
         const std::string line = Join(f.in, "scans.jpg") + ": " + ReasonOf(FailureReason::kTooManyScans).english;
-        EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFailure), std::vector<std::string>{line});
+        EXPECT_EQ(FailureLinesOf(&f.recorder), std::vector<std::string>{line});
     }
 }
 
@@ -204,12 +206,12 @@ TEST(ConvertImageToIcon, UnwritableIconIsRecordedAndLeavesNoTemporaryFile) {
 
     ConvertImageToIcon("", "Storm.jpg", &f.job);
 
-    EXPECT_EQ(f.job.failed, 1);
+    EXPECT_EQ(f.job.counts.failed, 1);
     EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"Storm.ico"});
     EXPECT_EQ(ListNames(Join(f.out, "Storm.ico")), std::vector<std::string>{"in the way"});
     // With the system's words, which differ: "is a directory" on Linux,
     // "permission denied" on Windows.
-    const std::vector<std::string> failures = TextsOfPart(&f.recorder, kStatusFailure);
+    const std::vector<std::string> failures = FailureLinesOf(&f.recorder);
     ASSERT_EQ(failures.size(), 1u);
     const std::string cannotWrite =
         Join(f.out, "Storm.ico") + ": " + ReasonOf(FailureReason::kCannotWrite).english + ": ";
@@ -222,10 +224,10 @@ TEST(ConvertImageToIcon, PathThatDoesNotFitIsPassedOver) {
     const std::string longName = std::string(kMaxPath - f.in.size(), 'x') + ".jpg";
     ConvertImageToIcon("", longName.c_str(), &f.job);
     EXPECT_EQ(f.job.processed, 1);
-    EXPECT_EQ(f.job.failed, 1);
+    EXPECT_EQ(f.job.counts.failed, 1);
     EXPECT_FALSE(FileExists(f.out));
     EXPECT_TRUE(TextsOfPart(&f.recorder, kStatusFilePart).empty());
-    const std::vector<std::string> failures = TextsOfPart(&f.recorder, kStatusFailure);
+    const std::vector<std::string> failures = FailureLinesOf(&f.recorder);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], Join(f.in, longName) + ": " + ReasonOf(FailureReason::kPathTooLong).english);
 }

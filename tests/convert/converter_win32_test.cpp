@@ -101,7 +101,7 @@ TEST(Win32Converter, RealPhotoInADoubleByteFolderBecomesAWholeIcon) {
     ConvertImageToIcon(kHyou.c_str(), "Garden.JPG", &job);
 
     const std::string icon = Join(Join(out, kHyou), "Garden.ico");
-    EXPECT_EQ(job.failed, 0);
+    EXPECT_EQ(job.counts.failed, 0);
     EXPECT_EQ(TextsOfPart(&recorder, kStatusFilePart),
               std::vector<std::string>{"\x95\xCF\x8A\xB7=1 out=" + icon + " in=" + Join(inFolder, "Garden.JPG")});
     IcoFile ico;
@@ -139,7 +139,7 @@ TEST(Win32Converter, TurnedPictureGivesTheIconOfItsUprightSelfInBothModes) {
         ConvertImageToIcon("", "standing.tif", &job);
         job.keepOrientation = 1;
         ConvertImageToIcon("", "kept.tif", &job);
-        EXPECT_EQ(job.failed, 0);
+        EXPECT_EQ(job.counts.failed, 0);
 
         const std::vector<uint8_t> standing = ReadWholeFile(Join(temp.path, "standing.ico"));
         EXPECT_EQ(standing.size(), 325638u);

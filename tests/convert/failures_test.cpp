@@ -39,6 +39,29 @@ TEST(FailureReasons, EveryReasonHasItsOwnEnglishAndJapaneseTextsAndAJoinForItsDe
     }
 }
 
+// An abandoned decode is no failure of its file: the converter counts it
+// apart and never asks for its reason.
+TEST(ReasonOfDecode, EachDecodeFailureHasTheReasonOfItsRow_AnyOtherCannotDecode) {
+    struct Case {
+        DecodeFailure failure;
+        FailureReason reason;
+    };
+    const Case kCases[] = {
+        {DecodeFailure::kUnreadable, FailureReason::kCannotDecode},
+        {DecodeFailure::kTooLarge, FailureReason::kTooLarge},
+        {DecodeFailure::kTooManyScans, FailureReason::kTooManyScans},
+        {DecodeFailure::kNoSuchFile, FailureReason::kNoSuchFile},
+        {DecodeFailure::kNotRegularFile, FailureReason::kNotRegularFile},
+        {DecodeFailure::kTooManyOpenFiles, FailureReason::kTooManyOpenFiles},
+        {DecodeFailure::kNone, FailureReason::kCannotDecode},
+        {DecodeFailure::kAbandoned, FailureReason::kCannotDecode},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.failure));
+        EXPECT_EQ(ReasonOfDecode(c.failure), c.reason);
+    }
+}
+
 TEST(FormatFailureLine, PathThenReasonThenDetail) {
     const struct {
         const char* label;
@@ -57,27 +80,6 @@ TEST(FormatFailureLine, PathThenReasonThenDetail) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(FormatFailureLine(c.record), c.line);
-    }
-}
-
-TEST(PathInsideRoot, ThePartBehindTheRootOrThePathAsItIs) {
-    const std::string root = Native("in/tree");
-    const struct {
-        const char* label;
-        std::string root;
-        std::string path;
-        std::string inside;
-    } kCases[] = {
-        {"a file below", root, Native("in/tree/a/b.jpg"), Native("a/b.jpg")},
-        {"the root itself", root, root, ""},
-        {"a root with its separator", Native("in/tree/"), Native("in/tree/b.jpg"), "b.jpg"},
-        {"a longer name beside the root", root, Native("in/treetop/b.jpg"), Native("in/treetop/b.jpg")},
-        {"elsewhere", root, Native("../b.jpg"), Native("../b.jpg")},
-        {"no root", "", "b.jpg", "b.jpg"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(PathInsideRoot(c.root.c_str(), c.path.c_str()), c.inside);
     }
 }
 
@@ -105,12 +107,12 @@ TEST(RecordFailure, ARunRecordsEachFailureRelativeToTheInputRootAndCountsIt) {
     CopyText(job.inputRoot, sizeof job.inputRoot, in.path.c_str());
     CopyText(job.outputRoot, sizeof job.outputRoot, out.path.c_str());
     Collected collected;
-    job.failureSink = FailureSink{CollectRecord, &collected};
+    job.observer = RunObserver{nullptr, CollectRecord, nullptr, &collected};
 
     ConvertFolder("", &job);
 
-    EXPECT_EQ(job.failed, 2);
-    EXPECT_EQ(job.skipped, 0);
+    EXPECT_EQ(job.counts.failed, 2);
+    EXPECT_EQ(job.counts.skipped, 0);
     ASSERT_EQ(collected.reasons.size(), 2u);
     // The listing's order is the file system's.
     const size_t bad = collected.reasons[0] == FailureReason::kCannotDecode ? 0 : 1;

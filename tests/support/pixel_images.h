@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/imaging.h"
 #include "platform/pixels/resampler.h"
 
 using Bgra = std::array<uint8_t, 4>;  // blue, green, red, alpha

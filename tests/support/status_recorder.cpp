@@ -4,15 +4,21 @@ namespace {
 
 void Record(void* context, int part, const char* text) {
     auto* recorder = static_cast<StatusRecorder*>(context);
+    if (recorder->onText) recorder->onText(part, text);
     const std::lock_guard<std::mutex> lock(recorder->mutex);
     recorder->texts.emplace_back(part, text);
+}
+
+void RecordFailureLine(void* context, const FailureRecord& record) {
+    auto* recorder = static_cast<StatusRecorder*>(context);
+    const std::lock_guard<std::mutex> lock(recorder->mutex);
+    recorder->failureLines.push_back(FormatFailureLine(record));
 }
 
 }  // namespace
 
 void RecordStatusInto(ConversionJob* job, StatusRecorder* recorder) {
-    job->statusSink.callback = Record;
-    job->statusSink.context = recorder;
+    job->observer = RunObserver{Record, RecordFailureLine, nullptr, recorder};
 }
 
 std::vector<std::string> TextsOfPart(StatusRecorder* recorder, int part) {
@@ -22,4 +28,9 @@ std::vector<std::string> TextsOfPart(StatusRecorder* recorder, int part) {
         if (textPart == part) texts.push_back(text);
     }
     return texts;
+}
+
+std::vector<std::string> FailureLinesOf(StatusRecorder* recorder) {
+    const std::lock_guard<std::mutex> lock(recorder->mutex);
+    return recorder->failureLines;
 }

@@ -249,7 +249,6 @@ TEST(Commands, OpenHandsTheSelectedFolderWithoutItsTrailingSeparatorToTheShell) 
         {"empty box", {}, {}},
     };
     MainWindowFixture f;
-    SetFolderOpener(RecordOpened);
     for (const OpenCase& c : kCases) {
         SCOPED_TRACE(c.label);
         for (const int box : {IDC_INPUT_FOLDER, IDC_OUTPUT_FOLDER}) {
@@ -257,10 +256,9 @@ TEST(Commands, OpenHandsTheSelectedFolderWithoutItsTrailingSeparatorToTheShell) 
             SendMessageA(GetDlgItem(f.window, box), CB_SETCURSEL, 0, 0);
         }
         openedFolders.clear();
-        f.job.busy.store(1);  // opening works during a run too
-        HandleCommand(f.window, &f.job, IDC_OPEN_INPUT);
-        HandleCommand(f.window, &f.job, IDC_OPEN_OUTPUT);
-        f.job.busy.store(0);
+        OpenSelectedFolder(f.window, IDC_OPEN_INPUT, RecordOpened);
+        OpenSelectedFolder(f.window, IDC_OPEN_OUTPUT, RecordOpened);
+        OpenSelectedFolder(f.window, IDC_START, RecordOpened);  // no open command: nothing
         std::vector<std::string> twice = c.opened;
         twice.insert(twice.end(), c.opened.begin(), c.opened.end());
         EXPECT_EQ(openedFolders, twice);

@@ -13,7 +13,7 @@
 #include "app/main_loop.h"
 #include "batch/conversion_worker.h"
 #include "convert/texts.h"
-#include "platform/win32/status.h"
+#include "window/window_observer_win32.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_win32.h"
 #include "window/control_rows.h"
@@ -205,15 +205,15 @@ PartColours ColoursOfWorkerPart(HWND bar) {
 TEST(MainWindow, WorkerPartKeepsItsTextAndDrawsItRedWhileAWorkerRunsBlackAfter) {
     MainWindowFixture f;
     f.Show();
-    EXPECT_EQ(StatusPartText(1), std::string());
+    EXPECT_EQ(WorkerPartTextForTests(), std::string());
     const std::string longest(259, 'x');
     EXPECT_EQ(SendMessageA(f.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>(longest.c_str())), 1);
-    EXPECT_EQ(StatusPartText(1), longest);
+    EXPECT_EQ(WorkerPartTextForTests(), longest);
 
     const std::string text = Format(kWorkerFormat, 1);
     activeWorkers.store(1);
     SendMessageA(f.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>(text.c_str()));
-    EXPECT_EQ(StatusPartText(1), text);
+    EXPECT_EQ(WorkerPartTextForTests(), text);
     const PartColours running = ColoursOfWorkerPart(f.StatusBar());
     activeWorkers.store(0);
     const PartColours idle = ColoursOfWorkerPart(f.StatusBar());
@@ -233,7 +233,7 @@ TEST(MainWindow, StartRunsTheWorkerWhoseTextsAndFailuresReachTheStatusBar) {
     ASSERT_TRUE(PumpUntil([&] { return f.job.busy.load() == 0; }));
 
     EXPECT_EQ(WindowText(f.StatusBar()), Format(kConvertedFormat, 3) + Format(kFailedFormat, 1));
-    EXPECT_EQ(StatusPartText(1), Format(kWorkerFormat, 0));
+    EXPECT_EQ(WorkerPartTextForTests(), Format(kWorkerFormat, 0));
     ASSERT_EQ(texts.texts.size(), 6u);  // the root, three files, one failure, the count
     EXPECT_EQ(texts.texts[0], tree.in);
     // Relative to the input folder, with the reason in the window's language.
@@ -311,6 +311,39 @@ TEST(MainWindow, TheLastRunsFailuresAreTheStatusBarsTipInJapaneseAndTheNextRunEm
     // of version 6's size; Wine takes any, so the size itself is checked.
     EXPECT_GE(tools.recordSizes.size(), 11u);  // ten buttons and the status bar
     for (const UINT size : tools.recordSizes) EXPECT_EQ(size, static_cast<UINT>(TTTOOLINFOA_V2_SIZE));
+}
+
+FailureRecord FailureOf(const char* path) {
+    FailureRecord record;
+    record.path = path;
+    record.shownPath = path;
+    return record;
+}
+
+// One process, one window after another (as these tests make them): a window
+// that has gone leaves the next neither its texts nor its failures, and the
+// job no way to reach it.
+TEST(MainWindow, AWindowThatHasGoneLeavesTheNextNothing) {
+    AddedTools tools;
+    const std::string reason = ReasonOf(FailureReason::kCannotDecode).japanese;
+    {
+        MainWindowFixture first;
+        SendMessageA(first.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>("thread=1"));
+        const FailureRecord record = FailureOf("first.jpg");
+        SendMessageA(first.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
+        ASSERT_EQ(WorkerPartTextForTests(), std::string("thread=1"));
+        SendMessageA(first.window, WM_CLOSE, 0, 0);
+        ASSERT_FALSE(IsWindow(first.window));
+        EXPECT_EQ(first.job.statusBar, nullptr);
+        EXPECT_EQ(first.job.observer.showText, nullptr);
+        EXPECT_EQ(first.job.observer.recordFailure, nullptr);
+    }
+    MainWindowFixture second;
+    EXPECT_EQ(WorkerPartTextForTests(), std::string());
+    const FailureRecord record = FailureOf("second.jpg");
+    SendMessageA(second.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
+    ASSERT_NE(tools.statusBarTip, nullptr);
+    EXPECT_EQ(StatusBarTip(tools.statusBarTip, second.window, second.StatusBar()), "second.jpg: " + reason);
 }
 
 TEST(MainWindow, CloseDuringARunStopsItAndWaitsForTheWorkerBeforeTheWindowGoes) {

@@ -5,13 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "tests/support/pixel_images.h"
 
 namespace {
-
-size_t RowBytes(int32_t width, int bitsPerPixel) {
-    return (static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32 * 4;
-}
 
 // The reduced picture as the DIB lays it out.
 struct Reduced {
@@ -21,7 +18,7 @@ struct Reduced {
 
 Reduced Reduce(const PixelImage& image, int bitsPerPixel) {
     Reduced r;
-    r.bits.assign(RowBytes(image.width, bitsPerPixel) * static_cast<size_t>(image.height), 0xEE);
+    r.bits.assign(DibRowBytes(image.width, bitsPerPixel) * static_cast<size_t>(image.height), 0xEE);
     PaletteStatistics statistics;
     GatherPaletteStatistics(image, &statistics);
     ReduceToPalette(image, &statistics, bitsPerPixel, r.colours.data(), r.bits.data());
@@ -31,7 +28,7 @@ Reduced Reduce(const PixelImage& image, int bitsPerPixel) {
 // Index of pixel (x, y), top row 0, read as the DIB stores it: bottom row
 // first, the left pixel of a byte in the high nibble at 4 bits per pixel.
 int IndexAt(const Reduced& r, const PixelImage& image, int bitsPerPixel, int32_t x, int32_t y) {
-    const uint8_t* row = &r.bits[static_cast<size_t>(image.height - 1 - y) * RowBytes(image.width, bitsPerPixel)];
+    const uint8_t* row = &r.bits[static_cast<size_t>(image.height - 1 - y) * DibRowBytes(image.width, bitsPerPixel)];
     if (bitsPerPixel == 8) return row[x];
     return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
 }
@@ -156,7 +153,7 @@ TEST(ReduceToPalette, SharedStatistics_SameBytesAsFreshOnes) {
         for (const int bitsPerPixel : {8, 4}) {
             SCOPED_TRACE(bitsPerPixel);
             Reduced r;
-            r.bits.assign(RowBytes(image->width, bitsPerPixel) * static_cast<size_t>(image->height), 0xEE);
+            r.bits.assign(DibRowBytes(image->width, bitsPerPixel) * static_cast<size_t>(image->height), 0xEE);
             ReduceToPalette(*image, &shared, bitsPerPixel, r.colours.data(), r.bits.data());
             const Reduced fresh = Reduce(*image, bitsPerPixel);
             EXPECT_EQ(r.colours, fresh.colours);

@@ -1,7 +1,10 @@
-// The private messages by which a run reaches the main window.
+// How a run reaches the main window: its observer, which hands every text
+// and record to the window's thread, and the private messages it sends.
 #pragma once
 
 #include <windows.h>
+
+#include "convert/run_observer.h"
 
 // Sets the text of a status-bar part other than the first: wParam is the
 // part index, lParam a zero-terminated text of at most 259 bytes that lives
@@ -17,3 +20,11 @@ constexpr UINT WM_APP_FAILURE = WM_APP + 2;
 // Posted, never sent, by the worker after it has cleared busy: the run is
 // over, and nothing of it uses the window or the job any more. No parameters.
 constexpr UINT WM_APP_RUN_ENDED = WM_APP + 3;
+
+// The observer of the window whose status bar is statusBar: the first part
+// is the bar's own text (SetWindowTextA), the second part and each failure
+// are sent to the bar's parent as WM_APP_STATUS and WM_APP_FAILURE; all are
+// synchronous, so the caller's buffer may go as soon as a call returns. The
+// run's end is posted as WM_APP_RUN_ENDED. A bar that has gone (no parent)
+// hears nothing more.
+RunObserver WindowObserver(HWND statusBar);

@@ -1,0 +1,161 @@
+#include "cli/reporter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/progress.h"
+#include "cli/terminal.h"
+#include "platform/text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Redrawing more often than this only costs time; nobody reads that fast.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+// What a terminal that cannot tell its width is taken to have.
+constexpr int kDefaultColumns = 80;
+constexpr long kMostColumns = 10000;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The terminal's width now (it may have been resized): its own word, else
+// COLUMNS, else the default.
+int ColumnsNow() {
+    const int columns = TerminalColumns();
+    if (columns > 0) return columns;
+    const char* variable = std::getenv("COLUMNS");
+    char* end = nullptr;
+    const long value = variable != nullptr ? std::strtol(variable, &end, 10) : 0;
+    if (variable != nullptr && *variable != '\0' && *end == '\0' && value > 0 && value <= kMostColumns) {
+        return static_cast<int>(value);
+    }
+    return kDefaultColumns;
+}
+
+// A stdout that can no longer be written (a pipe whose reader is gone, a
+// full disk) gets nothing more: the icons are the run's output, and errors
+// still go to stderr.
+void FlushProgress(CliReporter* reporter) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    reporter->style = ProgressStyle::kQuiet;
+    reporter->barShown = false;
+}
+
+void ClearBar(CliReporter* reporter) {
+    if (!reporter->barShown) return;
+    reporter->barShown = false;
+    std::fprintf(stdout, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
+    FlushProgress(reporter);
+}
+
+// The line is blanked first, all but the last column: a shorter line, a
+// character narrower than it was counted or the terminal's echo leaves
+// nothing behind.
+void DrawBarNow(CliReporter* reporter, bool withEta) {
+    const double seconds = SecondsSince(reporter->start);
+    ProgressFigures figures;
+    figures.done = reporter->done;
+    figures.total = reporter->total;
+    figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
+    figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
+    reporter->columns = ColumnsNow();
+    const std::string line = FormatProgressLine(figures, reporter->current.c_str(), reporter->columns);
+    std::fprintf(stdout, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
+    reporter->lastDraw = Clock::now();
+    reporter->barShown = true;
+    FlushProgress(reporter);
+}
+
+void DrawBar(CliReporter* reporter, bool force) {
+    if (!force && reporter->barShown && Clock::now() - reporter->lastDraw < kRedrawInterval) return;
+    DrawBarNow(reporter, true);
+}
+
+void WriteToReport(CliReporter* reporter, const std::string& line) {
+    if (!AppendBreaksReport(&reporter->report, line)) return;
+    ClearBar(reporter);
+    PrintReportFailure(reporter->report.path.c_str());
+}
+
+void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
+    ClearBar(reporter);
+    std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
+    std::fflush(stderr);
+}
+
+// The observer's: a record found outside a file's conversion.
+void ReportFailure(void* context, const FailureRecord& record) {
+    auto* reporter = static_cast<CliReporter*>(context);
+    const std::string line = reporter->report.file != nullptr ? FormatReportLine(EntryOfRecord(record)) : "";
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    PrintFailureLineLocked(reporter, record);
+    WriteToReport(reporter, line);
+}
+
+}  // namespace
+
+void SetUpReporter(CliReporter* reporter, bool quiet) {
+    if (quiet) {
+        reporter->style = ProgressStyle::kQuiet;
+    } else {
+        reporter->style = IsTerminal(stdout) ? ProgressStyle::kBar : ProgressStyle::kLines;
+    }
+    reporter->start = Clock::now();
+}
+
+RunObserver ReporterObserver(CliReporter* reporter) {
+    RunObserver observer;
+    observer.recordFailure = ReportFailure;
+    observer.context = reporter;
+    return observer;
+}
+
+void PrintFailureLine(CliReporter* reporter, const FailureRecord& record) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    PrintFailureLineLocked(reporter, record);
+}
+
+void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    reporter->total = files;
+    StartEstimate(&reporter->estimate, totalBytes, threads);
+}
+
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    NoteBegun(&reporter->estimate, thread, bytes, SecondsSince(reporter->start));
+    reporter->current = QuotedForLine(path);
+    if (reporter->style == ProgressStyle::kBar) DrawBar(reporter, false);
+}
+
+void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry) {
+    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    NoteFinished(&reporter->estimate, thread, entry.status == FileStatus::kConverted, SecondsSince(reporter->start));
+    // Abandoned by an interrupt: not through, among the files not converted.
+    if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
+    WriteToReport(reporter, line);
+    if (reporter->style == ProgressStyle::kBar) {
+        DrawBar(reporter, reporter->done == reporter->total);
+    } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
+        std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
+        FlushProgress(reporter);
+    }
+}
+
+void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->style == ProgressStyle::kQuiet) return;
+    if (reporter->barShown) {
+        DrawBarNow(reporter, false);
+        std::fputc('\n', stdout);
+    }
+    reporter->barShown = false;
+    std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s\n", counts.converted, counts.failed, counts.skipped,
+                 SecondsSince(reporter->start));
+    FlushProgress(reporter);
+}
+

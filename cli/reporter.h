@@ -1,0 +1,63 @@
+// What tilemint-cli tells its user while it runs: one redrawn progress line
+// on a terminal, one line per file otherwise, nothing with --quiet; the
+// failures on stderr in every case; a summary of the run's counts at the
+// end; and the report's object of every file, when a report is asked for.
+// Progress and the summary go to stdout, so that stderr carries nothing but
+// errors; a stdout that can no longer be written gets nothing more, and the
+// run goes on. The counts are the jobs'; nothing here counts outcomes.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "batch/conversion_job.h"
+#include "cli/estimate.h"
+#include "cli/report.h"
+
+enum class ProgressStyle {
+    kBar,    // stdout is a terminal: one line redrawn with \r
+    kLines,  // "[12/40] path" per file
+    kQuiet,  // nothing but errors
+};
+
+// Shared by the worker threads; every field behind lock.
+struct CliReporter {
+    std::mutex lock;
+    ProgressStyle style = ProgressStyle::kLines;
+    int columns = 80;  // of the terminal when the bar was last drawn
+    size_t total = 0;
+    size_t done = 0;  // files through, for the bar; an interrupted one is not
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastDraw;
+    bool barShown = false;  // the bar holds the line: clear it before an error
+    std::string current;    // the file begun last, quoted for the line
+    RunEstimate estimate;
+    ReportFile report;  // --report, or none
+};
+
+// The style for these options and this stdout.
+void SetUpReporter(CliReporter* reporter, bool quiet);
+
+// The run's observer, for what is found outside a file's conversion: each
+// record's line on stderr as "tilemint-cli: path: reason", and its object in
+// the report.
+RunObserver ReporterObserver(CliReporter* reporter);
+
+// The stderr line alone, for a record of a file under way, whose object the
+// report gets when the file is done.
+void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
+
+// The run's files, their bytes and the threads that convert them.
+void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads);
+
+// thread counts from 0. Paths are shown as QuotedForLine gives them.
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes);
+void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry);
+
+// Ends the bar's line, drawn once more over whatever the terminal echoed
+// there (a ^C), and prints "converted N, failed N, skipped N, S s" from the
+// run's counts.
+void PrintSummary(CliReporter* reporter, const RunCounts& counts);

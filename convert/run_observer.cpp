@@ -1,0 +1,13 @@
+#include "convert/run_observer.h"
+
+void ShowRunText(const RunObserver& observer, StatusPart part, const char* text) {
+    if (observer.showText != nullptr) observer.showText(observer.context, part, text);
+}
+
+void TellFailure(const RunObserver& observer, const FailureRecord& record) {
+    if (observer.recordFailure != nullptr) observer.recordFailure(observer.context, record);
+}
+
+void TellRunEnded(const RunObserver& observer) {
+    if (observer.runEnded != nullptr) observer.runEnded(observer.context);
+}

@@ -1,0 +1,321 @@
+#include "platform/pixels/quantizer.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// ---- Wu's colour quantizer (X. Wu, "Efficient statistical computations for
+// optimal color quantization", Graphics Gems II, 1991): cumulative moments
+// over a 32x32x32 histogram of 5-bit channels, boxes cut where the summed
+// variance drops most.
+
+// The most distinct colours a palette can take as they are.
+constexpr size_t kMaxDistinctColours = 256;
+
+constexpr int kWuSide = 33;  // 32 cells per channel and a zero plane before them
+
+struct WuBox {
+    int r0 = 0, r1 = 0, g0 = 0, g1 = 0, b0 = 0, b1 = 0;  // lower bounds exclusive, upper inclusive
+};
+
+enum Axis { kRed, kGreen, kBlue };
+
+void AddMoment(PaletteMoment* to, const PaletteMoment& from) {
+    to->weight += from.weight;
+    to->sumR += from.sumR;
+    to->sumG += from.sumG;
+    to->sumB += from.sumB;
+    to->sumSquares += from.sumSquares;
+}
+
+size_t CellIndex(const PaletteMoments& m, int r, int g, int b) {
+    return (static_cast<size_t>(r) * static_cast<size_t>(m.sides[kGreen]) + static_cast<size_t>(g)) *
+               static_cast<size_t>(m.sides[kBlue]) +
+           static_cast<size_t>(b);
+}
+
+// The 5-bit cell positions (1 to 32) of a colour.
+void CellOf(const PaletteColour& c, int* position) {
+    position[kRed] = (c.r >> 3) + 1;
+    position[kGreen] = (c.g >> 3) + 1;
+    position[kBlue] = (c.b >> 3) + 1;
+}
+
+// The histogram of the opaque colours, then summed from the origin one axis
+// at a time, so that any box's totals take eight lookups. The sums are of
+// whole numbers, exact in any order.
+void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
+    bool occurs[3][kWuSide] = {};
+    for (const uint32_t packed : opaque) {
+        int position[3];
+        CellOf(UnpackedColour(packed), position);
+        for (int a = 0; a < 3; ++a) occurs[a][position[a]] = true;
+    }
+    for (int a = 0; a < 3; ++a) {
+        int step = 0;
+        for (int p = 0; p < kWuSide; ++p) {
+            if (occurs[a][p]) ++step;
+            m->step[a][p] = static_cast<uint8_t>(step);
+        }
+        m->sides[a] = step + 1;
+    }
+    m->cells.assign(static_cast<size_t>(m->sides[kRed]) * static_cast<size_t>(m->sides[kGreen]) *
+                        static_cast<size_t>(m->sides[kBlue]),
+                    PaletteMoment{});
+    for (const uint32_t packed : opaque) {
+        const PaletteColour c = UnpackedColour(packed);
+        int position[3];
+        CellOf(c, position);
+        PaletteMoment& cell =
+            m->cells[CellIndex(*m, m->step[kRed][position[kRed]], m->step[kGreen][position[kGreen]],
+                               m->step[kBlue][position[kBlue]])];
+        cell.weight += 1;
+        cell.sumR += c.r;
+        cell.sumG += c.g;
+        cell.sumB += c.b;
+        cell.sumSquares += c.r * c.r + c.g * c.g + c.b * c.b;
+    }
+    // Along blue, then green, then red; the zero planes stay zero.
+    const int sides[3] = {m->sides[kRed], m->sides[kGreen], m->sides[kBlue]};
+    for (const Axis axis : {kBlue, kGreen, kRed}) {
+        const size_t step = axis == kBlue ? 1 : axis == kGreen ? CellIndex(*m, 0, 1, 0) : CellIndex(*m, 1, 0, 0);
+        for (int r = axis == kRed ? 1 : 0; r < sides[kRed]; ++r) {
+            for (int g = axis == kGreen ? 1 : 0; g < sides[kGreen]; ++g) {
+                for (int b = axis == kBlue ? 1 : 0; b < sides[kBlue]; ++b) {
+                    const size_t at = CellIndex(*m, r, g, b);
+                    AddMoment(&m->cells[at], m->cells[at - step]);
+                }
+            }
+        }
+    }
+}
+
+void AddScaled(PaletteMoment* to, const PaletteMoment& v, int sign) {
+    to->weight += sign * v.weight;
+    to->sumR += sign * v.sumR;
+    to->sumG += sign * v.sumG;
+    to->sumB += sign * v.sumB;
+    to->sumSquares += sign * v.sumSquares;
+}
+
+int LowerBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r0 : axis == kGreen ? c.g0 : c.b0; }
+int UpperBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r1 : axis == kGreen ? c.g1 : c.b1; }
+
+// The four corners of box c's face across axis at position, with the signs
+// that make a box's total the face at its upper bound less the face at its
+// lower one. Each corner's position is taken to the table's step for it.
+PaletteMoment Face(const WuBox& c, Axis axis, int position, const PaletteMoments& m) {
+    const Axis first = axis == kRed ? kGreen : kRed;
+    const Axis second = axis == kBlue ? kGreen : kBlue;
+    const struct {
+        int firstAt, secondAt, sign;
+    } kCorners[] = {
+        {UpperBound(c, first), UpperBound(c, second), 1},
+        {UpperBound(c, first), LowerBound(c, second), -1},
+        {LowerBound(c, first), UpperBound(c, second), -1},
+        {LowerBound(c, first), LowerBound(c, second), 1},
+    };
+    PaletteMoment face;
+    for (const auto& corner : kCorners) {
+        int at[3];
+        at[axis] = position;
+        at[first] = corner.firstAt;
+        at[second] = corner.secondAt;
+        AddScaled(&face, m.cells[CellIndex(m, m.step[kRed][at[kRed]], m.step[kGreen][at[kGreen]], m.step[kBlue][at[kBlue]])],
+                  corner.sign);
+    }
+    return face;
+}
+
+// The moments inside box c. They are whole numbers, so every order of
+// summing gives the same.
+PaletteMoment BoxTotal(const WuBox& c, const PaletteMoments& m) {
+    PaletteMoment total = Face(c, kRed, c.r1, m);
+    AddScaled(&total, Face(c, kRed, c.r0, m), -1);
+    return total;
+}
+
+struct WuTotals {
+    double r = 0, g = 0, b = 0, w = 0;
+};
+
+WuTotals TotalsOf(const PaletteMoment& t) {
+    return {static_cast<double>(t.sumR), static_cast<double>(t.sumG), static_cast<double>(t.sumB),
+            static_cast<double>(t.weight)};
+}
+
+WuTotals Totals(const WuBox& c, const PaletteMoments& m) { return TotalsOf(BoxTotal(c, m)); }
+
+double Variance(const WuBox& c, const PaletteMoments& m) {
+    const PaletteMoment t = BoxTotal(c, m);
+    if (t.weight <= 0) return 0.0;
+    const double r = static_cast<double>(t.sumR), g = static_cast<double>(t.sumG), b = static_cast<double>(t.sumB);
+    return static_cast<double>(t.sumSquares) - (r * r + g * g + b * b) / static_cast<double>(t.weight);
+}
+
+// The best cut of box c along axis: the position where the two halves' sums
+// of squared means are largest, or -1 when no cut leaves both halves filled.
+// The lower half at a position is its face there less the box's lower face;
+// a position where no colour value begins holds the same half as the one
+// before it, which has been weighed already, so it is passed over.
+double BestCut(const WuBox& c, Axis axis, const PaletteMoments& m, int* cut) {
+    const WuTotals whole = Totals(c, m);
+    const PaletteMoment lowerFace = Face(c, axis, LowerBound(c, axis), m);
+    double best = 0.0;
+    *cut = -1;
+    for (int position = LowerBound(c, axis) + 1; position < UpperBound(c, axis); ++position) {
+        if (m.step[axis][position] == m.step[axis][position - 1]) continue;
+        PaletteMoment half = Face(c, axis, position, m);
+        AddScaled(&half, lowerFace, -1);
+        const WuTotals low = TotalsOf(half);
+        const WuTotals high = {whole.r - low.r, whole.g - low.g, whole.b - low.b, whole.w - low.w};
+        if (low.w <= 0 || high.w <= 0) continue;
+        const double score = (low.r * low.r + low.g * low.g + low.b * low.b) / low.w +
+                             (high.r * high.r + high.g * high.g + high.b * high.b) / high.w;
+        if (score > best) {
+            best = score;
+            *cut = position;
+        }
+    }
+    return best;
+}
+
+bool CutBox(WuBox* box, WuBox* other, const PaletteMoments& m) {
+    int cuts[3];
+    double scores[3];
+    for (int a = 0; a < 3; ++a) scores[a] = BestCut(*box, static_cast<Axis>(a), m, &cuts[a]);
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+        if (scores[a] > scores[axis]) axis = a;
+    if (cuts[axis] < 0) return false;
+    *other = *box;
+    if (axis == kRed) box->r1 = other->r0 = cuts[axis];
+    if (axis == kGreen) box->g1 = other->g0 = cuts[axis];
+    if (axis == kBlue) box->b1 = other->b0 = cuts[axis];
+    return true;
+}
+
+std::vector<PaletteColour> WuPalette(const PaletteMoments& m, size_t maxColours) {
+    std::vector<WuBox> boxes(1);
+    boxes[0] = {0, kWuSide - 1, 0, kWuSide - 1, 0, kWuSide - 1};
+    std::vector<double> variance(1, Variance(boxes[0], m));
+    while (boxes.size() < maxColours) {
+        const size_t next = static_cast<size_t>(std::max_element(variance.begin(), variance.end()) - variance.begin());
+        if (variance[next] <= 0.0) break;
+        WuBox other;
+        if (!CutBox(&boxes[next], &other, m)) {
+            variance[next] = 0.0;  // a single cell: cannot be split
+            continue;
+        }
+        boxes.push_back(other);
+        variance[next] = Variance(boxes[next], m);
+        variance.push_back(Variance(other, m));
+    }
+    std::vector<PaletteColour> palette;
+    for (const WuBox& box : boxes) {
+        const WuTotals t = Totals(box, m);
+        if (t.w <= 0) continue;
+        palette.push_back({static_cast<int>(t.b / t.w + 0.5), static_cast<int>(t.g / t.w + 0.5),
+                           static_cast<int>(t.r / t.w + 0.5)});
+    }
+    return palette;
+}
+
+// ---- Refinement and matching.
+
+// Lloyd's k-means steps from the Wu palette: each entry moves to the mean of
+// the pixels nearest it, which the 5-bit histogram could only approximate.
+constexpr int kRefinementPasses = 4;
+
+void RefinePalette(const std::vector<uint32_t>& opaque, std::vector<PaletteColour>* palette) {
+    // Each pixel's entry of the last pass, which the means move little from.
+    std::vector<size_t> nearest(opaque.size(), 0);
+    for (int pass = 0; pass < kRefinementPasses; ++pass) {
+        const PaletteSearch search = IndexPalette(*palette);
+        std::vector<std::array<int64_t, 4>> sums(palette->size(), {0, 0, 0, 0});
+        for (size_t i = 0; i < opaque.size(); ++i) {
+            const PaletteColour c = UnpackedColour(opaque[i]);
+            // The first pass starts from the pixel before, in a photo mostly alike.
+            nearest[i] = NearestEntry(search, c, pass == 0 && i > 0 ? nearest[i - 1] : nearest[i]);
+            auto& s = sums[nearest[i]];
+            s[0] += c.b;
+            s[1] += c.g;
+            s[2] += c.r;
+            s[3] += 1;
+        }
+        for (size_t k = 0; k < palette->size(); ++k) {
+            const auto& s = sums[k];
+            if (s[3] == 0) continue;  // no pixel chose it: keep the Wu colour
+            (*palette)[k] = {static_cast<int>((s[0] * 2 + s[3]) / (s[3] * 2)),
+                             static_cast<int>((s[1] * 2 + s[3]) / (s[3] * 2)),
+                             static_cast<int>((s[2] * 2 + s[3]) / (s[3] * 2))};
+        }
+    }
+}
+
+// Wu cannot split one 5-bit cell, so a smooth picture with many colours per
+// cell leaves entries over. They go to the colours farthest from their
+// nearest entry, each distinct, the farthest first.
+void FillSpareEntries(const std::vector<uint32_t>& opaque, size_t maxColours, std::vector<PaletteColour>* palette) {
+    if (palette->empty() || palette->size() >= maxColours) return;
+    struct Miss {
+        int distance;
+        PaletteColour colour;
+    };
+    std::vector<Miss> misses;
+    const PaletteSearch search = IndexPalette(*palette);
+    size_t previous = 0;
+    for (const uint32_t packed : opaque) {
+        const PaletteColour c = UnpackedColour(packed);
+        previous = NearestEntry(search, c, previous);
+        const int d = ColourDistanceSquared((*palette)[previous], c);
+        if (d > 0) misses.push_back({d, c});
+    }
+    std::stable_sort(misses.begin(), misses.end(), [](const Miss& a, const Miss& b) { return a.distance > b.distance; });
+    for (const Miss& miss : misses) {
+        if (palette->size() >= maxColours) break;
+        if (std::find(palette->begin(), palette->end(), miss.colour) == palette->end()) palette->push_back(miss.colour);
+    }
+}
+
+}  // namespace
+
+std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t maxColours) {
+    std::vector<PaletteColour> palette;
+    if (statistics->distinct.size() <= maxColours) {
+        for (const uint32_t packed : statistics->distinct) palette.push_back(UnpackedColour(packed));
+        if (!palette.empty()) return palette;
+    }
+    if (!statistics->hasMoments) BuildMoments(statistics->opaque, &statistics->moments);
+    statistics->hasMoments = true;
+    palette = WuPalette(statistics->moments, maxColours);
+    FillSpareEntries(statistics->opaque, maxColours, &palette);
+    RefinePalette(statistics->opaque, &palette);
+    if (palette.empty()) palette.push_back({});  // nothing opaque: one black entry
+    return palette;
+}
+
+void GatherPaletteStatistics(const PixelImage& image, PaletteStatistics* statistics) {
+    statistics->opaque.clear();
+    statistics->distinct.clear();
+    statistics->hasMoments = false;
+    if (!HoldsPixels(image)) return;
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    for (size_t i = 0; i < count; ++i) {
+        if (!IsTransparentAt(image, i)) statistics->opaque.push_back(PackedColour(PaletteColourAt(image, i)));
+    }
+    // Sorted and made unique a block at a time, so that a picture of many
+    // colours is given up on early.
+    std::vector<uint32_t>& distinct = statistics->distinct;
+    constexpr size_t kBlock = 1024;
+    for (size_t at = 0; at < statistics->opaque.size() && distinct.size() <= kMaxDistinctColours; at += kBlock) {
+        const size_t end = std::min(at + kBlock, statistics->opaque.size());
+        distinct.insert(distinct.end(), statistics->opaque.begin() + static_cast<ptrdiff_t>(at),
+                        statistics->opaque.begin() + static_cast<ptrdiff_t>(end));
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    }
+    if (distinct.size() > kMaxDistinctColours) distinct.clear();
+}

@@ -1,0 +1,47 @@
+#include "platform/pixels/quantizer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/pixel_images.h"
+
+namespace {
+
+std::vector<PaletteColour> PaletteOf(const PixelImage& image, size_t maxColours) {
+    PaletteStatistics statistics;
+    GatherPaletteStatistics(image, &statistics);
+    return ChoosePalette(&statistics, maxColours);
+}
+
+TEST(ChoosePalette, FewDistinctColours_AreTheEntriesInAscendingOrder) {
+    // Three colours, the transparent pixel's among none of them.
+    const PixelImage image = MakeImage(3, 2, [](int32_t x, int32_t y) {
+        if (x == 2 && y == 1) return Bgra{9, 9, 9, 0};
+        return x == 0 ? Bgra{0, 0, 30, 255} : x == 1 ? Bgra{5, 0, 10, 255} : Bgra{0, 0, 20, 255};
+    });
+    const std::vector<PaletteColour> expected = {{5, 0, 10}, {0, 0, 20}, {0, 0, 30}};  // by 0xRRGGBB
+    EXPECT_EQ(PaletteOf(image, 16), expected);
+}
+
+TEST(ChoosePalette, ManyColours_FillEveryEntryWithDistinctOnes) {
+    const PixelImage image = MakeImage(64, 64, [](int32_t x, int32_t y) {
+        return Bgra{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), static_cast<uint8_t>(255 - (x + y) * 2),
+                    255};
+    });
+    for (const size_t maxColours : {size_t{16}, size_t{256}}) {
+        SCOPED_TRACE(maxColours);
+        const std::vector<PaletteColour> palette = PaletteOf(image, maxColours);
+        EXPECT_EQ(palette.size(), maxColours);
+        for (size_t i = 0; i < palette.size(); ++i)
+            for (size_t j = i + 1; j < palette.size(); ++j) EXPECT_FALSE(palette[i] == palette[j]) << i << "," << j;
+    }
+}
+
+TEST(ChoosePalette, NothingOpaque_OneBlackEntry) {
+    const PixelImage image = MakeImage(4, 4, [](int32_t, int32_t) { return Bgra{1, 2, 3, 0}; });
+    const std::vector<PaletteColour> expected = {{0, 0, 0}};
+    EXPECT_EQ(PaletteOf(image, 256), expected);
+}
+
+}  // namespace

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/imaging.h"
-#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/threads.h"
@@ -55,11 +53,10 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
                   "ignore the EXIF orientation tag: pictures stay as stored, not turned upright");
     app->add_flag("--color-manage", options->manageColour,
                   "convert photos with an embedded ICC profile to sRGB, as colour-managed viewers show them: "
-                  "for cameras set to Adobe RGB, phones that write Display P3, exports in ProPhoto RGB "
-                  "(Linux build only)");
+                  "for cameras set to Adobe RGB, phones that write Display P3, exports in ProPhoto RGB");
     app->add_option("--memory-budget",
                     "memory the decodes may hold at once, as 512M or 2G (default: 2G, less under a cgroup's "
-                    "memory limit; Linux build only)")
+                    "memory limit, on Windows a job object's or the machine's memory)")
         ->type_name("SIZE")
         ->check([](const std::string& text) {
             size_t bytes = 0;
@@ -87,33 +84,6 @@ bool PathsUsable(const CliOptions& options) {
             std::fprintf(stderr, "tilemint-cli: %s: path too long\n", QuotedForLine(path->c_str()).c_str());
             return false;
         }
-    }
-    return true;
-}
-
-bool ColourAsked(const CliOptions& options) { return options.manageColour; }
-bool BudgetAsked(const CliOptions& options) { return options.memoryBudget != 0; }
-
-// What only the Linux build offers: the Windows build decodes with GDI+,
-// which shows a picture as stored and allocates out of the budget's sight.
-struct LinuxOnlyOption {
-    const char* name;
-    bool (*asked)(const CliOptions& options);
-    bool (*offered)();
-    const char* why;
-};
-const LinuxOnlyOption kLinuxOnlyOptions[] = {
-    {"--color-manage", ColourAsked, ImagingManagesColour, "whose GDI+ decode takes pictures as stored"},
-    {"--memory-budget", BudgetAsked, DecodesAreBudgeted, "whose GDI+ decodes are not budgeted"},
-};
-
-bool AskedOnlyWhatIsOffered(const CliOptions& options) {
-    for (const LinuxOnlyOption& option : kLinuxOnlyOptions) {
-        if (!option.asked(options) || option.offered()) continue;
-        std::fprintf(stderr,
-                     "tilemint-cli: %s: not offered by the Windows build, %s; the Linux build's tilemint-cli has it\n",
-                     option.name, option.why);
-        return false;
     }
     return true;
 }
@@ -159,6 +129,5 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? ParseOutcome::kExitSuccess : ParseOutcome::kUsageError;
     }
-    const bool usable = PathsUsable(*options) && AskedOnlyWhatIsOffered(*options);
-    return usable ? ParseOutcome::kRun : ParseOutcome::kUsageError;
+    return PathsUsable(*options) ? ParseOutcome::kRun : ParseOutcome::kUsageError;
 }

@@ -1,16 +1,11 @@
-// What the memory budget needs from the system and from the imaging: whether
-// the program's decodes are budgeted at all, keeping and giving back the free
-// memory a thread's allocator holds, and the memory limit the task was given.
-// Nothing here counts; the budget (memory_budget.h) does.
+// What the memory budget needs from the system: keeping and giving back the
+// free memory a thread's allocator holds, and the memory limit the task was
+// given. Nothing here counts; the budget (memory_budget.h) does, for the
+// portable decoder (GDI+ allocates out of the program's sight).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-// Whether the program's decodes reserve from the memory budget: the portable
-// decoder's do; GDI+ allocates out of the program's sight. Defined by the
-// imaging backend the program links.
-bool DecodesAreBudgeted();
 
 // Has the allocator keep the large blocks that a decode frees for the
 // thread's next decode, where it would otherwise map and zero them afresh

@@ -129,9 +129,6 @@ void StartImaging() { KeepFreedBlocksForReuse(); }
 void StopImaging() {}
 bool ImagingAvailable() { return true; }
 
-bool ImagingManagesColour() { return true; }
-bool DecodesAreBudgeted() { return true; }
-
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height) {
     const DecodedPicture* decoded = PictureOf(picture);
     if (decoded == nullptr) return;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
 #include "platform/paths.h"
 #include "tests/support/cli_child.h"
 #include "tilemint_version.h"
@@ -155,21 +154,14 @@ TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_Nothing
     RemoveTree(root);
 }
 
-// The Linux build's decodes reserve from the budget, which the option sets;
-// the Windows build's (GDI+) do not, so there the option is refused.
-TEST(CliTest, MemoryBudget_OfferedWhereDecodesAreBudgeted) {
+// Both builds' decodes reserve from the budget, which the option sets.
+TEST(CliTest, MemoryBudget_APictureLargerThanTheBudgetDecodesAlone) {
     const fs::path root = FreshTree();
     CopySample("Storm.jpg", root / "in" / "Storm.jpg");
     const CliResult run = RunCli(root, "--memory-budget 1 " + Quoted(root / "in") + " " + Quoted(root / "out"));
     const CliResult help = RunCli(root, "--help");
-    if (DecodesAreBudgeted()) {
-        EXPECT_EQ(run.exitCode, 0) << "a picture larger than the budget is decoded alone";
-        EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
-    } else {
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("--memory-budget: not offered by the Windows build"), std::string::npos) << run.err;
-        EXPECT_FALSE(fs::exists(root / "out"));
-    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
     EXPECT_NE(help.out.find("--memory-budget SIZE"), std::string::npos) << help.out;
     RemoveTree(root);
 }

@@ -45,7 +45,8 @@ debian_gzip() { gzip -t "$1" && same_text "$(od -An -tx1 -N8 "$1" | tr -d ' ')" 
 # The DLLs that every Windows has, which a program of the .zip may import;
 # the program must import some (an import table that could not be read is
 # no pass).
-system_dlls="advapi32.dll comctl32.dll gdi32.dll gdiplus.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll shlwapi.dll user32.dll"
+system_dlls="advapi32.dll comctl32.dll gdi32.dll gdiplus.dll kernel32.dll msvcrt.dll ole32.dll
+    shell32.dll shlwapi.dll user32.dll"
 imports_only_system_dlls() {
     x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' >"$work/imports"
     printf '%s\n' $system_dlls | grep -vxF -f - "$work/imports" >"$work/other-imports" || true

@@ -20,7 +20,8 @@ uint64_t TaskMemoryLimit() {
     BOOL inJob = FALSE;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION job = {};
     // Null: the job of the calling process.
-    const bool limited = IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) && inJob &&
-                         QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job, nullptr);
+    const bool limited =
+        IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) && inJob &&
+        QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job, nullptr);
     return LowestMemoryLimit(limited ? &job : nullptr, machine);
 }

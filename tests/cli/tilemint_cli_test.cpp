@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/jpeg_markers.h"
 #include "platform/paths.h"
 #include "tests/support/cli_child.h"
+#include "tests/support/scan_bombs.h"
 #include "tilemint_version.h"
 
 namespace {
@@ -163,6 +165,26 @@ TEST(CliTest, MemoryBudget_APictureLargerThanTheBudgetDecodesAlone) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
     EXPECT_NE(help.out.find("--memory-budget SIZE"), std::string::npos) << help.out;
+    RemoveTree(root);
+}
+
+// Both builds decode through the decode policy: a picture past the pixel
+// limit and one past the scan limit are refused for what they are, and the
+// good picture beside them is converted.
+TEST(CliTest, PolicyLimits_TooManyPixelsAndTooManyScansRefused_TheGoodPictureConverts) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
+    const std::vector<uint8_t> scans = MakeRepeatedScans(64, 48, kMaxScans + 1);
+    const std::vector<uint8_t> huge = MakeRepeatedScans(20000, 10001, 1);  // a row past the pixel limit
+    WriteText(root / "in" / "scans.jpg", std::string(scans.begin(), scans.end()));
+    WriteText(root / "in" / "huge.jpg", std::string(huge.begin(), huge.end()));
+    const CliResult result = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "out"));
+    EXPECT_EQ(result.exitCode, 1);
+    for (const char* refusal : {"scans.jpg: too many scans\n", "huge.jpg: picture too large\n"}) {
+        const std::string line = "tilemint-cli: " + (root / "in").string() + kPathSeparator + refusal;
+        EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
     RemoveTree(root);
 }
 

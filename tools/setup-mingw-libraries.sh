@@ -27,9 +27,8 @@ lcms_dsc_sha256=8328883a2b25ac3017bdacd1b1b1b60a3ae1f1e68a7e92d94b03060274cd10c5
 cache=${TILEMINT_MINGW_CACHE:-$HOME/.cache/tilemint-mingw}
 prefix=$cache/prefix
 stamp="$jpeg_package $jpeg_version, $lcms_package $lcms_version"
-if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
-    exit 0
-fi
+built() { [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; }
+built && exit 0
 
 sh tools/install-packages.sh setup-mingw-libraries \
     g++-mingw-w64-x86-64 cmake ninja-build make nasm dpkg-dev
@@ -49,6 +48,8 @@ fi
 mkdir -p "$cache"
 exec 9>"$cache/lock"
 flock 9
+# Another run may have built them while this one waited.
+built && exit 0
 work=$(mktemp -d "$cache/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM

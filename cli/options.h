@@ -25,7 +25,7 @@ struct CliOptions {
     bool dryRun = false;         // the run planned and told, nothing written
     bool quiet = false;   // nothing but errors
     bool keepOrientation = false;  // the EXIF orientation tag is ignored
-    bool manageColour = false;     // embedded ICC profiles are converted to sRGB (the portable build only)
+    bool manageColour = false;     // embedded ICC profiles are converted to sRGB
     int jobs = 1;         // files converted at once, 1 to kMaxJobs
     Shard shard;          // only the files of this share; 1/1 is every file
     std::string filesFrom;        // a list of relative paths to convert instead of the walk ("-": stdin)

@@ -60,15 +60,11 @@ bool ImagingAvailable();
 // How a file is decoded.
 struct DecodeOptions {
     bool upright = true;  // apply the EXIF orientation tag, so that the picture stands as the camera meant it
-    // Convert the colours of an embedded ICC profile to sRGB. Honoured only
-    // where ImagingManagesColour(); elsewhere, and by default, the picture
-    // comes without colour management, its values as stored.
+    // Convert the colours of an embedded ICC profile to sRGB (the portable
+    // decoder, with Little CMS). GDI+ ignores it, and by default the
+    // picture comes without colour management, its values as stored.
     bool manageColour = false;
 };
-
-// Whether DecodePicture can manage colour: the portable decoder converts
-// embedded profiles with Little CMS; GDI+ decodes as stored.
-bool ImagingManagesColour();
 
 // Decodes the file at path (ANSI text), a regular file only (OpenRegularFile),
 // as options say and as the decode policy (platform/decode_policy.h) allows;

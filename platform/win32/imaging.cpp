@@ -185,8 +185,6 @@ bool ImagingAvailable() {
     return gdiplusToken.load() != 0;
 }
 
-bool ImagingManagesColour() { return false; }
-
 Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
     // GDI+ would allocate a frame of any size its header asks for, decodes a

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/jpeg_markers.h"
 #include "platform/paths.h"
 #include "tests/support/cli_child.h"
+#include "tests/support/scan_bombs.h"
 #include "tilemint_version.h"
 
 namespace {
@@ -185,22 +186,35 @@ TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_Nothing
     RemoveTree(root);
 }
 
-// The Linux build's decodes reserve from the budget, which the option sets;
-// the Windows build's (GDI+) do not, so there the option is refused.
-TEST(CliTest, MemoryBudget_OfferedWhereDecodesAreBudgeted) {
+// Both builds' decodes reserve from the budget, which the option sets.
+TEST(CliTest, MemoryBudget_APictureLargerThanTheBudgetDecodesAlone) {
     const fs::path root = FreshTree();
     CopySample("Storm.jpg", root / "in" / "Storm.jpg");
     const CliResult run = RunCli(root, "--memory-budget 1 " + Quoted(root / "in") + " " + Quoted(root / "out"));
     const CliResult help = RunCli(root, "--help");
-    if (DecodesAreBudgeted()) {
-        EXPECT_EQ(run.exitCode, 0) << "a picture larger than the budget is decoded alone";
-        EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
-    } else {
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("--memory-budget: not offered by the Windows build"), std::string::npos) << run.err;
-        EXPECT_FALSE(fs::exists(root / "out"));
-    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
     EXPECT_NE(help.out.find("--memory-budget SIZE"), std::string::npos) << help.out;
+    RemoveTree(root);
+}
+
+// Both builds decode through the decode policy: a picture past the pixel
+// limit and one past the scan limit are refused for what they are, and the
+// good picture beside them is converted.
+TEST(CliTest, PolicyLimits_TooManyPixelsAndTooManyScansRefused_TheGoodPictureConverts) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
+    const std::vector<uint8_t> scans = MakeRepeatedScans(64, 48, kMaxScans + 1);
+    const std::vector<uint8_t> huge = MakeRepeatedScans(20000, 10001, 1);  // a row past the pixel limit
+    WriteText(root / "in" / "scans.jpg", std::string(scans.begin(), scans.end()));
+    WriteText(root / "in" / "huge.jpg", std::string(huge.begin(), huge.end()));
+    const CliResult result = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "out"));
+    EXPECT_EQ(result.exitCode, 1);
+    for (const char* refusal : {"scans.jpg: too many scans\n", "huge.jpg: picture too large\n"}) {
+        const std::string line = "tilemint-cli: " + (root / "in").string() + kPathSeparator + refusal;
+        EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
     RemoveTree(root);
 }
 

@@ -55,8 +55,13 @@ bool IsFolder(const char* path);
 // folder too. False when a folder is still missing afterwards.
 bool MakeFolderPath(const char* path);
 
-// One entry of a folder listing. Folders are told by kAttributeFolder.
+// One entry of a folder listing. Folders are told by kAttributeFolder. The
+// other attributes are Windows's own (the Win32 backend hands them over as
+// the listing gives them; the portable one sets kAttributeFolder alone).
+constexpr uint32_t kAttributeHidden = 0x2;
+constexpr uint32_t kAttributeSystem = 0x4;
 constexpr uint32_t kAttributeFolder = 0x10;
+constexpr uint32_t kAttributeReparsePoint = 0x400;  // a junction or a symbolic link
 struct FolderEntry {
     uint32_t attributes = 0;
     uint64_t sizeBytes = 0;  // of a file; the listing has it without a further call
@@ -66,17 +71,24 @@ struct FolderEntry {
     bool nameOutsideCodePage = false;
 };
 
+// Why a listing is empty although its folder exists.
+enum class ListingProblem : uint8_t {
+    kNone,          // listed, or nothing to list: the folder is missing or nothing matches
+    kAccessDenied,  // the system refuses to list the folder (ERROR_ACCESS_DENIED, EACCES)
+    kUnreadable,    // the folder cannot be listed for another reason
+};
+
 // An open listing; the handle is the backend's.
 struct FolderListing {
     void* handle = nullptr;
-    bool unreadable = false;  // empty because the folder exists but cannot be listed
+    ListingProblem problem = ListingProblem::kNone;
 };
 
 // Lists the entries of one folder whose names match the pattern's last
 // component ("*.*" for every entry, "*.jpg"), letter case ignored, "." and
 // ".." included, in the file system's order. Fills first with the first entry.
 // An empty listing (handle null) when the folder is missing, cannot be read
-// (unreadable then) or nothing matches.
+// (problem says why then) or nothing matches.
 FolderListing OpenFolderListing(const char* pattern, FolderEntry* first);
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry);
 void CloseFolderListing(FolderListing* listing);  // accepts an empty listing

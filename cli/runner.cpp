@@ -26,6 +26,7 @@ struct Worker {
     bool recorded = false;  // the file under way has a record
     FailureReason reason = FailureReason::kCannotDecode;
     std::string detail;
+    std::string note;  // of the file under way, for its report when nothing failed
 };
 
 // Once the run is cancelled (an interrupt), the files under way have this
@@ -70,6 +71,13 @@ void NoteRecordOfFile(void* context, const FailureRecord& record) {
     worker->detail = record.detail;
 }
 
+// The worker's observer of notes: the line at once, the words into the report.
+void NoteOfFile(void* context, const FileNote& note) {
+    auto* worker = static_cast<Worker*>(context);
+    PrintNoteLine(worker->reporter, note);
+    worker->note = note.text;
+}
+
 // The picture relative to IN, on the platform's separator; IN itself for
 // one picture.
 std::string RelativePathOf(const CliPlan& plan, const PlannedFile& file) {
@@ -110,6 +118,7 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         return entry;
     }
     worker->recorded = false;
+    worker->note.clear();
     const int32_t abandonedBefore = job->counts.abandoned;
     const auto start = std::chrono::steady_clock::now();
     if (run.plan->singleFile) {
@@ -128,6 +137,8 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         entry.reason = &ReasonOf(worker->reason);
         entry.status = StatusOf(*entry.reason);
         entry.detail = worker->detail;
+    } else {
+        entry.detail = worker->note;
     }
     return entry;
 }
@@ -187,6 +198,7 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
         Worker& worker = workers[i];
         CopyRunSettings(*runJob, &worker.job);
         worker.job.observer.recordFailure = NoteRecordOfFile;
+        worker.job.observer.noteFile = NoteOfFile;
         worker.job.observer.context = &worker;
         worker.thread = i;
         worker.reporter = reporter;

@@ -188,8 +188,9 @@ bool HasJpegExtension(const char* name) { return HasExtension(name, ".jpg"); }
 
 bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem) {
     constexpr uint32_t kHiddenSystem = kAttributeHidden | kAttributeSystem;
-    const bool protectedKind = (attributes & kHiddenSystem) == kHiddenSystem || (attributes & kAttributeReparsePoint) != 0;
-    return protectedKind && problem == ListingProblem::kAccessDenied;
+    const bool keptKind =
+        (attributes & kHiddenSystem) == kHiddenSystem || (attributes & kAttributeReparsePoint) != 0;
+    return keptKind && problem == ListingProblem::kAccessDenied;
 }
 
 bool IsPictureEntry(const FolderEntry& entry) {

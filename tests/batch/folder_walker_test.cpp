@@ -167,7 +167,8 @@ TEST(IsKeptFromListingBySystem, OnlyAccessDeniedToAHiddenSystemFolderOrAReparseP
         bool kept;
     } kCases[] = {
         {"System Volume Information", kHiddenSystem, ListingProblem::kAccessDenied, true},
-        {"My Music, a junction in Documents", kHiddenSystem | kAttributeReparsePoint, ListingProblem::kAccessDenied, true},
+        {"My Music, a junction in Documents", kHiddenSystem | kAttributeReparsePoint, ListingProblem::kAccessDenied,
+         true},
         {"a link to a folder the user may not list", kAttributeFolder | kAttributeReparsePoint,
          ListingProblem::kAccessDenied, true},
         {"a hidden folder the user may not list", kAttributeFolder | kAttributeHidden, ListingProblem::kAccessDenied,

@@ -29,12 +29,15 @@ namespace fs = std::filesystem;
 using window_test::PumpUntil;
 using window_test::WindowText;
 
-// A visible top-level window of one process, by its class: the main window
-// is visible only once creation, which fills the boxes, is over; a tooltip
-// control while it shows a tip.
+bool IsShown(HWND window) { return IsWindowVisible(window) != FALSE; }
+
+// A top-level window of one process, by its class, that wanted takes: by
+// default a visible one. The main window is visible only once creation,
+// which fills the boxes, is over; a tooltip control while it shows a tip.
 struct FoundWindow {
     DWORD processId;
     const char* className;
+    bool (*wanted)(HWND) = IsShown;
     HWND window = nullptr;
 };
 
@@ -44,7 +47,7 @@ BOOL CALLBACK FindProcessWindow(HWND candidate, LPARAM context) {
     GetWindowThreadProcessId(candidate, &processId);
     char className[64] = {};
     GetClassNameA(candidate, className, sizeof className);
-    if (processId != found->processId || _stricmp(className, found->className) != 0 || !IsWindowVisible(candidate)) {
+    if (processId != found->processId || _stricmp(className, found->className) != 0 || !found->wanted(candidate)) {
         return TRUE;
     }
     found->window = candidate;
@@ -255,21 +258,9 @@ TEST(TilemintExe, StartPressedRightAfterACloseDuringARunStartsNothing) {
     EXPECT_EQ(WaitForSingleObject(tilemint.process.hProcess, 60000), WAIT_OBJECT_0);
 }
 
-// The failure tip's control of a process: the tooltip control that wraps at
-// 600 pixels (the buttons' wraps at 200), shown or not.
-BOOL CALLBACK FindFailureTip(HWND candidate, LPARAM context) {
-    auto* found = reinterpret_cast<FoundWindow*>(context);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(candidate, &processId);
-    char className[64] = {};
-    GetClassNameA(candidate, className, sizeof className);
-    if (processId != found->processId || _stricmp(className, TOOLTIPS_CLASSA) != 0 ||
-        SendMessageA(candidate, TTM_GETMAXTIPWIDTH, 0, 0) != 600) {
-        return TRUE;
-    }
-    found->window = candidate;
-    return FALSE;
-}
+// The failure tip's control, shown or not: the tooltip control that wraps at
+// 600 pixels (the buttons' wraps at 200).
+bool IsFailureTip(HWND tooltip) { return SendMessageA(tooltip, TTM_GETMAXTIPWIDTH, 0, 0) == 600; }
 
 bool IsLink(const fs::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -319,8 +310,8 @@ TEST(WindowEndToEnd, StartPressedFromOutsideMirrorsTheTreeOfPhotosIntoWholeIcons
     const std::string closing = Format(kConvertedFormat, static_cast<int>(pictures.size() + linkedPictures));
     EXPECT_TRUE(tilemint.WaitForStatus(closing)) << tilemint.Status();
     // The records come before the closing text: by now the tip would have its tool.
-    FoundWindow tip{tilemint.process.dwProcessId, TOOLTIPS_CLASSA};
-    EnumWindows(FindFailureTip, reinterpret_cast<LPARAM>(&tip));
+    FoundWindow tip{tilemint.process.dwProcessId, TOOLTIPS_CLASSA, IsFailureTip};
+    EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&tip));
     ASSERT_NE(tip.window, nullptr);
     EXPECT_EQ(SendMessageA(tip.window, TTM_GETTOOLCOUNT, 0, 0), 0) << "a tip for a run without failures";
     EXPECT_EQ(tilemint.CloseAndWait(), 0);

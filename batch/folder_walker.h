@@ -40,8 +40,8 @@ bool HasJpegExtension(const char* name);
 
 // Whether a folder whose listing met problem is one that Windows keeps from
 // every user: refused with access denied, and hidden and system (System
-// Volume Information on every drive's root) or a junction (My Music in
-// Documents). attributes are the folder's entry's; only the Windows listing
+// Volume Information on every drive's root) or a reparse point (the
+// junction My Music in Documents). attributes are the folder's entry's; only the Windows listing
 // gives these, so elsewhere every folder that cannot be listed is a failure.
 bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem);
 

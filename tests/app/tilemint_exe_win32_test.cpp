@@ -202,7 +202,7 @@ TEST(TilemintExe, AfterARunWithFailuresTheMouseOnTheStatusBarShowsWhichFilesFail
     const std::string reason = ReasonOf(FailureReason::kCannotDecode).japanese;
     EXPECT_NE(text.find("first.jpg: " + reason), std::string::npos) << text;
     EXPECT_NE(text.find(Join("sub", "second.jpg") + ": " + reason), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line for each of 失敗=2:\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line for each failure counted:\n" << text;
     EXPECT_EQ(tilemint.CloseAndWait(), 0);
 }
 

@@ -189,7 +189,7 @@ bool HasJpegExtension(const char* name) { return HasExtension(name, ".jpg"); }
 bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem) {
     constexpr uint32_t kHiddenSystem = kAttributeHidden | kAttributeSystem;
     const bool keptKind =
-        (attributes & kHiddenSystem) == kHiddenSystem || (attributes & kAttributeReparsePoint) != 0;
+        (attributes & kHiddenSystem) == kHiddenSystem || (attributes & kAttributeLink) != 0;
     return keptKind && problem == ListingProblem::kAccessDenied;
 }
 

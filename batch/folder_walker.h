@@ -38,11 +38,12 @@ bool HasExtension(const char* name, const char* extension);
 // True when name ends in ".jpg", letter case ignored (".jpeg" does not).
 bool HasJpegExtension(const char* name);
 
-// Whether a folder whose listing met problem is one that Windows keeps from
-// every user: refused with access denied, and hidden and system (System
-// Volume Information on every drive's root) or a reparse point (the
-// junction My Music in Documents). attributes are the folder's entry's; only the Windows listing
-// gives these, so elsewhere every folder that cannot be listed is a failure.
+// Whether a folder whose listing met problem is one of those that Windows
+// keeps from every user: refused with access denied, and hidden and system
+// (System Volume Information on every drive's root) or a link (the junction
+// My Music in Documents; a symbolic link where the system has those).
+// attributes are the folder's entry's in its parent's listing. Every other
+// folder that cannot be listed is a failure.
 bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem);
 
 // Whether the walk hands an entry of a "*.jpg" listing to its visitor: a

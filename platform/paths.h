@@ -55,13 +55,14 @@ bool IsFolder(const char* path);
 // folder too. False when a folder is still missing afterwards.
 bool MakeFolderPath(const char* path);
 
-// One entry of a folder listing. Folders are told by kAttributeFolder. The
-// other attributes are Windows's own (the Win32 backend hands them over as
-// the listing gives them; the portable one sets kAttributeFolder alone).
+// One entry of a folder listing. Folders are told by kAttributeFolder (a
+// link to a folder is one too), links by kAttributeLink (a symbolic link; on
+// Windows any reparse point, a junction among them). Hidden and system are
+// Windows's own: only the Win32 listing hands them over.
 constexpr uint32_t kAttributeHidden = 0x2;
 constexpr uint32_t kAttributeSystem = 0x4;
 constexpr uint32_t kAttributeFolder = 0x10;
-constexpr uint32_t kAttributeReparsePoint = 0x400;  // a junction or a symbolic link
+constexpr uint32_t kAttributeLink = 0x400;
 struct FolderEntry {
     uint32_t attributes = 0;
     uint64_t sizeBytes = 0;  // of a file; the listing has it without a further call

@@ -167,9 +167,9 @@ TEST(IsKeptFromListingBySystem, OnlyAccessDeniedToAHiddenSystemFolderOrAReparseP
         bool kept;
     } kCases[] = {
         {"System Volume Information", kHiddenSystem, ListingProblem::kAccessDenied, true},
-        {"My Music, a junction in Documents", kHiddenSystem | kAttributeReparsePoint, ListingProblem::kAccessDenied,
+        {"My Music, a junction in Documents", kHiddenSystem | kAttributeLink, ListingProblem::kAccessDenied,
          true},
-        {"a link to a folder the user may not list", kAttributeFolder | kAttributeReparsePoint,
+        {"a link to a folder the user may not list", kAttributeFolder | kAttributeLink,
          ListingProblem::kAccessDenied, true},
         {"a hidden folder the user may not list", kAttributeFolder | kAttributeHidden, ListingProblem::kAccessDenied,
          false},
@@ -177,7 +177,7 @@ TEST(IsKeptFromListingBySystem, OnlyAccessDeniedToAHiddenSystemFolderOrAReparseP
          false},
         {"a plain folder the user may not list", kAttributeFolder, ListingProblem::kAccessDenied, false},
         {"hidden and system, on a broken volume", kHiddenSystem, ListingProblem::kUnreadable, false},
-        {"a junction whose target is gone", kAttributeFolder | kAttributeReparsePoint, ListingProblem::kUnreadable,
+        {"a junction whose target is gone", kAttributeFolder | kAttributeLink, ListingProblem::kUnreadable,
          false},
         {"hidden and system, listed", kHiddenSystem, ListingProblem::kNone, false},
         {"the walk's starting folder, refused", 0, ListingProblem::kAccessDenied, false},

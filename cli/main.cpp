@@ -33,9 +33,21 @@ size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
     return BudgetUnderMemoryLimit(TaskMemoryLimit(), static_cast<int>(jobs));
 }
 
+// The report is emptied only once it is known to be none of the files the
+// run reads.
+bool ClaimReport(ReportFile* report, const CliPlan& plan) {
+    if (report->file == nullptr) return true;
+    if (!plan.reportClash.empty()) {
+        RefuseReport(report, plan.reportClash);
+        return false;
+    }
+    return StartReport(report);
+}
+
 int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter) {
     CliPlan plan;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
+    if (!ClaimReport(&reporter->report, plan)) return kExitUsage;
     SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();
@@ -54,7 +66,7 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
     SetUpReporter(&reporter, options.quiet);
-    // The report is made before the walk, which records in it too.
+    // Opened and locked before the walk, whose records it keeps.
     if (!options.report.empty() && !OpenReportFile(&reporter.report, options.report)) return kExitUsage;
     ConversionJob job;
     job.observer = ReporterObserver(&reporter);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "batch/folder_walker.h"
+#include "platform/file_claims.h"
 #include "platform/text.h"
 
 namespace {
@@ -100,6 +101,28 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
     return true;
 }
 
+std::string FindReportClash(const CliOptions& options, const CliPlan& plan, const ConversionJob* job) {
+    if (options.report.empty()) return "";
+    const char* reportPath = options.report.c_str();
+    const FileIdentity report = IdentityOfPath(reportPath);
+    if (!report.known) return "";
+    if (plan.singleFile) return IsSameFile(report, IdentityOfPath(plan.singlePaths.inputPath)) ? "the picture IN" : "";
+    if (!options.filesFrom.empty()) {
+        const FileIdentity list =
+            options.filesFrom == "-" ? IdentityOfStream(stdin) : IdentityOfPath(options.filesFrom.c_str());
+        if (IsSameFile(report, list)) return "the --files-from list";
+    }
+    // Only a picture of the report's size can be it: one stat for each of those.
+    const int64_t reportBytes = FileSizeBytes(reportPath);
+    for (const PlannedFile& file : plan.files) {
+        if (static_cast<int64_t>(file.sizeBytes) != reportBytes) continue;
+        IconPaths paths;
+        if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) continue;
+        if (IsSameFile(report, IdentityOfPath(paths.inputPath))) return "the picture " + QuotedForLine(paths.inputPath);
+    }
+    return "";
+}
+
 // Every run of a split sees the whole tree (and reports what the walk
 // reports in it); it keeps the files of its own share.
 void KeepOwnShare(const Shard& shard, CliPlan* plan) {
@@ -125,6 +148,8 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     } else if (!PlanListedFiles(options, job, plan)) {
         return false;
     }
+    // Before the share is taken: another share's picture is read by another run.
+    plan->reportClash = FindReportClash(options, *plan, job);
     KeepOwnShare(options.shard, plan);
     OrderLargestFirst(&plan->files);
     return true;
@@ -158,6 +183,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
     }
     const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
     plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes)});
+    plan->reportClash = FindReportClash(options, *plan, job);
     return true;
 }
 
@@ -175,3 +201,4 @@ bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }
+

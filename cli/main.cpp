@@ -2,6 +2,7 @@
 // 16-image icons, several files at once, with progress and a summary.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/interrupt.h"
 #include "cli/options.h"
@@ -19,7 +20,7 @@ namespace {
 int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliPlan& plan) {
     if (WasInterrupted()) {
         const size_t notBegun = plan.files.size() - reporter.done;
-        std::fprintf(stderr, "tilemint-cli: interrupted, %zu files not converted\n", notBegun);
+        std::fprintf(stderr, "tilemint-cli: interrupted, %zu %s not converted\n", notBegun, notBegun == 1 ? "file" : "files");
         return InterruptExitCode();
     }
     return counts.failed == 0 ? kExitConverted : kExitSomeFailed;
@@ -44,7 +45,9 @@ bool ClaimReport(ReportFile* report, const CliPlan& plan) {
     return StartReport(report);
 }
 
-int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter) {
+// ended: false when the run ended without threads still in their files
+// (RunPlan), which the process then ends without.
+int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter, bool* ended) {
     CliPlan plan;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
     if (!ClaimReport(&reporter->report, plan)) return kExitUsage;
@@ -54,9 +57,9 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     if (ImagingReadyForRun(job)) {
         // As the window does, also for a tree without pictures.
         if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
-        RunPlan(plan, job, options.update, options.jobs, reporter);
+        *ended = RunPlan(plan, job, options.update, options.jobs, reporter);
     }
-    StopImaging();
+    if (*ended) StopImaging();  // not under threads still decoding
 
     // The job's counts: what planning found, and every file's outcome.
     PrintSummary(reporter, job->counts);
@@ -71,11 +74,17 @@ int RunCli(const CliOptions& options) {
     ConversionJob job;
     job.observer = ReporterObserver(&reporter);
     CatchInterrupts(&job.cancel);
-    int exitCode = PlanAndConvert(&job, options, &reporter);
+    bool ended = true;
+    int exitCode = PlanAndConvert(&job, options, &reporter, &ended);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
     CloseReportFile(&reporter.report);
     // A report that lacks lines is no clean run.
     if (exitCode == kExitConverted && reporter.report.broken) exitCode = kExitSomeFailed;
+    if (!ended) {
+        // Threads still in a library call: nothing may be torn down under them.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }
 

@@ -91,6 +91,7 @@ void ReportFailure(void* context, const FailureRecord& record) {
     auto* reporter = static_cast<CliReporter*>(context);
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(EntryOfRecord(record)) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
     PrintFailureLineLocked(reporter, record);
     WriteToReport(reporter, line);
 }
@@ -115,18 +116,27 @@ RunObserver ReporterObserver(CliReporter* reporter) {
 
 void PrintFailureLine(CliReporter* reporter, const FailureRecord& record) {
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
     PrintFailureLineLocked(reporter, record);
 }
 
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     reporter->total = files;
+    reporter->underWay.assign(threads, ReportEntry{});
+    reporter->busy.assign(threads, 0);
     StartEstimate(&reporter->estimate, totalBytes, threads);
 }
 
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes) {
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    NoteBegun(&reporter->estimate, thread, bytes, SecondsSince(reporter->start));
+    if (reporter->sealed) return;
+    if (thread < reporter->underWay.size()) {
+        reporter->underWay[thread] = begun;
+        reporter->busy[thread] = 1;
+    }
+    NoteBegun(&reporter->estimate, thread, static_cast<uint64_t>(std::max<int64_t>(begun.bytes, 0)),
+              SecondsSince(reporter->start));
     reporter->current = QuotedForLine(path);
     if (reporter->style == ProgressStyle::kBar) DrawBar(reporter, false);
 }
@@ -134,6 +144,8 @@ void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint6
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry) {
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
+    if (thread < reporter->busy.size()) reporter->busy[thread] = 0;
     NoteFinished(&reporter->estimate, thread, entry.status == FileStatus::kConverted, SecondsSince(reporter->start));
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
@@ -146,6 +158,21 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     }
 }
 
+size_t AbandonFilesUnderWay(CliReporter* reporter) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    size_t abandoned = 0;
+    for (size_t thread = 0; thread < reporter->underWay.size(); ++thread) {
+        if (reporter->busy[thread] == 0) continue;
+        ReportEntry entry = reporter->underWay[thread];
+        entry.status = FileStatus::kSkipped;
+        entry.reason = &ReasonOf(FailureReason::kInterrupted);
+        if (reporter->report.file != nullptr) WriteToReport(reporter, FormatReportLine(entry));
+        ++abandoned;
+    }
+    reporter->sealed = true;
+    return abandoned;
+}
+
 void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->style == ProgressStyle::kQuiet) return;
@@ -154,7 +181,8 @@ void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
         std::fputc('\n', stdout);
     }
     reporter->barShown = false;
-    std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s\n", counts.converted, counts.failed, counts.skipped,
+    std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s\n", counts.converted, counts.failed,
+                 counts.skipped + counts.abandoned,
                  SecondsSince(reporter->start));
     FlushProgress(reporter);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "batch/conversion_job.h"
 #include "cli/estimate.h"
@@ -36,6 +37,11 @@ struct CliReporter {
     std::string current;    // the file begun last, quoted for the line
     RunEstimate estimate;
     ReportFile report;  // --report, or none
+    // Of each thread, the entry of its file under way (its path, icon and
+    // size), for a run that ends without waiting for it.
+    std::vector<ReportEntry> underWay;
+    std::vector<uint8_t> busy;  // 1: underWay of that thread is a file begun
+    bool sealed = false;        // the run has ended without its threads: they are heard no more
 };
 
 // The style for these options and this stdout.
@@ -53,11 +59,19 @@ void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
 // The run's files, their bytes and the threads that convert them.
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads);
 
-// thread counts from 0. Paths are shown as QuotedForLine gives them.
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes);
+// thread counts from 0. Paths are shown as QuotedForLine gives them; begun
+// is the file's entry as far as it is known before it is converted.
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun);
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry);
+
+// For a run that ends while threads are still in their files (a library
+// call that cannot be abandoned, a read that waits): each file under way gets
+// its object, skipped as "interrupted", and nothing the threads tell from
+// now on is printed or reported. The count of those files.
+size_t AbandonFilesUnderWay(CliReporter* reporter);
 
 // Ends the bar's line, drawn once more over whatever the terminal echoed
 // there (a ^C), and prints "converted N, failed N, skipped N, S s" from the
-// run's counts.
+// run's counts, the files abandoned by an interrupt among the skipped, as
+// the report has them.
 void PrintSummary(CliReporter* reporter, const RunCounts& counts);

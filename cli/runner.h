@@ -11,5 +11,8 @@
 // them). runJob holds the roots and the mode, and its cancel, once set,
 // stops every thread before its next file; its counts take in those of every
 // file. With update, a file whose icon exists and is not older than the
-// picture is skipped.
-void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);
+// picture is skipped. False when the run was cancelled and threads were
+// still in their files two seconds later: their files are reported as
+// interrupted, their temporary files removed, and the threads still run,
+// so the caller ends the process without waiting for them (std::_Exit).
+bool RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);

@@ -14,6 +14,7 @@
 #include "platform/imaging.h"
 #include "platform/memory.h"
 #include "platform/memory_budget.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -45,6 +46,15 @@ bool ClaimReport(ReportFile* report, const CliPlan& plan) {
     return StartReport(report);
 }
 
+// The folder that takes the icons is made and tried before the first
+// decode; a failure there is the run's one line, exit 2.
+bool PrepareOutput(ConversionJob* job, const CliPlan& plan) {
+    if (!plan.singleFile) return PrepareOutputFolder(job, job->outputRoot);
+    char folder[kMaxPath];
+    CopyText(folder, sizeof folder, plan.singlePaths.outputFolder);
+    return PrepareOutputFolder(job, folder);
+}
+
 // ended: false when the run ended without threads still in their files
 // (RunPlan), which the process then ends without.
 int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter, bool* ended) {
@@ -54,15 +64,20 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();
-    if (ImagingReadyForRun(job)) {
+    RunEnd end;
+    if (ImagingReadyForRun(job) && job->cancel.load() == 0) {
         // As the window does, also for a tree without pictures.
-        if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
-        *ended = RunPlan(plan, job, options.update, options.jobs, reporter);
+        if (!PrepareOutput(job, plan) && job->cancel.load() == 0) {
+            StopImaging();
+            return kExitUsage;
+        }
+        end = RunPlan(plan, job, options.update, options.jobs, reporter);
     }
+    *ended = end.threadsEnded;
     if (*ended) StopImaging();  // not under threads still decoding
 
     // The job's counts: what planning found, and every file's outcome.
-    PrintSummary(reporter, job->counts);
+    PrintSummary(reporter, job->counts, end.noRoomError);
     return ExitCodeFor(*reporter, job->counts, plan);
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/progress.h"
 #include "cli/terminal.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -173,7 +174,7 @@ size_t AbandonFilesUnderWay(CliReporter* reporter) {
     return abandoned;
 }
 
-void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
+void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->style == ProgressStyle::kQuiet) return;
     if (reporter->barShown) {
@@ -181,9 +182,9 @@ void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
         std::fputc('\n', stdout);
     }
     reporter->barShown = false;
-    std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s\n", counts.converted, counts.failed,
-                 counts.skipped + counts.abandoned,
-                 SecondsSince(reporter->start));
+    const std::string stopped = noRoomError != 0 ? ", stopped: " + FileErrorText(FileErrorOf(noRoomError)) : "";
+    std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s%s\n", counts.converted, counts.failed,
+                 counts.skipped + counts.abandoned, SecondsSince(reporter->start), stopped.c_str());
     FlushProgress(reporter);
 }
 

@@ -74,4 +74,6 @@ size_t AbandonFilesUnderWay(CliReporter* reporter);
 // there (a ^C), and prints "converted N, failed N, skipped N, S s" from the
 // run's counts, the files abandoned by an interrupt among the skipped, as
 // the report has them.
-void PrintSummary(CliReporter* reporter, const RunCounts& counts);
+// With noRoomError (errno's value that stopped the run, 0 for none) the
+// line ends in ", stopped: " and the system's words for it.
+void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError = 0);

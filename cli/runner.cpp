@@ -14,6 +14,7 @@
 #include "convert/converter.h"
 #include "platform/imaging.h"
 #include "platform/memory_budget.h"
+#include "platform/files.h"
 #include "platform/path_join.h"
 #include "platform/temp_files.h"
 #include "platform/text.h"
@@ -27,6 +28,9 @@ struct Worker {
     CliReporter* reporter = nullptr;
     bool recorded = false;  // the file under way has a record
     RunCounts finished;     // job.counts as of its last file, behind the run's endLock
+    // The run's: errno's value of the first write that found the output
+    // taking no more files (LeavesNoRoomToWrite); 0 until then.
+    std::atomic<int>* noRoomError = nullptr;
     FailureReason reason = FailureReason::kCannotDecode;
     std::string detail;
 };
@@ -51,6 +55,7 @@ struct SharedRun {
     bool update = false;
     CliReporter* reporter = nullptr;
     std::atomic<size_t> next{0};  // the next file to take, for all threads
+    std::atomic<int> noRoomError{0};  // once set, no file begins
     std::mutex endLock;
     std::condition_variable ended;
     size_t workersEnded = 0;
@@ -71,6 +76,10 @@ void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
 void NoteRecordOfFile(void* context, const FailureRecord& record) {
     auto* worker = static_cast<Worker*>(context);
     PrintFailureLine(worker->reporter, record);
+    if (LeavesNoRoomToWrite(FileErrorOf(record.errorNumber))) {
+        int none = 0;
+        worker->noRoomError->compare_exchange_strong(none, record.errorNumber);
+    }
     if (worker->recorded) return;
     worker->recorded = true;
     worker->reason = record.reason;
@@ -116,6 +125,15 @@ ReportEntry EntryOfBegun(const CliPlan& plan, const PlannedFile& file, const Ico
 ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, const IconPaths& paths, bool built,
                                ReportEntry entry, Worker* worker) {
     ConversionJob* job = &worker->job;
+    const int noRoomError = run.noRoomError.load();
+    if (noRoomError != 0) {
+        // Every file would fail alike: each is reported, none tried.
+        entry.status = FileStatus::kSkipped;
+        entry.reason = &ReasonOf(FailureReason::kNotBegun);
+        entry.detail = FileErrorText(FileErrorOf(noRoomError));
+        ++job->counts.skipped;
+        return entry;
+    }
     if (run.update && built && IconIsUpToDate(paths)) {
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kUpToDate);
@@ -218,7 +236,7 @@ void EndWithoutThreads(RunThreads* threads, ConversionJob* runJob) {
 
 }  // namespace
 
-bool RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter) {
+RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter) {
     const size_t threadCount = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(jobs), plan.files.size()));
     // Owned here unless the run ends without its threads: then left to them.
     auto owned = std::make_unique<RunThreads>();
@@ -234,6 +252,7 @@ bool RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
         CopyRunSettings(*runJob, &worker.job);
         worker.job.observer.recordFailure = NoteRecordOfFile;
         worker.job.observer.context = &worker;
+        worker.noRoomError = &run.noRoomError;
         worker.thread = i;
         worker.reporter = reporter;
     }
@@ -258,9 +277,9 @@ bool RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
         RunWorker(&run, &workers[0]);
     } else if (!WaitForWorkers(&run, threads.size())) {
         EndWithoutThreads(owned.release(), runJob);
-        return false;
+        return RunEnd{false, 0};
     }
     for (std::thread& thread : threads) thread.join();
     for (const Worker& worker : workers) AddCounts(&runJob->counts, worker.job.counts);
-    return true;
+    return RunEnd{true, run.noRoomError.load()};
 }

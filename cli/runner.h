@@ -11,8 +11,15 @@
 // them). runJob holds the roots and the mode, and its cancel, once set,
 // stops every thread before its next file; its counts take in those of every
 // file. With update, a file whose icon exists and is not older than the
-// picture is skipped. False when the run was cancelled and threads were
-// still in their files two seconds later: their files are reported as
-// interrupted, their temporary files removed, and the threads still run,
-// so the caller ends the process without waiting for them (std::_Exit).
-bool RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);
+// picture is skipped. Once a write finds the output taking no more files
+// (no space left, read-only, over quota), the files under way finish or
+// fail and every file not begun is reported skipped, "not begun".
+struct RunEnd {
+    // False when the run was cancelled and threads were still in their files
+    // two seconds later: their files are reported as interrupted, their
+    // temporary files removed, and the threads still run, so the caller ends
+    // the process without waiting for them (std::_Exit).
+    bool threadsEnded = true;
+    int noRoomError = 0;  // errno's value that stopped the run; 0 for none
+};
+RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);

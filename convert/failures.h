@@ -34,6 +34,7 @@ enum class FailureReason : uint8_t {
     kNoWorker,
     kImagingUnavailable,
     kNameOutsideCodePage,
+    kNotBegun,
 };
 
 // Whether a record counts as a failure of the run or as a file passed over.
@@ -81,8 +82,11 @@ constexpr ReasonEntry kReasons[] = {
     // A name that the ANSI code page cannot hold: a path made from it would
     // name another file, or none.
     {FailureReason::kNameOutsideCodePage, FailureKind::kFailed, "name outside the code page", "名前に扱えない文字があります", ": "},
+    // Not started: the run stopped when the output took no more files (no
+    // space left, read-only, over quota), which the detail names.
+    {FailureReason::kNotBegun, FailureKind::kSkipped, "not begun", "開始しませんでした", ": "},
 };
-static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kNameOutsideCodePage) + 1,
+static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kNotBegun) + 1,
               "one row for every reason");
 
 constexpr bool RowsInReasonOrder() {
@@ -115,6 +119,9 @@ struct FailureRecord {
     // The system's words for the failure, or the other picture or folder;
     // "" for none.
     const char* detail = "";
+    // Of a file step that failed, errno's value (the window build's made
+    // from its system's code); 0 for none.
+    int errorNumber = 0;
 };
 
 // "shownPath: text", the detail behind it, the path quoted for a line; the

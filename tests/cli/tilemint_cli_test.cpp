@@ -157,6 +157,34 @@ TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_Nothing
 
 // The Linux build's decodes reserve from the budget, which the option sets;
 // the Windows build's (GDI+) do not, so there the option is refused.
+// Every picture would fail alike: the one line names OUT, before any decode
+// (the broken picture would say "cannot decode").
+TEST(CliTest, OutputThatCannotTakeAnIcon_OneLineExitTwoNoPictureTried) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "a.jpg");
+    WriteText(root / "in" / "broken.jpg", "not a picture");
+    WriteText(root / "a-file", "no folder");
+    const struct {
+        const char* label;
+        fs::path output;
+        fs::path input;
+    } kCases[] = {
+        {"OUT a file", root / "a-file", root / "in"},
+        {"OUT below a file", root / "a-file" / "sub", root / "in"},
+        {"the icon's folder a file", root / "a-file" / "a.ico", root / "in" / "a.jpg"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const CliResult result = RunCli(root, Quoted(c.input) + " " + Quoted(c.output));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_EQ(CountOf(result.err, "\n"), 1u) << result.err;
+        EXPECT_NE(result.err.find(": cannot write: "), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("cannot decode"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(ReadText(root / "a-file"), "no folder");
+    RemoveTree(root);
+}
+
 TEST(CliTest, MemoryBudget_OfferedWhereDecodesAreBudgeted) {
     const fs::path root = FreshTree();
     CopySample("Storm.jpg", root / "in" / "Storm.jpg");

@@ -81,7 +81,9 @@ void WriteToReport(CliReporter* reporter, const std::string& line) {
     PrintReportFailure(reporter->report.path.c_str());
 }
 
+// A file passed over is no error: --quiet leaves its line out too.
 void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
+    if (reporter->quiet && ReasonOf(record.reason).kind == FailureKind::kSkipped) return;
     ClearBar(reporter);
     std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
     std::fflush(stderr);
@@ -100,6 +102,7 @@ void ReportFailure(void* context, const FailureRecord& record) {
 }  // namespace
 
 void SetUpReporter(CliReporter* reporter, bool quiet) {
+    reporter->quiet = quiet;
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {

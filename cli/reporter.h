@@ -28,6 +28,7 @@ enum class ProgressStyle {
 struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
+    bool quiet = false;  // --quiet: the lines of files passed over are left out too
     int columns = 80;  // of the terminal when the bar was last drawn
     size_t total = 0;
     size_t done = 0;  // files through, for the bar; an interrupted one is not

@@ -35,6 +35,7 @@ enum class FailureReason : uint8_t {
     kImagingUnavailable,
     kNameOutsideCodePage,
     kNotBegun,
+    kListedTwice,
 };
 
 // Whether a record counts as a failure of the run or as a file passed over.
@@ -85,8 +86,10 @@ constexpr ReasonEntry kReasons[] = {
     // Not started: the run stopped when the output took no more files (no
     // space left, read-only, over quota), which the detail names.
     {FailureReason::kNotBegun, FailureKind::kSkipped, "not begun", "開始しませんでした", ": "},
+    // A --files-from entry naming a file an earlier entry named: converted once.
+    {FailureReason::kListedTwice, FailureKind::kSkipped, "listed twice", "二度指定されています", ": "},
 };
-static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kNotBegun) + 1,
+static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kListedTwice) + 1,
               "one row for every reason");
 
 constexpr bool RowsInReasonOrder() {

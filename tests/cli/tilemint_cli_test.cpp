@@ -307,6 +307,9 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
     WriteText(root / "nul-in-line.txt", "Storm.jpg\n./a/LadyBird.jpg\0./x.jpg/Fresh.jpg\0\na/b/Garden.JPG\n"s);
     const std::string longStart(kMaxPath, 'a');  // as much as a list keeps of an entry
     WriteText(root / "long-line.txt", longStart + std::string(1 << 20, 'a') + "\nStorm.jpg\n");
+    // Taken by their text normalised; one file named again is converted once.
+    WriteText(root / "twice.txt", "Storm.jpg\na/../Storm.jpg\n./Storm.jpg\na/b/../b/Garden.JPG\na/../../Storm.jpg\n");
+    const std::string listedTwice = "tilemint-cli: " + (root / "in" / "Storm.jpg").string() + ": listed twice\n";
     const struct {
         const char* label;
         std::string source;  // the list's options and redirection
@@ -324,6 +327,11 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
          {"tilemint-cli: ./a/LadyBird.jpg: holds a NUL byte; use --null\n"}},
         {"long-line", "--files-from - < " + Quoted(root / "long-line.txt"), 1, {"Storm.ico"},
          {"tilemint-cli: " + longStart + ": path too long\n"}},
+        {"twice", "--files-from " + Quoted(root / "twice.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
+         {listedTwice, listedTwice, "tilemint-cli: a/../../Storm.jpg: not a relative path inside IN\n"}},
+        // A file passed over is no error: --quiet leaves its lines out.
+        {"twice-quiet", "--quiet --files-from " + Quoted(root / "twice.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
+         {"tilemint-cli: a/../../Storm.jpg: not a relative path inside IN\n"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);

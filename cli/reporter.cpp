@@ -124,6 +124,14 @@ void PrintFailureLine(CliReporter* reporter, const FailureRecord& record) {
     PrintFailureLineLocked(reporter, record);
 }
 
+void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
+    ClearBar(reporter);
+    std::fprintf(stderr, "tilemint-cli: %s: %s\n", QuotedForLine(note.shownPath).c_str(), note.text);
+    std::fflush(stderr);
+}
+
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     reporter->total = files;

@@ -3,7 +3,7 @@
 // failures on stderr in every case; a summary of the run's counts at the
 // end; and the report's object of every file, when a report is asked for.
 // Progress and the summary go to stdout, so that stderr carries nothing but
-// errors; a stdout that can no longer be written gets nothing more, and the
+// errors and the notes of files converted all the same; a stdout that can no longer be written gets nothing more, and the
 // run goes on. The counts are the jobs'; nothing here counts outcomes.
 #pragma once
 
@@ -56,6 +56,9 @@ RunObserver ReporterObserver(CliReporter* reporter);
 // The stderr line alone, for a record of a file under way, whose object the
 // report gets when the file is done.
 void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
+// A note's line on stderr, "tilemint-cli: path: text", also under --quiet:
+// what a run does not do for a file is never silent.
+void PrintNoteLine(CliReporter* reporter, const FileNote& note);
 
 // The run's files, their bytes and the threads that convert them.
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads);

@@ -33,6 +33,7 @@ struct Worker {
     std::atomic<int>* noRoomError = nullptr;
     FailureReason reason = FailureReason::kCannotDecode;
     std::string detail;
+    std::string note;  // of the file under way, for its report when nothing failed
 };
 
 // Once the run is cancelled (an interrupt), the files under way have this
@@ -84,6 +85,13 @@ void NoteRecordOfFile(void* context, const FailureRecord& record) {
     worker->recorded = true;
     worker->reason = record.reason;
     worker->detail = record.detail;
+}
+
+// The worker's observer of notes: the line at once, the words into the report.
+void NoteOfFile(void* context, const FileNote& note) {
+    auto* worker = static_cast<Worker*>(context);
+    PrintNoteLine(worker->reporter, note);
+    worker->note = note.text;
 }
 
 // The picture relative to IN, on the platform's separator; IN itself for
@@ -141,6 +149,7 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         return entry;
     }
     worker->recorded = false;
+    worker->note.clear();
     const int32_t abandonedBefore = job->counts.abandoned;
     const auto start = std::chrono::steady_clock::now();
     if (run.plan->singleFile) {
@@ -159,6 +168,8 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         entry.reason = &ReasonOf(worker->reason);
         entry.status = StatusOf(*entry.reason);
         entry.detail = worker->detail;
+    } else {
+        entry.detail = worker->note;
     }
     return entry;
 }
@@ -251,6 +262,7 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs
         Worker& worker = workers[i];
         CopyRunSettings(*runJob, &worker.job);
         worker.job.observer.recordFailure = NoteRecordOfFile;
+        worker.job.observer.noteFile = NoteOfFile;
         worker.job.observer.context = &worker;
         worker.noRoomError = &run.noRoomError;
         worker.thread = i;

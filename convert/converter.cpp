@@ -107,6 +107,13 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
         return;
     }
 
+    if (*picture.note != '\0') {
+        FileNote note;
+        note.path = PathInsideRoot(job->inputRoot, paths.inputPath);
+        note.shownPath = paths.inputPath;
+        note.text = picture.note;
+        TellNote(job->observer, note);
+    }
     IconImageSet set;
     const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
     StoreIcon(paths, rendered, &set, job);

@@ -11,3 +11,7 @@ void TellFailure(const RunObserver& observer, const FailureRecord& record) {
 void TellRunEnded(const RunObserver& observer) {
     if (observer.runEnded != nullptr) observer.runEnded(observer.context);
 }
+
+void TellNote(const RunObserver& observer, const FileNote& note) {
+    if (observer.noteFile != nullptr) observer.noteFile(observer.context, note);
+}

@@ -16,6 +16,10 @@
 struct Picture {
     void* handle = nullptr;
     DecodeFailure failure = DecodeFailure::kNone;
+    // What the user should know of a picture decoded all the same: why its
+    // colour profile was ignored ("colour profile ignored: ..."); "" for
+    // nothing. Static text.
+    const char* note = "";
 };
 struct Canvas {
     void* handle = nullptr;

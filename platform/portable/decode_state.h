@@ -47,6 +47,7 @@ struct DecodeState {
     int orientation = 1;
     ProfileChunks profileChunks;   // the header's ICC profile, gathered when colour is managed
     std::vector<uint8_t> profile;  // made of them once the header is read
+    ProfileProblem profileProblem = ProfileProblem::kNone;  // why it was ignored
     uint8_t marker[kMaxMarkerBytes];
     size_t neededBytes = 0;  // the header's estimate
     size_t reservedBytes = 0;

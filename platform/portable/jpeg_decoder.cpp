@@ -85,7 +85,7 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     SetSource(state, input);
     if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
     state->headerRead = true;
-    state->profile = AssembleProfile(state->profileChunks);
+    state->profile = AssembleProfile(state->profileChunks, &state->profileProblem);
     const DecodeFailure planned = PlanDecode(jpeg, NeedsTurning(state->orientation),
                                              ProfileWorkingBytes(state->profile.size()), &state->neededBytes);
     if (planned != DecodeFailure::kNone) {
@@ -116,8 +116,9 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     // With its last row the picture is whole: what follows in the file (the
     // end marker, or gigabytes of padding without one) is not read.
     // At the DCT scale decoded, before the picture is turned upright.
-    const bool converted = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
-    if (!converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
+    const ColourConversion colour = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
+    if (colour.problem != ProfileProblem::kNone) state->profileProblem = colour.problem;
+    if (!colour.converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
     return true;
 }
 
@@ -149,6 +150,8 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
     state->profile = {};
     Picture picture;
     picture.failure = state->failure;
+    picture.note = ProfileNote(state->profileProblem);
+    state->profileProblem = ProfileProblem::kNone;
     if (decodedOk) {
         DecodedPicture* decoded = state->decoded.get();
         if (NeedsTurning(state->orientation) && TurnUpright(&decoded->pixels, state->orientation)) {

@@ -45,13 +45,27 @@ bool FlushFails(FILE* stream) {
 
 extern "C" {
 
+// Both the call with a context and the one without, whichever the build uses.
+void StallIfAsked() {
+    const char* mark = std::getenv("TILEMINT_FAULT_STALL_TRANSFORM");
+    if (mark == nullptr || *mark == '\0') return;
+    close(open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    for (;;) pause();
+}
+
+cmsHTRANSFORM cmsCreateTransformTHR(cmsContext context, cmsHPROFILE input, cmsUInt32Number inputFormat,
+                                    cmsHPROFILE output, cmsUInt32Number outputFormat, cmsUInt32Number intent,
+                                    cmsUInt32Number flags) {
+    StallIfAsked();
+    using Create = cmsHTRANSFORM (*)(cmsContext, cmsHPROFILE, cmsUInt32Number, cmsHPROFILE, cmsUInt32Number,
+                                     cmsUInt32Number, cmsUInt32Number);
+    static const Create next = Next<Create>("cmsCreateTransformTHR");
+    return next(context, input, inputFormat, output, outputFormat, intent, flags);
+}
+
 cmsHTRANSFORM cmsCreateTransform(cmsHPROFILE input, cmsUInt32Number inputFormat, cmsHPROFILE output,
                                  cmsUInt32Number outputFormat, cmsUInt32Number intent, cmsUInt32Number flags) {
-    const char* mark = std::getenv("TILEMINT_FAULT_STALL_TRANSFORM");
-    if (mark != nullptr && *mark != '\0') {
-        close(open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        for (;;) pause();
-    }
+    StallIfAsked();
     using Create = cmsHTRANSFORM (*)(cmsHPROFILE, cmsUInt32Number, cmsHPROFILE, cmsUInt32Number, cmsUInt32Number,
                                      cmsUInt32Number);
     static const Create next = Next<Create>("cmsCreateTransform");

@@ -21,7 +21,8 @@ namespace {
 int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliPlan& plan) {
     if (WasInterrupted()) {
         const size_t notBegun = plan.files.size() - reporter.done;
-        std::fprintf(stderr, "tilemint-cli: interrupted, %zu %s not converted\n", notBegun, notBegun == 1 ? "file" : "files");
+        std::fprintf(stderr, "tilemint-cli: interrupted, %zu %s not converted\n", notBegun,
+                     notBegun == 1 ? "file" : "files");
         return InterruptExitCode();
     }
     return counts.failed == 0 ? kExitConverted : kExitSomeFailed;

@@ -26,10 +26,12 @@ const ClashCase kClashes[] = {
     {"a picture of IN by name", "--report @in/a.jpg @in @out", "in/a.jpg", "a report named as a picture or an icon"},
     {"a picture of IN by a hard link", "--report @in/same.dat @in @out", "in/a.jpg", "would overwrite the picture "},
     {"the one picture IN", "--report @in/same.dat @in/a.jpg @out", "in/a.jpg", "would overwrite the picture IN"},
-    {"the list", "--report @list.txt --files-from @list.txt @in @out", "list.txt", "would overwrite the --files-from list"},
+    {"the list", "--report @list.txt --files-from @list.txt @in @out", "list.txt",
+     "would overwrite the --files-from list"},
     {"an icon the run writes", "--report @out/a.ICO @in @out", "out/a.ICO", "a report named as a picture or an icon"},
     // Another share's picture is read by another run.
-    {"a picture of another share", "--report @in/same.dat --shard 1/2 @in @out", "in/a.jpg", "would overwrite the picture "},
+    {"a picture of another share", "--report @in/same.dat --shard 1/2 @in @out", "in/a.jpg",
+     "would overwrite the picture "},
 };
 
 // The words of arguments, each "@path" a path in root.
@@ -80,14 +82,15 @@ TEST(CliReportClaimTest, ReportHeldByAnotherRun_RefusedAtOnceExitTwoLeftAsItWas)
     FILE* held = std::fopen(report.string().c_str(), "ab");
     ASSERT_NE(held, nullptr);
     ASSERT_TRUE(LockStreamAlone(held));
-    const CliResult result = RunCli(root, "--report " + Quoted(report) + " " + Quoted(root / "in") + " " + Quoted(root / "out"));
+    const std::string arguments = "--report " + Quoted(report) + " " + Quoted(root / "in") + " " + Quoted(root / "out");
+    const CliResult result = RunCli(root, arguments);
     std::fclose(held);
     EXPECT_EQ(result.exitCode, 2) << result.err;
     EXPECT_EQ(result.err, "tilemint-cli: " + report.string() + ": report in use by another run\n");
     EXPECT_EQ(ReadText(report), "{\"path\":\"a.jpg\"}\n");
     EXPECT_FALSE(fs::exists(root / "out" / "a.ico"));
     // Once the other run has ended, the report is this run's.
-    EXPECT_EQ(RunCli(root, "--report " + Quoted(report) + " " + Quoted(root / "in") + " " + Quoted(root / "out")).exitCode, 0);
+    EXPECT_EQ(RunCli(root, arguments).exitCode, 0);
     EXPECT_EQ(ReadReport(report).count("a.jpg"), 1u);
     RemoveTree(root);
 }

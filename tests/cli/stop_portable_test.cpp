@@ -36,13 +36,16 @@ struct Fault {
 
 // tilemint-cli with the faults preloaded, its stdout and stderr into files
 // of root.
-pid_t StartWithFaults(const fs::path& root, const std::vector<std::string>& arguments, const std::vector<Fault>& faults) {
+pid_t StartWithFaults(const fs::path& root, const std::vector<std::string>& arguments,
+                      const std::vector<Fault>& faults) {
     const std::string out = (root / "stdout.txt").string();
     const std::string err = (root / "stderr.txt").string();
     return cli_spawn::StartCli(arguments, [&] {
         setenv("LD_PRELOAD", TILEMINT_FAULTS_PATH, 1);
         // A sanitizer's runtime wants to be first; the faults do not mind.
-        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         for (const Fault& fault : faults) setenv(fault.name, fault.value.c_str(), 1);
         cli_spawn::RedirectTo(STDOUT_FILENO, out.c_str());
         cli_spawn::RedirectTo(STDERR_FILENO, err.c_str());
@@ -62,7 +65,9 @@ void WriteTaggedPhoto(const fs::path& path) {
 std::vector<std::string> NamesIn(const fs::path& folder) {
     std::vector<std::string> names;
     if (!fs::exists(folder)) return names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
     return names;
 }
 
@@ -90,9 +95,10 @@ TEST(CliStop, SignalWhileAWorkerIsInACallThatNeverReturns_EndsReportsItInterrupt
         const fs::path root = FreshTree();
         WriteTaggedPhoto(root / "in" / "tagged.jpg");
         const fs::path mark = root / "in-the-call";
-        const pid_t child = StartWithFaults(
-            root, {"--color-manage", "--jobs", "1", "--report", (root / "r.jsonl").string(), (root / "in").string(), (root / "out").string()},
-            {{"TILEMINT_FAULT_STALL_TRANSFORM", mark.string()}});
+        const std::vector<std::string> arguments = {"--color-manage", "--jobs", "1", "--report",
+                                                    (root / "r.jsonl").string(), (root / "in").string(),
+                                                    (root / "out").string()};
+        const pid_t child = StartWithFaults(root, arguments, {{"TILEMINT_FAULT_STALL_TRANSFORM", mark.string()}});
         ASSERT_GT(child, 0);
         const bool inTheCall = cli_spawn::WaitWhileRunning(child, [&] { return fs::exists(mark); });
         EXPECT_TRUE(inTheCall) << "the transform was never built";
@@ -121,7 +127,8 @@ TEST(CliStop, SignalWhileTheListsWriterStaysOpen_EndsWithTheSignalWithWhatWasRea
     const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(write(writer, "Storm.jpg\n", 10), 10);
-    const pid_t child = StartWithFaults(root, {"--files-from", fifo.string(), (root / "in").string(), (root / "out").string()}, {});
+    const pid_t child =
+        StartWithFaults(root, {"--files-from", fifo.string(), (root / "in").string(), (root / "out").string()}, {});
     ASSERT_GT(child, 0);
     // Once it has the list open its handlers are in place.
     const bool reading = cli_spawn::WaitWhileRunning(child, [&] { return HoldsOpen(child, fifo); });

@@ -198,8 +198,9 @@ void RunWorker(SharedRun* run, Worker* worker) {
         NoteFileDone(run->reporter, worker->thread, shownPath, entry);
         worker->finished = worker->job.counts;
     }
-    // The calling thread goes on after its last file: what it keeps of its
-    // decodes' memory would stay counted while others still wait for room.
+    // The thread may go on after its last file (the calling thread without
+    // threads of its own, or one that waits to be joined): what it keeps of
+    // its decodes' memory would stay counted while others still wait for room.
     ReturnKeptMemory();
 }
 

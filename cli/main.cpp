@@ -57,9 +57,11 @@ bool PrepareOutput(ConversionJob* job, const CliPlan& plan) {
 }
 
 // ended: false when the run ended without threads still in their files
-// (RunPlan), which the process then ends without.
-int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter, bool* ended) {
-    CliPlan plan;
+// (RunPlan), which the process then ends without; they still read the plan,
+// which is the caller's for that reason.
+int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter, CliPlan* planned,
+                   bool* ended) {
+    CliPlan& plan = *planned;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
     if (!ClaimReport(&reporter->report, plan)) return kExitUsage;
     SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
@@ -90,8 +92,9 @@ int RunCli(const CliOptions& options) {
     ConversionJob job;
     job.observer = ReporterObserver(&reporter);
     CatchInterrupts(&job.cancel);
+    CliPlan plan;
     bool ended = true;
-    int exitCode = PlanAndConvert(&job, options, &reporter, &ended);
+    int exitCode = PlanAndConvert(&job, options, &reporter, &plan, &ended);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
     CloseReportFile(&reporter.report);
     // A report that lacks lines is no clean run.

@@ -154,9 +154,10 @@ void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const
 }
 
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry) {
-    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
+    // Once sealed, the main thread closes the report without the lock.
     if (reporter->sealed) return;
+    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     if (thread < reporter->busy.size()) reporter->busy[thread] = 0;
     NoteFinished(&reporter->estimate, thread, entry.status == FileStatus::kConverted, SecondsSince(reporter->start));
     // Abandoned by an interrupt: not through, among the files not converted.

@@ -28,6 +28,17 @@ int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliP
     return counts.failed == 0 ? kExitConverted : kExitSomeFailed;
 }
 
+// After the run: the icons whose picture is gone, and the folders that
+// leaves empty, in the run's share.
+void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* reporter) {
+    OrphanSearch search;
+    search.inputRoot = job->inputRoot;
+    search.outputRoot = job->outputRoot;
+    search.recurse = options.recurse;
+    search.shard = options.shard;
+    RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
+}
+
 // The option's budget, or the default less what the task's memory limit
 // does not leave, for the jobs this run starts.
 size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
@@ -70,11 +81,12 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     RunEnd end;
     if (ImagingReadyForRun(job) && job->cancel.load() == 0) {
         // As the window does, also for a tree without pictures.
-        if (!PrepareOutput(job, plan) && job->cancel.load() == 0) {
+        if (!options.dryRun && !PrepareOutput(job, plan) && job->cancel.load() == 0) {
             StopImaging();
             return kExitUsage;
         }
-        end = RunPlan(plan, job, options.update, options.jobs, reporter);
+        end = RunPlan(plan, job, options, reporter);
+        if (end.threadsEnded && options.deleteOrphans && job->cancel.load() == 0) DeleteOrphans(options, job, reporter);
     }
     *ended = end.threadsEnded;
     if (*ended) StopImaging();  // not under threads still decoding
@@ -86,7 +98,8 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
 
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
-    SetUpReporter(&reporter, options.quiet);
+    if (IsStdoutReport(options.report)) reporter.out = stderr;
+    SetUpReporter(&reporter, options.quiet, options.dryRun, options.deleteOrphans);
     // Opened and locked before the walk, whose records it keeps.
     if (!options.report.empty() && !OpenReportFile(&reporter.report, options.report)) return kExitUsage;
     ConversionJob job;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/report.h"
 #include "batch/folder_walker.h"
 #include "platform/file_claims.h"
 #include "platform/text.h"
@@ -123,7 +124,7 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
 }
 
 std::string FindReportClash(const CliOptions& options, const CliPlan& plan, const ConversionJob* job) {
-    if (options.report.empty()) return "";
+    if (options.report.empty() || IsStdoutReport(options.report)) return "";
     const char* reportPath = options.report.c_str();
     const FileIdentity report = IdentityOfPath(reportPath);
     if (!report.known) return "";
@@ -193,8 +194,8 @@ bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
 }
 
 bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    if (options.shard.count > 1 || !options.filesFrom.empty()) {
-        std::fprintf(stderr, "tilemint-cli: %s: --shard and --files-from take a folder\n", QuotedForLine(options.input.c_str()).c_str());
+    if (options.shard.count > 1 || !options.filesFrom.empty() || options.deleteOrphans) {
+        PrintUsageError(QuotedForLine(options.input.c_str()) + ": --shard, --files-from and --delete take a folder");
         return false;
     }
     plan->singleFile = true;

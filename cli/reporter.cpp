@@ -24,8 +24,8 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // The terminal's width now (it may have been resized): its own word, else
 // COLUMNS, else the default.
-int ColumnsNow() {
-    const int columns = TerminalColumns();
+int ColumnsNow(FILE* stream) {
+    const int columns = TerminalColumns(stream);
     if (columns > 0) return columns;
     const char* variable = std::getenv("COLUMNS");
     char* end = nullptr;
@@ -40,7 +40,7 @@ int ColumnsNow() {
 // full disk) gets nothing more: the icons are the run's output, and errors
 // still go to stderr.
 void FlushProgress(CliReporter* reporter) {
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    if (std::fflush(reporter->out) == 0 && std::ferror(reporter->out) == 0) return;
     reporter->style = ProgressStyle::kQuiet;
     reporter->barShown = false;
 }
@@ -48,7 +48,7 @@ void FlushProgress(CliReporter* reporter) {
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
     reporter->barShown = false;
-    std::fprintf(stdout, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
+    std::fprintf(reporter->out, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
     FlushProgress(reporter);
 }
 
@@ -62,9 +62,9 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.total = reporter->total;
     figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
-    reporter->columns = ColumnsNow();
+    reporter->columns = ColumnsNow(reporter->out);
     const std::string line = FormatProgressLine(figures, reporter->current.c_str(), reporter->columns);
-    std::fprintf(stdout, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
+    std::fprintf(reporter->out, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
     FlushProgress(reporter);
@@ -79,6 +79,11 @@ void WriteToReport(CliReporter* reporter, const std::string& line) {
     if (!AppendBreaksReport(&reporter->report, line)) return;
     ClearBar(reporter);
     PrintReportFailure(reporter->report.path.c_str());
+}
+
+void PrintLine(CliReporter* reporter, const std::string& line) {
+    std::fprintf(reporter->out, "%s\n", line.c_str());
+    FlushProgress(reporter);
 }
 
 // A file passed over is no error: --quiet leaves its line out too.
@@ -101,13 +106,15 @@ void ReportFailure(void* context, const FailureRecord& record) {
 
 }  // namespace
 
-void SetUpReporter(CliReporter* reporter, bool quiet) {
+void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting) {
     reporter->quiet = quiet;
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
-        reporter->style = IsTerminal(stdout) ? ProgressStyle::kBar : ProgressStyle::kLines;
+        reporter->style = IsTerminal(reporter->out) && !dryRun ? ProgressStyle::kBar : ProgressStyle::kLines;
     }
+    reporter->dryRun = dryRun;
+    reporter->deleting = deleting;
     reporter->start = Clock::now();
 }
 
@@ -163,10 +170,12 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
     WriteToReport(reporter, line);
-    if (reporter->style == ProgressStyle::kBar) {
+    if (reporter->style == ProgressStyle::kLines && entry.planned) {
+        PrintLine(reporter, FormatPlannedLine(path, entry));
+    } else if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
     } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
-        std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
+        std::fprintf(reporter->out, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
         FlushProgress(reporter);
     }
 }
@@ -186,17 +195,33 @@ size_t AbandonFilesUnderWay(CliReporter* reporter) {
     return abandoned;
 }
 
+void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& entry) {
+    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    WriteToReport(reporter, line);
+    if (reporter->style != ProgressStyle::kLines || entry.status != FileStatus::kDeleted) return;
+    PrintLine(reporter, entry.planned ? FormatPlannedLine(path, entry) : "deleted " + QuotedForLine(path));
+}
+
 void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->style == ProgressStyle::kQuiet) return;
     if (reporter->barShown) {
         DrawBarNow(reporter, false);
-        std::fputc('\n', stdout);
+        std::fputc('\n', reporter->out);
     }
     reporter->barShown = false;
-    const std::string stopped = noRoomError != 0 ? ", stopped: " + FileErrorText(FileErrorOf(noRoomError)) : "";
-    std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s%s\n", counts.converted, counts.failed,
-                 counts.skipped + counts.abandoned, SecondsSince(reporter->start), stopped.c_str());
+    if (reporter->dryRun) {
+        std::fprintf(reporter->out, "dry run: convert %d, skip %d, delete %d, failed %d\n", counts.converted,
+                     counts.skipped, counts.deleted, counts.failed);
+    } else {
+        std::fprintf(reporter->out, "converted %d, failed %d, skipped %d, ", counts.converted, counts.failed,
+                     counts.skipped + counts.abandoned);
+        if (reporter->deleting) std::fprintf(reporter->out, "deleted %d, ", counts.deleted);
+        const std::string stopped = noRoomError != 0 ? ", stopped: " + FileErrorText(FileErrorOf(noRoomError)) : "";
+        std::fprintf(reporter->out, "%.2f s%s\n", SecondsSince(reporter->start), stopped.c_str());
+    }
+    if (counts.keptProfiles > 0) std::fprintf(reporter->out, "%s\n", FormatProfileHint(counts.keptProfiles).c_str());
     FlushProgress(reporter);
 }
 

@@ -3,13 +3,16 @@
 // failures on stderr in every case; a summary of the run's counts at the
 // end; and the report's object of every file, when a report is asked for.
 // Progress and the summary go to stdout, so that stderr carries nothing but
-// errors and the notes of files converted all the same; a stdout that can no longer be written gets nothing more, and the
-// run goes on. The counts are the jobs'; nothing here counts outcomes.
+// errors (and the notes of files converted all the same), or to stderr when
+// the report takes stdout (--report -); a stream that can no longer be
+// written gets nothing more, and the run goes on. The counts are the jobs';
+// nothing here counts outcomes.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +32,9 @@ struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
     bool quiet = false;  // --quiet: the lines of files passed over are left out too
+    FILE* out = stdout;     // progress and the summary: stderr when the report is on stdout
+    bool dryRun = false;    // lines tell what the run would do, and so does the summary
+    bool deleting = false;  // --delete: the summary tells the deletions
     int columns = 80;  // of the terminal when the bar was last drawn
     size_t total = 0;
     size_t done = 0;  // files through, for the bar; an interrupted one is not
@@ -45,8 +51,9 @@ struct CliReporter {
     bool sealed = false;        // the run has ended without its threads: they are heard no more
 };
 
-// The style for these options and this stdout.
-void SetUpReporter(CliReporter* reporter, bool quiet);
+// The style for these options and the stream that progress goes to
+// (reporter->out, set before): a dry run's lines are its output, never a bar.
+void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting);
 
 // The run's observer, for what is found outside a file's conversion: each
 // record's line on stderr as "tilemint-cli: path: reason", and its object in
@@ -74,10 +81,16 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
 // now on is printed or reported. The count of those files.
 size_t AbandonFilesUnderWay(CliReporter* reporter);
 
+// A file or folder that --delete removed (or, planned, would remove), or
+// failed to: reported, and off a terminal a line "deleted path".
+void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& entry);
+
 // Ends the bar's line, drawn once more over whatever the terminal echoed
 // there (a ^C), and prints "converted N, failed N, skipped N, S s" from the
-// run's counts, the files abandoned by an interrupt among the skipped, as
-// the report has them.
-// With noRoomError (errno's value that stopped the run, 0 for none) the
-// line ends in ", stopped: " and the system's words for it.
+// run's counts (the files abandoned by an interrupt among the skipped, as the
+// report has them; with "deleted N" before the time under --delete, and with
+// noRoomError, errno's value that stopped the run, ", stopped: " and the
+// system's words for it at the end), or for a dry run "dry run: convert N,
+// skip N, delete N, failed N"; then, when photos kept a profile that colour
+// management would have converted, the hint that FormatProfileHint gives.
 void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError = 0);

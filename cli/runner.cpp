@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/memory_budget.h"
-#include "platform/files.h"
 #include "platform/path_join.h"
 #include "platform/temp_files.h"
 #include "platform/text.h"
@@ -31,6 +31,7 @@ struct Worker {
     // The run's: errno's value of the first write that found the output
     // taking no more files (LeavesNoRoomToWrite); 0 until then.
     std::atomic<int>* noRoomError = nullptr;
+    std::string keptProfile;  // of the file under way: its profile's description, left as stored
     FailureReason reason = FailureReason::kCannotDecode;
     std::string detail;
     std::string note;  // of the file under way, for its report when nothing failed
@@ -54,6 +55,7 @@ struct SharedRun {
     const CliPlan* plan = nullptr;
     const ConversionJob* runJob = nullptr;
     bool update = false;
+    bool dryRun = false;
     CliReporter* reporter = nullptr;
     std::atomic<size_t> next{0};  // the next file to take, for all threads
     std::atomic<int> noRoomError{0};  // once set, no file begins
@@ -92,6 +94,11 @@ void NoteOfFile(void* context, const FileNote& note) {
     auto* worker = static_cast<Worker*>(context);
     PrintNoteLine(worker->reporter, note);
     worker->note = note.text;
+}
+
+// The worker's observer: the profile of the file under way, for its report line.
+void NoteProfileOfFile(void* context, const char* description) {
+    static_cast<Worker*>(context)->keptProfile = description;
 }
 
 // The picture relative to IN, on the platform's separator; IN itself for
@@ -133,6 +140,7 @@ ReportEntry EntryOfBegun(const CliPlan& plan, const PlannedFile& file, const Ico
 ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, const IconPaths& paths, bool built,
                                ReportEntry entry, Worker* worker) {
     ConversionJob* job = &worker->job;
+    entry.planned = run.dryRun;
     const int noRoomError = run.noRoomError.load();
     if (noRoomError != 0) {
         // Every file would fail alike: each is reported, none tried.
@@ -148,8 +156,13 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         ++job->counts.skipped;
         return entry;
     }
+    if (run.dryRun) {
+        ++job->counts.converted;  // to be converted
+        return entry;
+    }
     worker->recorded = false;
     worker->note.clear();
+    worker->keptProfile.clear();
     const int32_t abandonedBefore = job->counts.abandoned;
     const auto start = std::chrono::steady_clock::now();
     if (run.plan->singleFile) {
@@ -164,6 +177,7 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         return entry;
     }
     entry.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    entry.profile = worker->keptProfile;
     if (worker->recorded) {
         entry.reason = &ReasonOf(worker->reason);
         entry.status = StatusOf(*entry.reason);
@@ -179,6 +193,8 @@ void AddCounts(RunCounts* total, const RunCounts& part) {
     total->failed += part.failed;
     total->skipped += part.skipped;
     total->abandoned += part.abandoned;
+    total->deleted += part.deleted;
+    total->keptProfiles += part.keptProfiles;
 }
 
 void RunWorker(SharedRun* run, Worker* worker) {
@@ -248,14 +264,17 @@ void EndWithoutThreads(RunThreads* threads, ConversionJob* runJob) {
 
 }  // namespace
 
-RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter) {
-    const size_t threadCount = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(jobs), plan.files.size()));
+RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter) {
+    // A dry run's lines come in the plan's order.
+    const size_t jobs = options.dryRun ? 1 : static_cast<size_t>(options.jobs);
+    const size_t threadCount = std::max<size_t>(1, std::min<size_t>(jobs, plan.files.size()));
     // Owned here unless the run ends without its threads: then left to them.
     auto owned = std::make_unique<RunThreads>();
     SharedRun& run = owned->run;
     run.plan = &plan;
     run.runJob = runJob;
-    run.update = update;
+    run.update = options.update;
+    run.dryRun = options.dryRun;
     run.reporter = reporter;
     std::vector<Worker>& workers = owned->workers;
     workers = std::vector<Worker>(threadCount);
@@ -264,6 +283,7 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs
         CopyRunSettings(*runJob, &worker.job);
         worker.job.observer.recordFailure = NoteRecordOfFile;
         worker.job.observer.noteFile = NoteOfFile;
+        worker.job.observer.keptProfile = NoteProfileOfFile;
         worker.job.observer.context = &worker;
         worker.noRoomError = &run.noRoomError;
         worker.thread = i;
@@ -295,4 +315,31 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs
     for (std::thread& thread : threads) thread.join();
     for (const Worker& worker : workers) AddCounts(&runJob->counts, worker.job.counts);
     return RunEnd{true, run.noRoomError.load()};
+}
+
+void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter) {
+    for (const Deletion& deletion : deletions) {
+        if (runJob->cancel.load() != 0) break;
+        char path[kMaxPath];
+        if (!JoinPath(path, runJob->outputRoot, deletion.relativePath.c_str())) continue;  // found, so it fits
+        ReportEntry entry;
+        entry.path = deletion.relativePath;
+        entry.planned = dryRun;
+        entry.reason = &ReasonOf(deletion.folder ? FailureReason::kFolderGone : FailureReason::kPictureGone);
+        FileError error;
+        if (!dryRun && !DeletePath(path, deletion.folder, &error)) {
+            const std::string why = FileErrorText(error);
+            FailureRecord record;
+            record.reason = FailureReason::kCannotDelete;
+            record.path = entry.path.c_str();
+            record.shownPath = path;
+            record.detail = why.c_str();
+            PrintFailureLine(reporter, record);
+            entry.reason = &ReasonOf(FailureReason::kCannotDelete);
+            entry.detail = why;
+        }
+        entry.status = StatusOf(*entry.reason);
+        ++(entry.status == FileStatus::kDeleted ? runJob->counts.deleted : runJob->counts.failed);
+        NoteDeletion(reporter, path, entry);
+    }
 }

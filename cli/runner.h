@@ -3,6 +3,9 @@
 // owns is shared. The output does not depend on N.
 #pragma once
 
+#include <vector>
+
+#include "cli/orphans.h"
 #include "cli/plan.h"
 #include "cli/reporter.h"
 #include "batch/conversion_job.h"
@@ -11,9 +14,11 @@
 // them). runJob holds the roots and the mode, and its cancel, once set,
 // stops every thread before its next file; its counts take in those of every
 // file. With update, a file whose icon exists and is not older than the
-// picture is skipped. Once a write finds the output taking no more files
-// (no space left, read-only, over quota), the files under way finish or
-// fail and every file not begun is reported skipped, "not begun".
+// picture is skipped. A dry run, on one thread, tells each file's fate as
+// planned and converts none; its counts are what the run would do. Once a
+// write finds the output taking no more files (no space left, read-only,
+// over quota), the files under way finish or fail and every file not begun
+// is reported skipped, "not begun".
 struct RunEnd {
     // False when the run was cancelled and threads were still in their files
     // two seconds later: their files are reported as interrupted, their
@@ -22,4 +27,10 @@ struct RunEnd {
     bool threadsEnded = true;
     int noRoomError = 0;  // errno's value that stopped the run; 0 for none
 };
-RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);
+RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter);
+
+// Removes what --delete found (deletions as FindDeletions gives them, below
+// runJob's output root), each told to the reporter and counted in runJob's
+// counts; a dry run removes nothing and tells each as planned. Stops once
+// runJob's cancel is set.
+void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter);

@@ -101,7 +101,7 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
         if (picture.failure == DecodeFailure::kAbandoned) {
             ++job->counts.abandoned;  // the run was stopped, the file is not at fault
         } else {
-            RecordFailureOf(job, ReasonOfDecode(picture.failure), paths.inputPath);
+            RecordFailureOf(job, ReasonOfDecode(picture.failure), paths.inputPath, picture.detail);
         }
         ReleasePicture(&picture);
         return;
@@ -113,6 +113,10 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
         note.shownPath = paths.inputPath;
         note.text = picture.note;
         TellNote(job->observer, note);
+    }
+    if (picture.keptProfile[0] != '\0') {
+        ++job->counts.keptProfiles;
+        TellKeptProfile(job->observer, picture.keptProfile);
     }
     IconImageSet set;
     const bool rendered = RenderIcon(picture, width, height, job->crop, &set);

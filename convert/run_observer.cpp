@@ -8,6 +8,10 @@ void TellFailure(const RunObserver& observer, const FailureRecord& record) {
     if (observer.recordFailure != nullptr) observer.recordFailure(observer.context, record);
 }
 
+void TellKeptProfile(const RunObserver& observer, const char* description) {
+    if (observer.keptProfile != nullptr) observer.keptProfile(observer.context, description);
+}
+
 void TellRunEnded(const RunObserver& observer) {
     if (observer.runEnded != nullptr) observer.runEnded(observer.context);
 }

@@ -25,6 +25,7 @@ using RunTextFn = void (*)(void* context, int part, const char* text);
 using FailureFn = void (*)(void* context, const FailureRecord& record);
 using RunEndedFn = void (*)(void* context);
 using FileNoteFn = void (*)(void* context, const FileNote& note);
+using KeptProfileFn = void (*)(void* context, const char* description);
 
 // Called on the converting thread and synchronously, so that a text or a
 // record (with its texts) need only live until the call returns. A null
@@ -36,11 +37,15 @@ struct RunObserver {
     // the job may be gone by then.
     RunEndedFn runEnded = nullptr;
     void* context = nullptr;
-    // Last, so that the observers that hear no notes need not name it.
+    // After context, so that the observers that hear neither need not name them.
     FileNoteFn noteFile = nullptr;
+    // A picture converted with its embedded ICC profile left as stored, which
+    // colour management would have converted; the profile's description.
+    KeptProfileFn keptProfile = nullptr;
 };
 
 void ShowRunText(const RunObserver& observer, StatusPart part, const char* text);
 void TellFailure(const RunObserver& observer, const FailureRecord& record);
 void TellRunEnded(const RunObserver& observer);
 void TellNote(const RunObserver& observer, const FileNote& note);
+void TellKeptProfile(const RunObserver& observer, const char* description);

@@ -10,6 +10,7 @@
 #include <lcms2.h>
 
 #include "platform/portable/lcms_context.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -307,4 +308,25 @@ ColourConversion ConvertToSrgb(const std::vector<uint8_t>& profile, StoredColour
     }
     conversion.converted = true;
     return conversion;
+}
+
+bool DescribeConvertibleProfile(const std::vector<uint8_t>& profile, StoredColours stored, char* description,
+                                size_t size) {
+    if (profile.empty() || size == 0 || TransformFor(profile, FormatOf(stored)).transform == nullptr) return false;
+    // The checks keep no description: it is read from the profile itself,
+    // whose tag table they found sound, under the transform's cap.
+    LcmsAccount account;
+    account.capBytes = TransformCapBytes(profile.size());
+    OpenLcmsAccount(&account);
+    cmsHPROFILE opened =
+        cmsOpenProfileFromMemTHR(CountedContext(), profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    char text[256] = {};
+    if (opened != nullptr) {
+        cmsGetProfileInfoASCII(opened, cmsInfoDescription, "en", "US", text, sizeof text);
+        cmsCloseProfile(opened);
+    }
+    CloseLcmsAccount();
+    FreeLcmsAccount(&account);
+    CopyText(description, size, text[0] != '\0' && !account.refused ? text : "no description");
+    return true;
 }

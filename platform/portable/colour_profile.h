@@ -68,3 +68,11 @@ struct ColourConversion {
 // it fails the checks, Little CMS cannot read it or make a transform from
 // it within the cap, or it is of another colour space than the picture's.
 ColourConversion ConvertToSrgb(const std::vector<uint8_t>& profile, StoredColours stored, PixelImage* pixels);
+
+// For a picture decoded without colour management: true when ConvertToSrgb
+// would have converted it (through the same checks and the thread's kept
+// transforms), with the profile's description (English, or its first; "no
+// description" for none) in description, cut at a whole character to size
+// bytes. False, description untouched, otherwise.
+bool DescribeConvertibleProfile(const std::vector<uint8_t>& profile, StoredColours stored, char* description,
+                                size_t size);

@@ -121,4 +121,38 @@ TEST(CliPortableTest, ColorManage_AdobeRgbPhotoGetsItsColours_OthersKeepTheirByt
     RemoveTree(root);
 }
 
+// Without --color-manage, the photo whose profile it would have converted is
+// named in the report by its profile's description, and the summary says
+// once how many there were and what converts them; with it, neither.
+TEST(CliPortableTest, ColorManageOff_ProfileOtherThanSrgbHintedOnceAndNamedInTheReport) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const PixelImage srgb = SamplePixels("nature/flowers/YellowFlower.jpg");
+    for (const char* adobe : {"adobe.jpg", "deeper/adobe.jpg"}) {
+        fs::create_directories((in / adobe).parent_path());
+        WritePhoto(in / adobe, srgb, AdobeLikeProfile());
+    }
+    WritePhoto(in / "srgb.jpg", srgb, SrgbProfile());
+    WritePhoto(in / "grey-profile.jpg", srgb, LinearGreyProfile());  // not the picture's colour space: ignored
+    WritePhoto(in / "untagged.jpg", srgb, {});
+    const std::string folders = Quoted(in) + " " + Quoted(root / "out");
+    const CliResult plain = RunCli(root, "--report " + Quoted(root / "plain.jsonl") + " " + folders);
+    const CliResult managed = RunCli(root, "--color-manage --report " + Quoted(root / "managed.jsonl") + " " + folders);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(managed.exitCode, 0) << managed.err;
+    const std::string hint =
+        "2 photos have a colour profile other than sRGB, left as stored; --color-manage converts them\n";
+    EXPECT_EQ(CountOf(plain.out, hint), 1u) << plain.out;
+    const size_t summary = plain.out.find("converted 5, failed 0, skipped 0, ");
+    ASSERT_NE(summary, std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find(hint), plain.out.find('\n', summary) + 1) << "under the summary: " << plain.out;
+    EXPECT_EQ(managed.out.find("colour profile"), std::string::npos) << managed.out;
+    for (const auto& [path, object] : ReadReport(root / "plain.jsonl")) {
+        EXPECT_EQ(object.value("profile", ""), path.find("adobe") != std::string::npos ? "Adobe-RGB-like" : "") << path;
+    }
+    for (const auto& [path, object] : ReadReport(root / "managed.jsonl"))
+        EXPECT_FALSE(object.contains("profile")) << path;
+    RemoveTree(root);
+}
+
 }  // namespace

@@ -58,6 +58,7 @@ void RecordCannotWrite(ConversionJob* job, const IconPaths& paths, const FileErr
     record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
     record.shownPath = paths.outputPath;
     record.detail = why.c_str();
+    record.errorNumber = error.errorNumber;
     RecordFailure(job, record);
 }
 

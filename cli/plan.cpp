@@ -100,8 +100,47 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
     return true;
 }
 
-// Every run of a split sees the whole tree (and reports what the walk
-// reports in it); it keeps the files of its own share.
+// Every run of a split walks the whole tree, but of what the walk (or the
+// list) records it tells and counts only its own share's, by the same hash
+// as a file's, so that the shares' reports add up to one run's and only the
+// share that owns a failure fails.
+struct ShareOfRecords {
+    Shard shard;
+    RunObserver run;     // the job's own, which hears the share's records
+    RunCounts foreign;   // counted by the walk, not this share's
+};
+
+void TellOwnRecord(void* context, const FailureRecord& record) {
+    auto* share = static_cast<ShareOfRecords*>(context);
+    if (ShareOfPath(record.path, share->shard.count) == share->shard.index) {
+        TellFailure(share->run, record);
+    } else if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
+        ++share->foreign.skipped;
+    } else {
+        ++share->foreign.failed;
+    }
+}
+
+// The files of the folder or list, and the records of the share.
+bool CollectOwnShare(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    ShareOfRecords share;
+    share.shard = options.shard;
+    share.run = job->observer;
+    job->observer.recordFailure = TellOwnRecord;
+    job->observer.context = &share;
+    bool ok = true;
+    if (options.filesFrom.empty()) {
+        WalkFolder("", job, CollectFile, plan);
+    } else {
+        ok = PlanListedFiles(options, job, plan);
+    }
+    job->observer = share.run;
+    job->counts.failed -= share.foreign.failed;
+    job->counts.skipped -= share.foreign.skipped;
+    return ok;
+}
+
+// Of the files, too, the run keeps its own share's.
 void KeepOwnShare(const Shard& shard, CliPlan* plan) {
     std::vector<PlannedFile>& files = plan->files;
     files.erase(std::remove_if(files.begin(), files.end(),
@@ -120,11 +159,7 @@ void OrderLargestFirst(std::vector<PlannedFile>* files) {
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
-    if (options.filesFrom.empty()) {
-        WalkFolder("", job, CollectFile, plan);
-    } else if (!PlanListedFiles(options, job, plan)) {
-        return false;
-    }
+    if (!CollectOwnShare(options, job, plan)) return false;
     KeepOwnShare(options.shard, plan);
     OrderLargestFirst(&plan->files);
     return true;

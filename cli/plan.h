@@ -35,6 +35,7 @@ struct CliPlan {
 // pictures that would share one icon) and what a list holds amiss (a file
 // missing or outside IN, an entry too long or with a NUL byte in its line,
 // two entries that would share one icon) is recorded as failed in the job
-// and left out. A list still being read when the job is cancelled is taken
+// and left out; of a share, only the records that are the share's own, by
+// the hash of their paths. A list still being read when the job is cancelled is taken
 // as far as it was read.
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan);

@@ -60,6 +60,7 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.done = reporter->done;
     figures.total = reporter->total;
     figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
+    figures.shareDone = ShareOfWorkDone(reporter->estimate, seconds);
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
     reporter->columns = ColumnsNow();
     const std::string line = FormatProgressLine(figures, reporter->current.c_str(), reporter->columns);
@@ -72,6 +73,14 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
 void DrawBar(CliReporter* reporter, bool force) {
     if (!force && reporter->barShown && Clock::now() - reporter->lastDraw < kRedrawInterval) return;
     DrawBarNow(reporter, true);
+}
+
+// A skip the estimate times is one of an icon up to date; an interrupted
+// file is no measure of anything.
+FileOutcome OutcomeOf(const ReportEntry& entry) {
+    if (entry.status == FileStatus::kConverted) return FileOutcome::kConverted;
+    const bool upToDate = entry.reason != nullptr && entry.reason->reason == FailureReason::kUpToDate;
+    return upToDate ? FileOutcome::kSkipped : FileOutcome::kFailed;
 }
 
 void WriteToReport(CliReporter* reporter, const std::string& line) {
@@ -118,15 +127,15 @@ void PrintFailureLine(CliReporter* reporter, const FailureRecord& record) {
     PrintFailureLineLocked(reporter, record);
 }
 
-void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads) {
+void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    reporter->total = files;
-    StartEstimate(&reporter->estimate, totalBytes, threads);
+    reporter->total = files.size();
+    StartEstimate(&reporter->estimate, files, threads);
 }
 
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes) {
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const EstimatedFile& file) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    NoteBegun(&reporter->estimate, thread, bytes, SecondsSince(reporter->start));
+    NoteBegun(&reporter->estimate, thread, file, SecondsSince(reporter->start));
     reporter->current = QuotedForLine(path);
     if (reporter->style == ProgressStyle::kBar) DrawBar(reporter, false);
 }
@@ -134,7 +143,7 @@ void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint6
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry) {
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
-    NoteFinished(&reporter->estimate, thread, entry.status == FileStatus::kConverted, SecondsSince(reporter->start));
+    NoteFinished(&reporter->estimate, thread, OutcomeOf(entry), SecondsSince(reporter->start));
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
     WriteToReport(reporter, line);

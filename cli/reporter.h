@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "batch/conversion_job.h"
 #include "cli/estimate.h"
@@ -50,11 +51,11 @@ RunObserver ReporterObserver(CliReporter* reporter);
 // report gets when the file is done.
 void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
 
-// The run's files, their bytes and the threads that convert them.
-void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads);
+// The run's files, as the estimate knows them, and the threads that convert them.
+void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads);
 
 // thread counts from 0. Paths are shown as QuotedForLine gives them.
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes);
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const EstimatedFile& file);
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry);
 
 // Ends the bar's line, drawn once more over whatever the terminal echoed

@@ -43,6 +43,7 @@ struct SharedRun {
     const ConversionJob* runJob = nullptr;
     bool update = false;
     CliReporter* reporter = nullptr;
+    std::vector<EstimatedFile> estimated;  // of each file of the plan, for the time left
     std::atomic<size_t> next{0};  // the next file to take, for all threads
     std::mutex endLock;
     std::condition_variable ended;
@@ -132,6 +133,18 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
     return entry;
 }
 
+// Each file's size and, under --update, whether its icon is up to date now:
+// such a file is likely to cost a skip, not a conversion. The worker asks
+// again when it comes to the file.
+void EstimateFiles(const CliPlan& plan, bool update, const ConversionJob* job, std::vector<EstimatedFile>* estimated) {
+    estimated->reserve(plan.files.size());
+    for (const PlannedFile& file : plan.files) {
+        IconPaths paths;
+        const bool likelySkipped = update && BuildPlannedPaths(plan, file, job, &paths) && IconIsUpToDate(paths);
+        estimated->push_back(EstimatedFile{file.sizeBytes, likelySkipped});
+    }
+}
+
 void AddCounts(RunCounts* total, const RunCounts& part) {
     total->converted += part.converted;
     total->failed += part.failed;
@@ -147,7 +160,7 @@ void RunWorker(SharedRun* run, Worker* worker) {
         IconPaths paths;
         const bool built = BuildPlannedPaths(*run->plan, files[index], &worker->job, &paths);
         const char* shownPath = built ? paths.inputPath : files[index].fileName.c_str();
-        NoteFileBegun(run->reporter, worker->thread, shownPath, files[index].sizeBytes);
+        NoteFileBegun(run->reporter, worker->thread, shownPath, run->estimated[index]);
         const ReportEntry entry = ConvertPlannedFile(*run, files[index], paths, built, worker);
         NoteFileDone(run->reporter, worker->thread, shownPath, entry);
     }
@@ -191,9 +204,8 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
         worker.thread = i;
         worker.reporter = reporter;
     }
-    uint64_t totalBytes = 0;
-    for (const PlannedFile& file : plan.files) totalBytes += file.sizeBytes;
-    StartProgress(reporter, plan.files.size(), totalBytes, threadCount);
+    EstimateFiles(plan, update, &workers[0].job, &run.estimated);
+    StartProgress(reporter, run.estimated, threadCount);
 
     // Without a thread to watch, an interrupt still stops the run, only
     // without the bound on the files under way.

@@ -87,6 +87,11 @@ std::string FormatProgressLine(const ProgressFigures& figures, const char* path,
     return tail.empty() ? line : line + "  " + tail;
 }
 
+int RowsOfLine(size_t cells, int columns) {
+    if (columns <= 0 || cells == 0) return 1;
+    return static_cast<int>((cells - 1) / static_cast<size_t>(columns)) + 1;
+}
+
 std::string FormatSecondsLeft(double seconds) {
     const auto whole = static_cast<long long>(std::ceil(std::max(seconds, 0.0)));
     char text[32];

@@ -28,5 +28,9 @@ constexpr int kEchoCells = 2;
 // what is left. Pure, for tests.
 std::string FormatProgressLine(const ProgressFigures& figures, const char* path, int columns);
 
+// The rows a line of cells fills on a terminal of columns that wraps it:
+// at least one.
+int RowsOfLine(size_t cells, int columns);
+
 // Seconds as "m:ss", or "h:mm:ss" from an hour on, rounded up.
 std::string FormatSecondsLeft(double seconds);

@@ -44,16 +44,21 @@ void FlushProgress(CliReporter* reporter) {
     reporter->barShown = false;
 }
 
+// The line as the terminal holds it now: a terminal made narrower since the
+// line was drawn may have wrapped it over several rows, and each goes.
+void EraseBar(CliReporter* reporter) {
+    EraseDrawnLine(RowsOfLine(reporter->drawnCells, ColumnsNow()));
+}
+
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
     reporter->barShown = false;
-    std::fprintf(stdout, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
+    EraseBar(reporter);
     FlushProgress(reporter);
 }
 
-// The line is blanked first, all but the last column: a shorter line, a
-// character narrower than it was counted or the terminal's echo leaves
-// nothing behind.
+// The line is blanked first: a shorter line, a character narrower than it
+// was counted or the terminal's echo leaves nothing behind.
 void DrawBarNow(CliReporter* reporter, bool withEta) {
     const double seconds = SecondsSince(reporter->start);
     ProgressFigures figures;
@@ -62,9 +67,14 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
     figures.shareDone = ShareOfWorkDone(reporter->estimate, seconds);
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
-    reporter->columns = ColumnsNow();
-    const std::string line = FormatProgressLine(figures, reporter->current.c_str(), reporter->columns);
-    std::fprintf(stdout, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
+    const std::string line = FormatProgressLine(figures, reporter->current.c_str(), ColumnsNow());
+    if (reporter->barShown) {
+        EraseBar(reporter);
+    } else {
+        std::fputc('\r', stdout);
+    }
+    std::fputs(line.c_str(), stdout);
+    reporter->drawnCells = CellsOf(line.c_str());
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
     FlushProgress(reporter);

@@ -28,12 +28,12 @@ enum class ProgressStyle {
 struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
-    int columns = 80;  // of the terminal when the bar was last drawn
     size_t total = 0;
     size_t done = 0;  // files through, for the bar; an interrupted one is not
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
     bool barShown = false;  // the bar holds the line: clear it before an error
+    size_t drawnCells = 0;  // of the line last drawn
     std::string current;    // the file begun last, quoted for the line
     RunEstimate estimate;
     ReportFile report;  // --report, or none

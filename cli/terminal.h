@@ -10,6 +10,11 @@ bool IsTerminal(FILE* stream);
 // Columns of the terminal behind stdout as it is now; 0 when it cannot be told.
 int TerminalColumns();
 
+// Blanks the line that was drawn on stdout and now fills the last rows of
+// the terminal (more than one where a narrower terminal wrapped it), and
+// leaves the cursor at its start. stdout is flushed first.
+void EraseDrawnLine(int rows);
+
 // Standard input read byte for byte from now on: no line-end translation and
 // no end at Ctrl-Z on Windows, so that a NUL-separated list arrives whole.
 void UseBinaryStdin();

@@ -11,4 +11,10 @@ int TerminalColumns() {
     return size.ws_col;
 }
 
+void EraseDrawnLine(int rows) {
+    // Back to the line's first row, then blank everything from there down.
+    if (rows > 1) std::fprintf(stdout, "\r\033[%dA", rows - 1);
+    std::fputs("\r\033[J", stdout);
+}
+
 void UseBinaryStdin() {}

@@ -64,6 +64,21 @@ TEST(FormatProgressLine, BarPercentFiguresEtaAndAsMuchOfThePathAsFits) {
     }
 }
 
+// A line drawn at one width on a terminal now of another: the rows to blank.
+TEST(RowsOfLine, TheRowsALineFillsWhenTheTerminalWrapsIt) {
+    const struct {
+        size_t cells;
+        int columns;
+        int rows;
+    } kCases[] = {
+        {57, 60, 1}, {60, 60, 1}, {61, 60, 2}, {117, 60, 2}, {117, 40, 3}, {0, 40, 1}, {50, 0, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.cells << " cells in " << c.columns << " columns");
+        EXPECT_EQ(RowsOfLine(c.cells, c.columns), c.rows);
+    }
+}
+
 // The build's characters (code page 932 with second bytes 0x5C in the
 // window build, UTF-8 of two to four bytes elsewhere): a path cut to its tail
 // starts at a whole character, never at a second byte, and a character of

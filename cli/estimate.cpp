@@ -90,7 +90,15 @@ void NoteFinished(RunEstimate* estimate, size_t thread, FileOutcome outcome, dou
     }
     ++estimate->workDone;
     estimate->bytesDone += bytes;
-    if (outcome == FileOutcome::kConverted) AddToFit(&estimate->fit, bytes, seconds);
+    if (outcome != FileOutcome::kConverted) return;
+    AddToFit(&estimate->converted, bytes, seconds);
+    if (!underWay.file.sample) return;
+    AddToFit(&estimate->samples, bytes, seconds);
+    ++estimate->samplesFitted;
+}
+
+const CostFit& FitInUse(const RunEstimate& estimate) {
+    return estimate.samplesFitted >= kLeastSamples ? estimate.samples : estimate.converted;
 }
 
 bool FitCostModel(const CostFit& fit, CostModel* model) {
@@ -116,7 +124,7 @@ bool FitCostModel(const CostFit& fit, CostModel* model) {
 
 double SecondsLeft(const RunEstimate& estimate, double nowSeconds) {
     CostModel model;
-    if (!FitCostModel(estimate.fit, &model)) return -1;
+    if (!FitCostModel(FitInUse(estimate), &model)) return -1;
     const Work work = WorkOf(estimate, model, SecondsOfSkip(estimate), nowSeconds);
     return std::max(work.left / static_cast<double>(estimate.underWay.size()), work.longestUnderWay);
 }
@@ -125,7 +133,7 @@ double ShareOfWorkDone(const RunEstimate& estimate, double nowSeconds) {
     CostModel model;
     double done = 0;
     double total = 0;
-    if (FitCostModel(estimate.fit, &model)) {
+    if (FitCostModel(FitInUse(estimate), &model)) {
         const Work work = WorkOf(estimate, model, SecondsOfSkip(estimate), nowSeconds);
         done = work.done;
         total = work.done + work.left;

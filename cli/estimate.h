@@ -1,24 +1,28 @@
 // The time a tilemint-cli run has left and the share of its work done, from
 // a cost model fitted as the run goes: each converted file's seconds as a
 // fixed cost a file plus a cost a byte (least squares, the latest files
-// weighted most, since the largest go first and the next ones are like the
-// last), and each skipped one's as what skips have cost. The model is
-// applied to the files not begun and under way. Nothing here reads a clock
-// or draws.
+// weighted most), and each skipped one's as what skips have cost. The model
+// is applied to the files not begun and under way. It is fitted on the
+// plan's samples, drawn from across the sizes: the largest files go first,
+// and a line through them alone says little of the small ones' fixed cost.
+// Nothing here reads a clock or draws.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Each file converted leaves the weight of every earlier one times this:
-// about the last twenty files set the model.
-constexpr double kOlderFileWeight = 0.95;
+// Each file fitted leaves the weight of every earlier one times this: about
+// the last fifty set the model.
+constexpr double kOlderFileWeight = 0.98;
+// Until this many samples are converted, every converted file fits the model.
+constexpr size_t kLeastSamples = 2;
 
 // A file as the estimate knows it before it is done.
 struct EstimatedFile {
     uint64_t bytes = 0;
     bool likelySkipped = false;  // under --update, its icon was up to date when the run began
+    bool sample = false;         // one of the plan's samples
 };
 
 enum class FileOutcome { kConverted, kSkipped, kFailed };
@@ -53,7 +57,9 @@ struct RunEstimate {
     double bytesDone = 0;
     size_t skipsDone = 0;
     std::vector<FileUnderWay> underWay;  // one for each thread
-    CostFit fit;                         // of the converted files
+    CostFit samples;                     // of the converted samples
+    size_t samplesFitted = 0;
+    CostFit converted;                   // of every converted file
     double skipSeconds = 0;              // the skipped files' seconds, and their count
     size_t skipsTimed = 0;
 };
@@ -70,6 +76,9 @@ void NoteFinished(RunEstimate* estimate, size_t thread, FileOutcome outcome, dou
 // Sizes too alike to tell a fixed cost from a cost a byte give a cost a
 // byte alone.
 bool FitCostModel(const CostFit& fit, CostModel* model);
+
+// The fit the model comes from: the samples', once there are kLeastSamples.
+const CostFit& FitInUse(const RunEstimate& estimate);
 
 // Seconds left, or below 0 while no converted file has given a model: the
 // work of the files not begun shared among the threads, and each file under

@@ -1,6 +1,7 @@
 #include "cli/plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
@@ -151,9 +152,34 @@ void KeepOwnShare(const Shard& shard, CliPlan* plan) {
                 files.end());
 }
 
-void OrderLargestFirst(std::vector<PlannedFile>* files) {
+// The golden ratio's fraction: its multiples mod 1 spread evenly over [0, 1)
+// however many are taken.
+constexpr double kSampleStep = 0.6180339887498949;
+
+void OrderForRun(std::vector<PlannedFile>* files) {
     std::stable_sort(files->begin(), files->end(),
                      [](const PlannedFile& a, const PlannedFile& b) { return a.sizeBytes > b.sizeBytes; });
+    const size_t count = files->size();
+    std::vector<PlannedFile> ordered;
+    ordered.reserve(count);
+    std::vector<bool> taken(count);
+    size_t largest = 0;  // the largest file not taken
+    double point = 0;
+    while (ordered.size() < count) {
+        while (taken[largest]) ++largest;
+        size_t pick = largest;
+        const bool sample = ordered.size() % kSampleEvery == kSampleEvery - 1;
+        if (sample) {
+            // Of the files from largest on, the one at point, or the next not taken.
+            point = std::fmod(point + kSampleStep, 1.0);
+            pick = largest + static_cast<size_t>(point * static_cast<double>(count - largest));
+            while (taken[pick]) pick = pick + 1 < count ? pick + 1 : largest;
+        }
+        taken[pick] = true;
+        ordered.push_back(std::move((*files)[pick]));
+        ordered.back().sample = sample;
+    }
+    *files = std::move(ordered);
 }
 
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
@@ -161,7 +187,7 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     if (!CollectOwnShare(options, job, plan)) return false;
     KeepOwnShare(options.shard, plan);
-    OrderLargestFirst(&plan->files);
+    OrderForRun(&plan->files);
     return true;
 }
 
@@ -192,7 +218,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         return true;
     }
     const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
-    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes)});
+    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes), false});
     return true;
 }
 

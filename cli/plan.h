@@ -17,11 +17,20 @@ struct PlannedFile {
     std::string relativeFolder;  // empty for the input root
     std::string fileName;
     uint64_t sizeBytes = 0;
+    // Drawn from across the sizes still to come, for the time left to be
+    // fitted on files like the whole run's.
+    bool sample = false;
 };
+
+constexpr size_t kSampleEvery = 3;
 
 struct CliPlan {
     // Largest first, so that a large photo does not finish last alone; files
-    // of one size in walk (or list) order.
+    // of one size in walk (or list) order. But every kSampleEvery-th file is a
+    // sample: the one at a point of the sizes still to come that steps on by
+    // the golden ratio's fraction each time, so that the samples spread over
+    // all the sizes from the run's start while the order stays one for one
+    // tree.
     std::vector<PlannedFile> files;
     // One named picture: its paths are given, not built from the roots.
     bool singleFile = false;

@@ -141,7 +141,7 @@ void EstimateFiles(const CliPlan& plan, bool update, const ConversionJob* job, s
     for (const PlannedFile& file : plan.files) {
         IconPaths paths;
         const bool likelySkipped = update && BuildPlannedPaths(plan, file, job, &paths) && IconIsUpToDate(paths);
-        estimated->push_back(EstimatedFile{file.sizeBytes, likelySkipped});
+        estimated->push_back(EstimatedFile{file.sizeBytes, likelySkipped, file.sample});
     }
 }
 

@@ -1,5 +1,5 @@
 // The time left of a run and the share of its work done, from a cost model
-// fitted to the files done: a fixed cost a file and a cost a byte, the
+// fitted to the samples done: a fixed cost a file and a cost a byte, the
 // latest files weighted most, and skips at what skips have cost.
 #include "cli/estimate.h"
 
@@ -22,6 +22,7 @@ struct ScriptedFile {
     double end;
     FileOutcome outcome = FileOutcome::kConverted;
     bool likelySkipped = false;
+    bool sample = true;
 };
 
 struct EstimateCase {
@@ -80,6 +81,14 @@ const EstimateCase kEstimateCases[] = {
      1,
      {{0, 10, 0, 3}, {0, 5, 3, 4}},
      4, 1, 5, 0, 5 * (kW * 3 + 1) / (kW * 10 + 5), 15.0 / 20},
+    {"the samples set the model once there are two",
+     1,
+     {{0, 1, 0, 10, FileOutcome::kConverted, false, false}, {0, 10, 10, 12}, {0, 10, 12, 14}},
+     14, 1, 10, 0, 2, 4.2 / 6.2},
+    {"before two samples, every converted file",
+     1,
+     {{0, 10, 0, 4, FileOutcome::kConverted, false, false}, {0, 10, 4, 6}},
+     6, 1, 10, 0, (kW * 4 + 2) / (kW + 1), 2.0 / 3},
 };
 
 struct ScriptEvent {
@@ -89,7 +98,7 @@ struct ScriptEvent {
 };
 
 EstimatedFile EstimatedOf(const ScriptedFile& file) {
-    return EstimatedFile{static_cast<uint64_t>(file.megabytes * kMB), file.likelySkipped};
+    return EstimatedFile{static_cast<uint64_t>(file.megabytes * kMB), file.likelySkipped, file.sample};
 }
 
 RunEstimate EstimateAfter(const EstimateCase& c) {

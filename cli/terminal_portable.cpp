@@ -5,16 +5,17 @@
 
 bool IsTerminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
 
-int TerminalColumns() {
+int TerminalColumns(FILE* stream) {
     winsize size = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
 }
 
-void EraseDrawnLine(int rows) {
+void EraseDrawnLine(FILE* stream, int rows) {
     // Back to the line's first row, then blank everything from there down.
-    if (rows > 1) std::fprintf(stdout, "\r\033[%dA", rows - 1);
-    std::fputs("\r\033[J", stdout);
+    if (rows > 1) std::fprintf(stream, "\r\033[%dA", rows - 1);
+    std::fputs("\r\033[J", stream);
 }
 
 void UseBinaryStdin() {}
+void UseBinaryStdout() {}

@@ -6,21 +6,22 @@
 
 bool IsTerminal(FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
-int TerminalColumns() {
+int TerminalColumns(FILE* stream) {
     CONSOLE_SCREEN_BUFFER_INFO info = {};
-    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+    const HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (!GetConsoleScreenBufferInfo(console, &info)) return 0;
     const int columns = info.srWindow.Right - info.srWindow.Left + 1;
     return columns > 0 ? columns : 0;
 }
 
 // The console is blanked through its own calls: a console without virtual
 // terminal processing would print the escape sequences.
-void EraseDrawnLine(int rows) {
-    std::fflush(stdout);
-    const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+void EraseDrawnLine(FILE* stream, int rows) {
+    std::fflush(stream);
+    const HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
     if (!GetConsoleScreenBufferInfo(console, &info)) {
-        std::fputc('\r', stdout);
+        std::fputc('\r', stream);
         return;
     }
     const SHORT top = static_cast<SHORT>(info.dwCursorPosition.Y - (rows > 1 ? rows - 1 : 0));
@@ -33,3 +34,4 @@ void EraseDrawnLine(int rows) {
 }
 
 void UseBinaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
+void UseBinaryStdout() { _setmode(_fileno(stdout), _O_BINARY); }

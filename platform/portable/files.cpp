@@ -99,3 +99,9 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
 void RemoveFile(const char* path) {
     unlink(path);
 }
+
+bool DeletePath(const char* path, bool folder, FileError* error) {
+    if ((folder ? rmdir(path) : unlink(path)) == 0) return true;
+    *error = FileErrorOf(errno);
+    return false;
+}

@@ -153,3 +153,9 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
 void RemoveFile(const char* path) {
     DeleteFileA(path);
 }
+
+bool DeletePath(const char* path, bool folder, FileError* error) {
+    if (folder ? RemoveDirectoryA(path) : DeleteFileA(path)) return true;
+    *error = LastSystemError();
+    return false;
+}

@@ -7,7 +7,8 @@ in half), spread over nested folders as hard links to one copy of each
 (made once, kept in the cache). Runs tilemint-cli over it in a
 pseudo-terminal (util-linux script, with the timing of every write logged),
 reads each drawn progress line back with the moment it was drawn, and
-prints, at 10%, 25%, 50% and 75% of the run's time, the ETA the line showed
+prints the first ETA shown and, at 10%, 25%, 50% and 75% of the run's
+time, the ETA the line showed
 against the time really left (as a ratio: 1 is the truth), the percentage
 the bar showed at half time, and what an estimate from files alone
 (elapsed / done * left) would have said. The runs: one job, the default
@@ -116,7 +117,10 @@ def run_in_terminal(cli, options, tree, out, root, columns):
 
 
 def report(label, frames, total_seconds):
-    cells = []
+    first = next(((at, m) for at, m in frames if m[4] is not None), None)
+    cells = ["%s at %.1f s / %.1f s = %.2f" % (first[1][4].decode(), first[0], total_seconds - first[0],
+                                                 seconds_of(first[1][4]) / (total_seconds - first[0]))
+             if first else "-"]
     for point in POINTS:
         moment = total_seconds * point / 100
         shown = next(((at, m) for at, m in frames if at >= moment and m[4] is not None), None)
@@ -159,8 +163,9 @@ def main():
     try:
         tree = make_library(copies, args.files, root)
         print("%d files (%d distinct), %d nested folders" % (args.files, len(copies), FOLDERS))
-        print("| run, time | at 10%: ETA / left = ratio | at 25% | at 50% | at 75% | bar at half time |")
-        print("|---|---|---|---|---|---|")
+        print("| run, time | first ETA / left = ratio | at 10%: ETA / left = ratio | at 25% | at 50% | at 75% "
+              "| bar at half time |")
+        print("|---|---|---|---|---|---|---|")
         out = os.path.join(root, "out")
         for run in args.runs.split(","):
             jobs = int(run[-1])

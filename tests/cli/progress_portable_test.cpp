@@ -93,10 +93,11 @@ std::vector<std::string> ScreenOf(const std::string& transcript) {
 }
 
 // The terminal's "script" command line for the program with these
-// arguments on a terminal of this size, its output caught in transcript.
+// arguments on a terminal of this size, its output caught in transcript;
+// first, a command the terminal's shell runs before it.
 std::string InTerminal(const char* size, const char* environment, const std::string& arguments,
-                       const fs::path& transcript) {
-    const std::string program = "stty " + std::string(size) + " rows 24; exec env " + environment +
+                       const fs::path& transcript, const std::string& first = "") {
+    const std::string program = "stty " + std::string(size) + " rows 24; " + first + "exec env " + environment +
                                 Quoted(TILEMINT_CLI_PATH) + " " + arguments;
     return "script -q -e -c '" + program + "' /dev/null > " + Quoted(transcript) + " 2>&1";
 }
@@ -181,6 +182,45 @@ TEST(CliProgressTest, NarrowTerminals_WholeFieldsOnlyAndAFailureLineNeverJoinsTh
         ASSERT_NE(failure, screen.end()) << text;
         EXPECT_EQ(failure->rfind("tilemint-cli: ", 0), 0u) << *failure;
     }
+    RemoveTree(root);
+}
+
+// A terminal made narrower under a drawn line wraps it onto several rows
+// (as most terminals do on a resize); the next blanking goes back up over
+// all of them: a 117-cell line drawn at 120 columns fills 3 rows of 40.
+TEST(CliProgressTest, Narrowed_TheLineIsBlankedOverEveryRowItNowFills) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in" / "a-folder-with-a-name-longer-than-any-terminal-line-here";
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i) CopySample("Storm.jpg", in / ("photo-" + std::to_string(i) + ".jpg"));
+    const fs::path transcript = root / "transcript";
+    const fs::path terminal = root / "terminal";
+    const std::string command = InTerminal("cols 120", "", "--jobs 1 " + Quoted(root / "in") + " " + Quoted(root / "out"),
+                                           transcript, "tty > " + Quoted(terminal) + "; ");
+    FILE* keys = popen(command.c_str(), "w");
+    ASSERT_NE(keys, nullptr);
+    // Until part is drawn, the run's summary is, or a minute has passed.
+    const auto waitFor = [&transcript](const std::string& part) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (std::string text = ReadText(transcript);
+             text.find(part) == std::string::npos && text.find("converted ") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline;
+             text = ReadText(transcript)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ReadText(transcript).find(part) != std::string::npos;
+    };
+    const bool drawn = waitFor("% ");
+    std::string name = ReadText(terminal);
+    name.erase(name.find_last_not_of('\n') + 1);
+    const bool narrowed = drawn && std::system(("stty -F " + name + " cols 40").c_str()) == 0;
+    const bool upTwoRows = narrowed && waitFor("\r\033[2A\r\033[J");
+    const bool ended = ReadText(transcript).find("converted ") != std::string::npos;
+    if (!ended) std::fputc('\x03', keys);  // Ctrl-C
+    EXPECT_EQ(ExitCodeOf(pclose(keys)), ended ? 0 : 130);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(narrowed) << name;
+    EXPECT_TRUE(upTwoRows) << ReadText(transcript);
     RemoveTree(root);
 }
 

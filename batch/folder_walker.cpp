@@ -59,11 +59,11 @@ bool IsNameInCodePage(ConversionJob* job, const char* folder, const FolderEntry&
 
 // Lists folder with pattern and hands each entry to handle; cancel is seen
 // before every entry. handle returns nothing: every entry is looked at.
-// False when the folder exists but cannot be listed.
+// Why the folder, which exists, could not be listed; kNone when it could.
 template <typename HandleEntry>
-bool ListFolder(const char* folder, const char* pattern, ConversionJob* job, HandleEntry handle) {
+ListingProblem ListFolder(const char* folder, const char* pattern, ConversionJob* job, HandleEntry handle) {
     char search[kMaxPath];
-    if (!JoinPath(search, folder, pattern)) return true;  // WalkLevel made sure both patterns fit
+    if (!JoinPath(search, folder, pattern)) return ListingProblem::kNone;  // WalkLevel made sure both patterns fit
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(search, &entry);
     for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
@@ -71,7 +71,19 @@ bool ListFolder(const char* folder, const char* pattern, ConversionJob* job, Han
         handle(entry);
     }
     CloseFolderListing(&listing);
-    return !listing.unreadable;
+    return listing.problem;
+}
+
+// A folder of those that Windows keeps from listing. The listing is tried
+// only for a folder whose attributes make it one of them.
+bool IsKeptFromListing(const char* folder, uint32_t attributes) {
+    if (!IsKeptFromListingBySystem(attributes, ListingProblem::kAccessDenied)) return false;
+    char search[kMaxPath];
+    if (!JoinPath(search, folder, "*.*")) return false;
+    FolderEntry first;
+    FolderListing listing = OpenFolderListing(search, &first);
+    CloseFolderListing(&listing);
+    return IsKeptFromListingBySystem(attributes, listing.problem);
 }
 
 // a.jpg and a.JPG of one folder (possible where names are case-sensitive)
@@ -101,7 +113,9 @@ bool IsFirstVisitOfFolder(WalkedFolders* walked, const FolderIdentity& identity,
     return isNew;
 }
 
-void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context,
+// attributes: the folder's own, as its parent's listing gave them (0 for
+// the walk's starting folder).
+void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* job, VisitFileFn visit, void* context,
                const Ancestor* ancestors, WalkedFolders* walked) {
     char folder[kMaxPath];
     if (!JoinPath(folder, job->inputRoot, relativeFolder)) {
@@ -116,6 +130,10 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
         RecordFailureOf(job, FailureReason::kPathTooLong, folder);
         return;
     }
+    // Asked before the links are: such a junction may lead back up the tree
+    // (Application Data in AppData\Local), and what Windows keeps from
+    // everyone is no failure of the run.
+    if (IsKeptFromListing(folder, attributes)) return;
     Ancestor self;
     self.parent = ancestors;
     // A link back to a folder on the way down would repeat the walk forever;
@@ -127,7 +145,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     }
     if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
-    const bool listed = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
+    const ListingProblem problem = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
         if (!IsNameInCodePage(job, folder, entry)) return;
         char subfolder[kMaxPath];
@@ -135,10 +153,10 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
             RecordPathTooLong(job, folder, entry.name);
             return;
         }
-        WalkLevel(subfolder, job, visit, context, &self, walked);
+        WalkLevel(subfolder, entry.attributes, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
-    if (!listed) {
+    if (problem != ListingProblem::kNone) {
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }
@@ -168,6 +186,13 @@ bool HasExtension(const char* name, const char* extension) {
 
 bool HasJpegExtension(const char* name) { return HasExtension(name, ".jpg"); }
 
+bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem) {
+    constexpr uint32_t kHiddenSystem = kAttributeHidden | kAttributeSystem;
+    const bool keptKind =
+        (attributes & kHiddenSystem) == kHiddenSystem || (attributes & kAttributeLink) != 0;
+    return keptKind && problem == ListingProblem::kAccessDenied;
+}
+
 bool IsPictureEntry(const FolderEntry& entry) {
     // A listing may also match a short alias (x~1.jpg for x.jpeg); only the
     // name itself counts.
@@ -183,7 +208,7 @@ void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visi
         return;
     }
     WalkedFolders walked;
-    WalkLevel(relativeFolder, job, visit, context, nullptr, &walked);
+    WalkLevel(relativeFolder, 0, job, visit, context, nullptr, &walked);
 }
 
 void ConvertFolder(const char* relativeFolder, ConversionJob* job) {

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
+#include "cli/report.h"
 #include "batch/folder_walker.h"
+#include "platform/file_claims.h"
 #include "platform/text.h"
 
 namespace {
@@ -16,26 +19,41 @@ void CollectFile(void* context, const char* relativeFolder, const char* fileName
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// An entry that is absolute, names a drive or climbs out with ".." would put
-// its icon outside OUT. Both separators count, in every build: refusing a
-// Linux name with a backslash in it costs less than an icon written elsewhere.
-bool IsInsideInput(const std::string& entry) {
-    if (entry.empty() || IsSeparator(entry[0]) || (entry.size() > 1 && entry[1] == ':')) return false;
+// An entry normalised by its text alone, as realpath -m would without
+// links: "." and empty parts dropped, each ".." taking back the part before
+// it ("nature/../Storm.jpg" is Storm.jpg), on '/'. False for an entry that is
+// absolute, names a drive or climbs out of IN: its icon would be outside
+// OUT. Both separators count, in every build: refusing a Linux name with a
+// backslash in it costs less than an icon written elsewhere.
+bool NormaliseInsideInput(std::string* entry) {
+    const std::string& text = *entry;
+    if (text.empty() || IsSeparator(text[0]) || (text.size() > 1 && text[1] == ':')) return false;
+    std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= entry.size()) {
+    while (start <= text.size()) {
         size_t end = start;
-        while (end < entry.size() && !IsSeparator(entry[end])) ++end;
-        if (entry.compare(start, end - start, "..") == 0) return false;
+        while (end < text.size() && !IsSeparator(text[end])) ++end;
+        const std::string part = text.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
         start = end + 1;
     }
+    if (parts.empty()) return false;
+    std::string normal = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) normal += "/" + parts[i];
+    *entry = std::move(normal);
     return true;
 }
 
 // One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg.
 void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
-    while (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
-    if (!IsInsideInput(entry)) {
-        RecordFailureOf(job, FailureReason::kOutsideInput, entry.c_str());
+    const std::string given = entry;
+    if (!NormaliseInsideInput(&entry)) {
+        RecordFailureOf(job, FailureReason::kOutsideInput, given.c_str());
         return;
     }
     char folder[kMaxPath];
@@ -62,9 +80,10 @@ void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
     plan->files.push_back(std::move(file));
 }
 
-// Two entries of a list that would share one icon (a.jpg and a.JPG, or one
-// file listed twice): the first is converted and each later one reported,
-// as the walk does for the files of a folder.
+// Two entries of a list that would share one icon (a.jpg and a.JPG): the
+// first is converted and each later one reported, as the walk does for the
+// files of a folder; one file listed twice is converted once, its later
+// entries skipped.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
     std::unordered_map<std::string, std::string> inputByIcon;
     std::vector<PlannedFile> kept;
@@ -74,6 +93,10 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
             const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
+            if (!isNew && first->second == paths.inputPath) {
+                RecordFailureOf(job, FailureReason::kListedTwice, paths.inputPath);
+                continue;
+            }
             if (!isNew) {
                 RecordFailureOf(job, FailureReason::kSameIcon, paths.inputPath, first->second.c_str());
                 continue;
@@ -99,6 +122,28 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
     }
     DropSharedIcons(job, plan);
     return true;
+}
+
+std::string FindReportClash(const CliOptions& options, const CliPlan& plan, const ConversionJob* job) {
+    if (options.report.empty() || IsStdoutReport(options.report)) return "";
+    const char* reportPath = options.report.c_str();
+    const FileIdentity report = IdentityOfPath(reportPath);
+    if (!report.known) return "";
+    if (plan.singleFile) return IsSameFile(report, IdentityOfPath(plan.singlePaths.inputPath)) ? "the picture IN" : "";
+    if (!options.filesFrom.empty()) {
+        const FileIdentity list =
+            options.filesFrom == "-" ? IdentityOfStream(stdin) : IdentityOfPath(options.filesFrom.c_str());
+        if (IsSameFile(report, list)) return "the --files-from list";
+    }
+    // Only a picture of the report's size can be it: one stat for each of those.
+    const int64_t reportBytes = FileSizeBytes(reportPath);
+    for (const PlannedFile& file : plan.files) {
+        if (static_cast<int64_t>(file.sizeBytes) != reportBytes) continue;
+        IconPaths paths;
+        if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) continue;
+        if (IsSameFile(report, IdentityOfPath(paths.inputPath))) return "the picture " + QuotedForLine(paths.inputPath);
+    }
+    return "";
 }
 
 // Every run of a split walks the whole tree, but of what the walk (or the
@@ -186,6 +231,8 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     if (!CollectOwnShare(options, job, plan)) return false;
+    // Before the share is taken: another share's picture is read by another run.
+    plan->reportClash = FindReportClash(options, *plan, job);
     KeepOwnShare(options.shard, plan);
     OrderForRun(&plan->files);
     return true;
@@ -219,6 +266,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
     }
     const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
     plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes), false});
+    plan->reportClash = FindReportClash(options, *plan, job);
     return true;
 }
 
@@ -236,3 +284,4 @@ bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }
+

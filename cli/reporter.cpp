@@ -6,6 +6,7 @@
 
 #include "cli/progress.h"
 #include "cli/terminal.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -104,7 +105,9 @@ void PrintLine(CliReporter* reporter, const std::string& line) {
     FlushProgress(reporter);
 }
 
+// A file passed over is no error: --quiet leaves its line out too.
 void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
+    if (reporter->quiet && ReasonOf(record.reason).kind == FailureKind::kSkipped) return;
     ClearBar(reporter);
     std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
     std::fflush(stderr);
@@ -115,6 +118,7 @@ void ReportFailure(void* context, const FailureRecord& record) {
     auto* reporter = static_cast<CliReporter*>(context);
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(EntryOfRecord(record)) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
     PrintFailureLineLocked(reporter, record);
     WriteToReport(reporter, line);
 }
@@ -122,6 +126,7 @@ void ReportFailure(void* context, const FailureRecord& record) {
 }  // namespace
 
 void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting) {
+    reporter->quiet = quiet;
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
@@ -141,11 +146,13 @@ RunObserver ReporterObserver(CliReporter* reporter) {
 
 void PrintFailureLine(CliReporter* reporter, const FailureRecord& record) {
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
     PrintFailureLineLocked(reporter, record);
 }
 
 void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
     ClearBar(reporter);
     std::fprintf(stderr, "tilemint-cli: %s: %s\n", QuotedForLine(note.shownPath).c_str(), note.text);
     std::fflush(stderr);
@@ -154,19 +161,30 @@ void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
 void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     reporter->total = files.size();
+    reporter->underWay.assign(threads, ReportEntry{});
+    reporter->busy.assign(threads, 0);
     StartEstimate(&reporter->estimate, files, threads);
 }
 
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const EstimatedFile& file) {
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun,
+                   const EstimatedFile& file) {
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
+    if (thread < reporter->underWay.size()) {
+        reporter->underWay[thread] = begun;
+        reporter->busy[thread] = 1;
+    }
     NoteBegun(&reporter->estimate, thread, file, SecondsSince(reporter->start));
     reporter->current = QuotedForLine(path);
     if (reporter->style == ProgressStyle::kBar) DrawBar(reporter, false);
 }
 
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry) {
-    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
+    // Once sealed, the main thread closes the report without the lock.
+    if (reporter->sealed) return;
+    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
+    if (thread < reporter->busy.size()) reporter->busy[thread] = 0;
     NoteFinished(&reporter->estimate, thread, OutcomeOf(entry), SecondsSince(reporter->start));
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
@@ -181,6 +199,21 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     }
 }
 
+size_t AbandonFilesUnderWay(CliReporter* reporter) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    size_t abandoned = 0;
+    for (size_t thread = 0; thread < reporter->underWay.size(); ++thread) {
+        if (reporter->busy[thread] == 0) continue;
+        ReportEntry entry = reporter->underWay[thread];
+        entry.status = FileStatus::kSkipped;
+        entry.reason = &ReasonOf(FailureReason::kInterrupted);
+        if (reporter->report.file != nullptr) WriteToReport(reporter, FormatReportLine(entry));
+        ++abandoned;
+    }
+    reporter->sealed = true;
+    return abandoned;
+}
+
 void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& entry) {
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
@@ -189,7 +222,7 @@ void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& en
     PrintLine(reporter, entry.planned ? FormatPlannedLine(path, entry) : "deleted " + QuotedForLine(path));
 }
 
-void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
+void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->style == ProgressStyle::kQuiet) return;
     if (reporter->barShown) {
@@ -202,9 +235,10 @@ void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
                      counts.skipped, counts.deleted, counts.failed);
     } else {
         std::fprintf(reporter->out, "converted %d, failed %d, skipped %d, ", counts.converted, counts.failed,
-                     counts.skipped);
+                     counts.skipped + counts.abandoned);
         if (reporter->deleting) std::fprintf(reporter->out, "deleted %d, ", counts.deleted);
-        std::fprintf(reporter->out, "%.2f s\n", SecondsSince(reporter->start));
+        const std::string stopped = noRoomError != 0 ? ", stopped: " + FileErrorText(FileErrorOf(noRoomError)) : "";
+        std::fprintf(reporter->out, "%.2f s%s\n", SecondsSince(reporter->start), stopped.c_str());
     }
     if (counts.keptProfiles > 0) std::fprintf(reporter->out, "%s\n", FormatProfileHint(counts.keptProfiles).c_str());
     FlushProgress(reporter);

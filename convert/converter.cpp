@@ -142,6 +142,7 @@ void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, Convers
         record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
         record.shownPath = paths.outputPath;
         record.detail = why.c_str();
+        record.errorNumber = error.errorNumber;
         RecordFailure(job, record);
     }
 }

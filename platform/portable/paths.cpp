@@ -155,8 +155,12 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
     folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
     state->folder = opendir(folder.c_str());
     if (!state->folder) {
+        // A missing folder holds nothing; any other error hides something.
+        // Refused is unreadable here: no POSIX system keeps folders of its
+        // own from being listed as Windows keeps its junctions, so a refused
+        // folder (or a link to one) is the user's, and its pictures missed.
         FolderListing none;
-        none.unreadable = errno != ENOENT;  // a missing folder holds nothing; any other error hides something
+        if (errno != ENOENT) none.problem = ListingProblem::kUnreadable;
         return none;
     }
     if (!ReadMatchingEntry(state.get(), first)) {

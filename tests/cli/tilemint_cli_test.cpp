@@ -190,6 +190,34 @@ TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_Nothing
     RemoveTree(root);
 }
 
+// Every picture would fail alike: the one line names OUT, before any decode
+// (the broken picture would say "cannot decode").
+TEST(CliTest, OutputThatCannotTakeAnIcon_OneLineExitTwoNoPictureTried) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "a.jpg");
+    WriteText(root / "in" / "broken.jpg", "not a picture");
+    WriteText(root / "a-file", "no folder");
+    const struct {
+        const char* label;
+        fs::path output;
+        fs::path input;
+    } kCases[] = {
+        {"OUT a file", root / "a-file", root / "in"},
+        {"OUT below a file", root / "a-file" / "sub", root / "in"},
+        {"the icon's folder a file", root / "a-file" / "a.ico", root / "in" / "a.jpg"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const CliResult result = RunCli(root, Quoted(c.input) + " " + Quoted(c.output));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_EQ(CountOf(result.err, "\n"), 1u) << result.err;
+        EXPECT_NE(result.err.find(": cannot write: "), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("cannot decode"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(ReadText(root / "a-file"), "no folder");
+    RemoveTree(root);
+}
+
 // Both builds' decodes reserve from the budget, which the option sets.
 TEST(CliTest, MemoryBudget_APictureLargerThanTheBudgetDecodesAlone) {
     const fs::path root = FreshTree();
@@ -327,6 +355,9 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
     WriteText(root / "nul-in-line.txt", "Storm.jpg\n./a/LadyBird.jpg\0./x.jpg/Fresh.jpg\0\na/b/Garden.JPG\n"s);
     const std::string longStart(kMaxPath, 'a');  // as much as a list keeps of an entry
     WriteText(root / "long-line.txt", longStart + std::string(1 << 20, 'a') + "\nStorm.jpg\n");
+    // Taken by their text normalised; one file named again is converted once.
+    WriteText(root / "twice.txt", "Storm.jpg\na/../Storm.jpg\n./Storm.jpg\na/b/../b/Garden.JPG\na/../../Storm.jpg\n");
+    const std::string listedTwice = "tilemint-cli: " + (root / "in" / "Storm.jpg").string() + ": listed twice\n";
     const struct {
         const char* label;
         std::string source;  // the list's options and redirection
@@ -344,6 +375,11 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
          {"tilemint-cli: ./a/LadyBird.jpg: holds a NUL byte; use --null\n"}},
         {"long-line", "--files-from - < " + Quoted(root / "long-line.txt"), 1, {"Storm.ico"},
          {"tilemint-cli: " + longStart + ": path too long\n"}},
+        {"twice", "--files-from " + Quoted(root / "twice.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
+         {listedTwice, listedTwice, "tilemint-cli: a/../../Storm.jpg: not a relative path inside IN\n"}},
+        // A file passed over is no error: --quiet leaves its lines out.
+        {"twice-quiet", "--quiet --files-from " + Quoted(root / "twice.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
+         {"tilemint-cli: a/../../Storm.jpg: not a relative path inside IN\n"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "convert/run_observer.h"
 #include "platform/paths.h"
@@ -30,6 +32,9 @@ struct ConversionJob {
     uint8_t crop = 0;       // 1: Crop fitting, 0: Shrink
     uint8_t keepOrientation = 0;  // 1: the EXIF orientation tag is ignored (the command line's --keep-orientation)
     uint8_t manageColour = 0;     // 1: embedded ICC profiles are converted to sRGB (--color-manage, portable build)
+    // Patterns of the entries the walk passes over (the command line's
+    // --exclude, batch/exclusion.h); none for the window, which walks every folder.
+    const std::vector<std::string>* exclude = nullptr;
     std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
     std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
 

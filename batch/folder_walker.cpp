@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "batch/exclusion.h"
 #include "convert/converter.h"
 #include "platform/path_join.h"
 
@@ -101,6 +102,12 @@ bool IsFirstVisitOfFolder(WalkedFolders* walked, const FolderIdentity& identity,
     return isNew;
 }
 
+// An entry that an --exclude pattern takes; a folder of them is not walked.
+bool IsExcludedByJob(const ConversionJob* job, const char* relativeFolder, const char* name, bool isFolder) {
+    if (job->exclude == nullptr || job->exclude->empty()) return false;
+    return IsExcludedEntry(*job->exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
+}
+
 void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context,
                const Ancestor* ancestors, WalkedFolders* walked) {
     char folder[kMaxPath];
@@ -129,7 +136,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
 
     const bool listed = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
-        if (!IsNameInCodePage(job, folder, entry)) return;
+        if (IsExcludedByJob(job, relativeFolder, entry.name, true) || !IsNameInCodePage(job, folder, entry)) return;
         char subfolder[kMaxPath];
         if (!JoinPath(subfolder, relativeFolder, entry.name)) {
             RecordPathTooLong(job, folder, entry.name);
@@ -144,7 +151,8 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     }
     IconNames names;
     ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
-        if (!IsPictureEntry(entry) || !IsNameInCodePage(job, folder, entry)) return;
+        if (!IsPictureEntry(entry) || IsExcludedByJob(job, relativeFolder, entry.name, false)) return;
+        if (!IsNameInCodePage(job, folder, entry)) return;
         if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }

@@ -43,6 +43,13 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
         "--files-from", options->filesFrom, "convert the files listed in FILE, one path relative to IN a line (-: stdin)");
     // An empty FILE (an unset variable in a script) would convert every file instead.
     filesFrom->type_name("FILE")->check(NonEmptyPath);
+    // One pattern an occurrence, so that IN and OUT behind it stay themselves.
+    app->add_option("--exclude", options->exclude,
+                    "pass over a file or folder whose name matches GLOB, or whose path relative to IN does when "
+                    "GLOB holds a /; a folder passed over is not walked (may be given again)")
+        ->type_name("GLOB")
+        ->allow_extra_args(false)
+        ->check([](const std::string& text) { return text.empty() ? std::string("an empty pattern") : std::string(); });
     app->add_flag("--null", options->nullSeparated, "the entries of --files-from end in NUL (find -print0)")
         ->needs(filesFrom);
     app->add_option("--report", options->report,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cli/selection.h"
 
@@ -22,6 +23,7 @@ struct CliOptions {
     std::string filesFrom;        // a list of relative paths to convert instead of the walk ("-": stdin)
     bool nullSeparated = false;   // the list's entries end in NUL, not in a line end
     size_t memoryBudget = 0;      // --memory-budget in bytes; 0: the default, or less under the task's limit
+    std::vector<std::string> exclude;  // --exclude GLOB, each time it is given
     std::string report;           // the JSON Lines report's file; "" for none
     std::string input;    // a folder, or one picture file
     std::string output;   // a folder, or the .ico of a single file

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "batch/exclusion.h"
 #include "batch/folder_walker.h"
 #include "platform/text.h"
 
@@ -30,8 +31,10 @@ bool IsInsideInput(const std::string& entry) {
     return true;
 }
 
-// One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg.
-void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
+// One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg. One that
+// --exclude takes, or that lies in a folder it takes, is passed over as the
+// walk would pass it over.
+void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string entry, CliPlan* plan) {
     while (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
     if (!IsInsideInput(entry)) {
         RecordFailureOf(job, FailureReason::kOutsideInput, entry.c_str());
@@ -44,6 +47,7 @@ void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
     }
     CopyText(folder, sizeof folder, entry.c_str());
     ToNativeSeparators(folder);
+    if (IsExcludedPath(options.exclude, folder)) return;
     PlannedFile file;
     file.fileName = FileNameOf(folder);
     RemoveFileSpec(folder);
@@ -93,7 +97,7 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
         if (entry.refused) {
             RecordFailureOf(job, entry.reason, entry.path.c_str());
         } else {
-            PlanListedFile(job, std::move(entry.path), plan);
+            PlanListedFile(options, job, std::move(entry.path), plan);
         }
     }
     DropSharedIcons(job, plan);
@@ -120,6 +124,7 @@ void OrderLargestFirst(std::vector<PlannedFile>* files) {
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
+    job->exclude = &options.exclude;
     if (options.filesFrom.empty()) {
         WalkFolder("", job, CollectFile, plan);
     } else if (!PlanListedFiles(options, job, plan)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/exclusion.h"
 #include "batch/folder_walker.h"
 #include "convert/texts.h"
 #include "tests/support/forked_child_portable.h"
@@ -45,8 +46,9 @@ void CollectRecord(void* context, const FailureRecord& record) {
 }
 
 // The walk's findings, one "visit ...", "fail ..." or "skip ..." line each.
-std::string WalkFindings(const std::string& root) {
+std::string WalkFindings(const std::string& root, const ExcludePatterns& exclude) {
     ConversionJob job;
+    job.exclude = &exclude;
     job.recurse = 1;
     snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
     RecordLines records;
@@ -62,13 +64,13 @@ std::string WalkFindings(const std::string& root) {
 
 // Walks root as an ordinary user would meet it: in a child process which,
 // when the tests run as root (who may list any folder), becomes nobody.
-WalkResult WalkAsOrdinaryUser(const std::string& root) {
-    const ChildOutcome child = RunInChild([&root] {
+WalkResult WalkAsOrdinaryUser(const std::string& root, const ExcludePatterns& exclude = {}) {
+    const ChildOutcome child = RunInChild([&root, &exclude] {
         constexpr uid_t kNobody = 65534;
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
             return std::string("cannot become nobody\n");
         }
-        return WalkFindings(root);
+        return WalkFindings(root, exclude);
     });
     EXPECT_TRUE(child.exitedCleanly) << "the walking child failed";
     const std::string& findings = child.text;
@@ -106,6 +108,7 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
         std::function<void(const std::string& root, const std::string& elsewhere, ModeGuard* guard)> make;
         std::vector<std::string> visits;
         std::vector<std::string> failures;  // '@' stands for root
+        ExcludePatterns exclude = {};
     };
     const Case kCases[] = {
         {"subfolder that cannot be opened",
@@ -128,6 +131,18 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
          },
          {"a|one.jpg", "linked|far.jpg", "|z.jpg"},
          {"@/a/self: link loop", "@/a/up: link loop"}},
+        // Were they walked, the locked folder and the loop would be reported.
+        {"excluded folders are not walked",
+         [](const std::string& root, const std::string&, ModeGuard* guard) {
+             MakeFolders(Join(Join(root, "a"), "@eaDir"));
+             WriteText(Join(Join(Join(root, "a"), "@eaDir"), "one.jpg"), "x");
+             Lock(guard, Join(Join(root, "a"), "@eaDir"), 0);
+             ASSERT_EQ(symlink("..", Join(Join(root, "a"), ".snapshot").c_str()), 0);
+             WriteText(Join(Join(root, "a"), "._one.jpg"), "x");
+         },
+         {"a|one.jpg", "|z.jpg"},
+         {},
+         {"@eaDir", ".*", "._*"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -142,7 +157,7 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
         ModeGuard guard;
         c.make(root, elsewhere, &guard);
 
-        const WalkResult result = WalkAsOrdinaryUser(root);
+        const WalkResult result = WalkAsOrdinaryUser(root, c.exclude);
 
         std::vector<std::string> visits = c.visits;
         std::sort(visits.begin(), visits.end());

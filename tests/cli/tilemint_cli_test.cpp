@@ -314,4 +314,41 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
     RemoveTree(root);
 }
 
+// What a NAS, a desktop's trash and a Mac's copies leave in a library: none
+// of it a photo (each would fail to decode), all of it walked by default.
+TEST(CliTest, Exclude_PassesOverMatchingFilesAndFoldersWalkAndListAlike) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    CopySample("Garden.JPG", in / "Garden.JPG");
+    CopySample("Storm.jpg", in / "keep" / "Storm.jpg");
+    for (const char* clutter : {"@eaDir/Storm.jpg", "keep/@eaDir/SYNOPHOTO_THUMB_M.jpg", ".Trash-1000/files/a.jpg",
+                                "keep/._Storm.jpg", ".hidden/a.jpg"}) {
+        fs::create_directories((in / fs::path(clutter).make_preferred()).parent_path());
+        WriteText(in / fs::path(clutter).make_preferred(), "not a photo");
+    }
+    WriteText(root / "list.txt", "@eaDir/Storm.jpg\nkeep/Storm.jpg\nkeep/._Storm.jpg\n");
+    const std::string excludes = "--exclude @eaDir --exclude \".Trash-*\" --exclude \"._*\" --exclude \".*/\"";
+    const struct {
+        const char* label;
+        std::string options;
+        int exitCode;
+        std::vector<std::string> icons;
+        const char* summary;
+    } kCases[] = {
+        {"walk", excludes, 0, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 0, skipped 0, "},
+        {"nothing by default", "", 1, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 5, skipped 0, "},
+        {"list", excludes + " --files-from " + Quoted(root / "list.txt"), 0, {"keep/Storm.ico"},
+         "converted 1, failed 0, skipped 0, "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const fs::path out = root / c.label;
+        const CliResult result = RunCli(root, c.options + " " + Quoted(in) + " " + Quoted(out));
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(result.out.find(c.summary), std::string::npos) << result.out;
+        EXPECT_EQ(NamesOf(ReadTree(out)), c.icons);
+    }
+    RemoveTree(root);
+}
+
 }  // namespace

@@ -54,7 +54,12 @@ void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name)
 // or of none: the entry is reported for its name, not for its contents.
 bool IsNameInCodePage(ConversionJob* job, const char* folder, const FolderEntry& entry) {
     if (!entry.nameOutsideCodePage) return true;
-    RecordFailureOf(job, FailureReason::kNameOutsideCodePage, EntryPath(folder, entry.name).c_str());
+    const std::string path = EntryPath(folder, entry.name);
+    if (entry.attributes & kAttributeFolder) {
+        RecordFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str());
+    } else {
+        RecordFileFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str(), static_cast<int64_t>(entry.sizeBytes));
+    }
     return false;
 }
 
@@ -78,17 +83,19 @@ bool ListFolder(const char* folder, const char* pattern, ConversionJob* job, Han
 // a.jpg and a.JPG of one folder (possible where names are case-sensitive)
 // would both become a.ico, and which icon survived would depend on timing.
 // The first the walk finds is converted; each later one is reported. Keyed
-// by the name without its ".jpg", the part the icon's name keeps.
+// by the name without its ".jpg", the part the icon's name keeps; the
+// first is named relative to the input root, as the record's path is.
 struct IconNames {
     std::unordered_map<std::string, std::string> firstByStem;
 };
 
-bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileName, ConversionJob* job) {
-    const std::string stem(fileName, strlen(fileName) - strlen(".jpg"));
-    const auto [first, isNew] = names->firstByStem.emplace(stem, fileName);
+bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* relativeFolder, const FolderEntry& entry,
+                        ConversionJob* job) {
+    const std::string stem(entry.name, strlen(entry.name) - strlen(".jpg"));
+    const auto [first, isNew] = names->firstByStem.emplace(stem, entry.name);
     if (isNew) return true;
-    RecordFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, fileName).c_str(),
-                    EntryPath(folder, first->second.c_str()).c_str());
+    RecordFileFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, entry.name).c_str(),
+                        static_cast<int64_t>(entry.sizeBytes), EntryPath(relativeFolder, first->second.c_str()).c_str());
     return false;
 }
 
@@ -153,7 +160,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
         if (!IsPictureEntry(entry) || IsExcludedByJob(job, relativeFolder, entry.name, false)) return;
         if (!IsNameInCodePage(job, folder, entry)) return;
-        if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);
+        if (IsFirstWithItsIcon(&names, folder, relativeFolder, entry, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }
 

@@ -16,9 +16,9 @@
 
 namespace {
 
-int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliPlan& plan) {
+int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts) {
     if (WasInterrupted()) {
-        const size_t notBegun = plan.files.size() - reporter.done;
+        const size_t notBegun = reporter.total - reporter.done;
         std::fprintf(stderr, "tilemint-cli: interrupted, %zu files not converted\n", notBegun);
         return InterruptExitCode();
     }
@@ -48,7 +48,7 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
 
     // The job's counts: what planning found, and every file's outcome.
     PrintSummary(reporter, job->counts);
-    return ExitCodeFor(*reporter, job->counts, plan);
+    return ExitCodeFor(*reporter, job->counts);
 }
 
 int RunCli(const CliOptions& options) {

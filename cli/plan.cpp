@@ -6,6 +6,7 @@
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "platform/path_join.h"
 #include "platform/text.h"
 
 namespace {
@@ -37,12 +38,12 @@ bool IsInsideInput(const std::string& entry) {
 void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string entry, CliPlan* plan) {
     while (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
     if (!IsInsideInput(entry)) {
-        RecordFailureOf(job, FailureReason::kOutsideInput, entry.c_str());
+        RecordFileFailureOf(job, FailureReason::kOutsideInput, entry.c_str(), -1);
         return;
     }
     char folder[kMaxPath];
     if (entry.size() >= sizeof folder) {
-        RecordFailureOf(job, FailureReason::kPathTooLong, entry.c_str());
+        RecordFileFailureOf(job, FailureReason::kPathTooLong, entry.c_str(), -1);
         return;
     }
     CopyText(folder, sizeof folder, entry.c_str());
@@ -57,7 +58,7 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
     if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
         const int64_t sizeBytes = FileSizeBytes(paths.inputPath);
         if (sizeBytes < 0) {
-            RecordFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath);
+            RecordFileFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath, -1);
             return;
         }
         file.sizeBytes = static_cast<uint64_t>(sizeBytes);
@@ -67,7 +68,8 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
 
 // Two entries of a list that would share one icon (a.jpg and a.JPG, or one
 // file listed twice): the first is converted and each later one reported,
-// as the walk does for the files of a folder.
+// as the walk does for the files of a folder, with the first named relative
+// to IN.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
     std::unordered_map<std::string, std::string> inputByIcon;
     std::vector<PlannedFile> kept;
@@ -76,9 +78,10 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
+            const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, PathInsideRoot(job->inputRoot, paths.inputPath));
             if (!isNew) {
-                RecordFailureOf(job, FailureReason::kSameIcon, paths.inputPath, first->second.c_str());
+                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, static_cast<int64_t>(file.sizeBytes),
+                                    first->second.c_str());
                 continue;
             }
         }
@@ -95,7 +98,7 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
     }
     for (ListEntry& entry : entries) {
         if (entry.refused) {
-            RecordFailureOf(job, entry.reason, entry.path.c_str());
+            RecordFileFailureOf(job, entry.reason, entry.path.c_str(), -1);
         } else {
             PlanListedFile(options, job, std::move(entry.path), plan);
         }
@@ -157,11 +160,11 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         return false;
     }
     plan->singleFile = true;
+    const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
     if (!BuildSinglePaths(options, &plan->singlePaths)) {
-        RecordFailureOf(job, FailureReason::kPathTooLong, options.input.c_str());
+        RecordFileFailureOf(job, FailureReason::kPathTooLong, options.input.c_str(), sizeBytes);
         return true;
     }
-    const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
     plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes)});
     return true;
 }

@@ -55,6 +55,7 @@ ReportEntry EntryOfRecord(const FailureRecord& record) {
     entry.reason = &ReasonOf(record.reason);
     entry.status = StatusOf(*entry.reason);
     entry.detail = record.detail;
+    entry.bytes = record.sizeBytes;
     return entry;
 }
 
@@ -64,9 +65,13 @@ std::string FormatReportLine(const ReportEntry& entry) {
     if (!entry.icon.empty()) AddPath(&object, "icon", entry.icon);
     object["status"] = StatusText(entry.status);
     if (entry.reason != nullptr) object["reason"] = entry.reason->english;
-    std::string detail;
-    ToUtf8(entry.detail.c_str(), &detail);
-    if (!detail.empty()) object["detail"] = detail;
+    if (entry.reason != nullptr && DetailIsPath(*entry.reason) && !entry.detail.empty()) {
+        AddPath(&object, "detail", entry.detail);
+    } else {
+        std::string detail;
+        ToUtf8(entry.detail.c_str(), &detail);
+        if (!detail.empty()) object["detail"] = detail;
+    }
     if (entry.ms >= 0) object["ms"] = entry.ms;
     if (entry.bytes >= 0) object["bytes"] = entry.bytes;
     // UTF-8 as it is, control bytes escaped; replace, not throw, on bad UTF-8.

@@ -91,6 +91,11 @@ void ReportFailure(void* context, const FailureRecord& record) {
     auto* reporter = static_cast<CliReporter*>(context);
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(EntryOfRecord(record)) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
+    // A file passed over before the run is one of the files it handled, and through.
+    if (record.ofFile) {
+        ++reporter->total;
+        ++reporter->done;
+    }
     PrintFailureLineLocked(reporter, record);
     WriteToReport(reporter, line);
 }
@@ -120,7 +125,7 @@ void PrintFailureLine(CliReporter* reporter, const FailureRecord& record) {
 
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    reporter->total = files;
+    reporter->total += files;
     StartEstimate(&reporter->estimate, totalBytes, threads);
 }
 

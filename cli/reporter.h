@@ -28,6 +28,8 @@ struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
     int columns = 80;  // of the terminal when the bar was last drawn
+    // Every file the run handles, those passed over before it began among
+    // them: they are through from the start.
     size_t total = 0;
     size_t done = 0;  // files through, for the bar; an interrupted one is not
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -50,7 +52,8 @@ RunObserver ReporterObserver(CliReporter* reporter);
 // report gets when the file is done.
 void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
 
-// The run's files, their bytes and the threads that convert them.
+// The run's files, their bytes and the threads that convert them; the
+// files passed over already count in the total too.
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads);
 
 // thread counts from 0. Paths are shown as QuotedForLine gives them.

@@ -47,6 +47,16 @@ void MakeOutputFolder(const char* outputFolder) {
     if (AddTrailingSeparator(folder)) MakeFolderPath(folder);
 }
 
+// The record of wholePath, named relative to the input root in the report.
+FailureRecord RecordOfPath(const ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
+    FailureRecord record;
+    record.reason = reason;
+    record.path = PathInsideRoot(job->inputRoot, wholePath);
+    record.shownPath = wholePath;
+    record.detail = detail;
+    return record;
+}
+
 }  // namespace
 
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths) {
@@ -68,11 +78,14 @@ void RecordFailure(ConversionJob* job, const FailureRecord& record) {
 }
 
 void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
-    FailureRecord record;
-    record.reason = reason;
-    record.path = PathInsideRoot(job->inputRoot, wholePath);
-    record.shownPath = wholePath;
-    record.detail = detail;
+    RecordFailure(job, RecordOfPath(job, reason, wholePath, detail));
+}
+
+void RecordFileFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, int64_t sizeBytes,
+                         const char* detail) {
+    FailureRecord record = RecordOfPath(job, reason, wholePath, detail);
+    record.ofFile = true;
+    record.sizeBytes = sizeBytes;
     RecordFailure(job, record);
 }
 

@@ -38,6 +38,11 @@ void RecordFailure(ConversionJob* job, const FailureRecord& record);
 // it (under the input root, or as a list gave it); detail as the record has it.
 void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail = "");
 
+// RecordFailureOf for a file passed over before its conversion, with its
+// size in bytes (below 0 when not known): a record of one of the run's files.
+void RecordFileFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, int64_t sizeBytes,
+                         const char* detail = "");
+
 // Renders the six sides of a decoded picture of width x height, fitted by
 // crop, and encodes their slots into set. False when a side could not be
 // rendered or fetched: the set must not be written then.

@@ -248,9 +248,9 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
     ASSERT_EQ(failures.size(), 1u);
     // Which of the two the listing gives first is the file system's order.
     const bool upperFirst = failures[0].rfind(Join(in, "P.jpg"), 0) == 0;
-    const std::string first = Join(in, upperFirst ? "P.JPG" : "P.jpg");
     const std::string later = Join(in, upperFirst ? "P.jpg" : "P.JPG");
-    EXPECT_EQ(failures[0], later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + first);
+    // The first by its path relative to the input root, as the record's own path.
+    EXPECT_EQ(failures[0], later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + (upperFirst ? "P.JPG" : "P.jpg"));
 }
 
 TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {

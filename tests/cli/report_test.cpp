@@ -36,10 +36,14 @@ TEST(FormatReportLine, OneObjectALineFieldsInOrderThoseWithoutAValueLeftOut) {
     sameFolder.reason = FailureReason::kSameFolder;
     sameFolder.path = link.c_str();
     sameFolder.detail = "in/b";
+    const std::string upper = Native("a/P.JPG");
+    const std::string lower = Native("a/P.jpg");
     FailureRecord sameIcon;
     sameIcon.reason = FailureReason::kSameIcon;
-    sameIcon.path = "P.JPG";
-    sameIcon.detail = "in/P.jpg";
+    sameIcon.path = upper.c_str();
+    sameIcon.detail = lower.c_str();
+    sameIcon.ofFile = true;
+    sameIcon.sizeBytes = 3456;
     const struct {
         const char* label;
         ReportEntry entry;
@@ -52,7 +56,7 @@ TEST(FormatReportLine, OneObjectALineFieldsInOrderThoseWithoutAValueLeftOut) {
         {"a record of the walk, skipped", EntryOfRecord(sameFolder),
          R"({"path":"a/link","status":"skipped","reason":"same folder as","detail":"in/b"})"},
         {"a record of the walk, failed", EntryOfRecord(sameIcon),
-         R"({"path":"P.JPG","status":"failed","reason":"same icon as","detail":"in/P.jpg"})"},
+         R"({"path":"a/P.JPG","status":"failed","reason":"same icon as","detail":"a/P.jpg","bytes":3456})"},
         {"control bytes and quotes escaped", Converted("a\nb\x1B\t\".jpg", "x.ico"),
          R"({"path":"a\nb\u001b\t\".jpg","icon":"x.ico","status":"converted","ms":12,"bytes":3456})"},
         {"Japanese names in UTF-8", Converted(japanesePath, "x.ico"),

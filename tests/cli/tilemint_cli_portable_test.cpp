@@ -28,7 +28,7 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReport
     const CliResult result = RunCli(root, "--jobs 4 " + Quoted(in) + " " + Quoted(root / "out"));
     EXPECT_EQ(result.exitCode, 1);
     // Which of the two the walk meets first is the file system's order.
-    EXPECT_EQ(CountOf(result.err, ": same icon as " + (in / "P.").string()), 1u) << result.err;
+    EXPECT_EQ(CountOf(result.err, ": same icon as P."), 1u) << result.err;
     for (const char* link : {"up", "self"}) {
         EXPECT_EQ(CountOf(result.err, "tilemint-cli: " + (in / "a" / link).string() + ": link loop\n"), 1u)
             << result.err;

@@ -351,4 +351,34 @@ TEST(CliTest, Exclude_PassesOverMatchingFilesAndFoldersWalkAndListAlike) {
     RemoveTree(root);
 }
 
+// A file passed over before the run is one the run handled: the progress
+// counts it, and its report line has its size and names the other picture
+// as path names it.
+TEST(CliTest, PassedOverFiles_CountedInTheProgressReportedWithTheirBytesRelativeToIn) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    CopySample("Storm.jpg", in / "a" / "Storm.jpg");
+    WriteText(root / "list.txt", "a/Storm.jpg\n./a/Storm.jpg\n");
+    const fs::path report = root / "report.jsonl";
+    const CliResult result = RunCli(root, "--files-from " + Quoted(root / "list.txt") + " --report " + Quoted(report) +
+                                              " " + Quoted(in) + " " + Quoted(root / "out"));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(ReportedPaths(result.out), std::vector<std::string>{(in / "a" / "Storm.jpg").string()});
+    EXPECT_NE(result.out.find("[2/2] "), std::string::npos) << result.out;
+    const std::string text = ReadText(report);
+    const auto photoBytes = static_cast<int64_t>(fs::file_size(in / "a" / "Storm.jpg"));
+    size_t lines = 0;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+        const nlohmann::json object = nlohmann::json::parse(text.substr(start, end - start), nullptr, false);
+        EXPECT_EQ(object.value("path", ""), "a/Storm.jpg");
+        EXPECT_EQ(object.value("bytes", int64_t{-1}), photoBytes);
+        if (object.value("status", "") == "failed") {
+            EXPECT_EQ(object.value("reason", ""), "same icon as");
+            EXPECT_EQ(object.value("detail", ""), "a/Storm.jpg");
+        }
+    }
+    EXPECT_EQ(lines, 2u) << text;
+    RemoveTree(root);
+}
+
 }  // namespace

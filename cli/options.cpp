@@ -56,7 +56,7 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
                     "write one JSON object a line to FILE for every file the run handles (made with its folders)")
         ->type_name("FILE")
         ->check(NonEmptyPath);
-    app->add_flag("--update", options->update, "skip files whose icon exists and is not older than the picture");
+    app->add_flag("--update", options->update, "skip files whose icon exists with the picture's modification time, which each icon is given");
     app->add_flag("-q,--quiet", options->quiet, "print nothing but errors");
     app->add_flag("--keep-orientation", options->keepOrientation,
                   "ignore the EXIF orientation tag: pictures stay as stored, not turned upright");

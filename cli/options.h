@@ -14,7 +14,7 @@ constexpr int kMaxJobs = 256;
 struct CliOptions {
     bool crop = true;  // the window also starts in Crop mode
     bool recurse = true;
-    bool update = false;  // skip files whose icon is not older than the JPEG
+    bool update = false;  // skip files whose icon has the JPEG's modification time
     bool quiet = false;   // nothing but errors
     bool keepOrientation = false;  // the EXIF orientation tag is ignored
     bool manageColour = false;     // embedded ICC profiles are converted to sRGB (the portable build only)

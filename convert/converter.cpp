@@ -102,6 +102,9 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     CopyText(status, sizeof status, whole);
     ShowRunText(job->observer, kStatusFilePart, status);
 
+    // Read before the decode: a picture changed while it converts keeps a
+    // newer time than its icon, and a later --update converts it again.
+    const int64_t pictureTime = FileModifiedNanoseconds(paths.inputPath);
     DecodeOptions options;
     options.upright = job->keepOrientation == 0;
     options.manageColour = job->manageColour != 0;
@@ -122,18 +125,18 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
 
     IconImageSet set;
     const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
-    StoreIcon(paths, rendered, &set, job);
+    StoreIcon(paths, rendered, pictureTime, &set, job);
     ReleasePicture(&picture);
 }
 
-void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job) {
+void StoreIcon(const IconPaths& paths, bool rendered, int64_t pictureTime, IconImageSet* set, ConversionJob* job) {
     if (!rendered) {
         RecordFailureOf(job, FailureReason::kCannotRender, paths.inputPath);
         *set = IconImageSet{};
         return;
     }
     FileError error;
-    if (WriteIconFile(paths.outputPath, set, &error)) {
+    if (WriteIconFile(paths.outputPath, set, &error, pictureTime)) {
         ++job->counts.converted;
     } else {
         // Named by the icon that could not be written, kept by its picture,

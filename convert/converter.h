@@ -25,7 +25,7 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
 
 // Converts one file: counts it in processed, creates the output folder, shows
 // "変換=%d out=%s in=%s", decodes, renders and encodes the six sides, writes
-// the icon, counted in converted. A file that cannot be converted is counted
+// the icon with the picture's modification time, counted in converted. A file that cannot be converted is counted
 // in failed and told to the job's observer; no icon is written for it and an
 // existing icon at its output path is left untouched.
 void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job);
@@ -48,10 +48,12 @@ void RecordFileFailureOf(ConversionJob* job, FailureReason reason, const char* w
 // rendered or fetched: the set must not be written then.
 bool RenderIcon(const Picture& picture, int32_t width, int32_t height, int crop, IconImageSet* set);
 
-// Writes the icon in set to paths.outputPath; when rendered is false (a side
-// could not be rendered) records "cannot render" instead and writes nothing,
-// so that no half-blank icon replaces an earlier one. Releases the set.
-void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job);
+// Writes the icon in set to paths.outputPath, with pictureTime (the
+// picture's modification time as it was before decoding, 0 for the time of
+// writing) as its own; when rendered is false (a side could not be rendered)
+// records "cannot render" instead and writes nothing, so that no half-blank
+// icon replaces an earlier one. Releases the set.
+void StoreIcon(const IconPaths& paths, bool rendered, int64_t pictureTime, IconImageSet* set, ConversionJob* job);
 
 // Everything ConvertImageToIcon does after counting the file and building its
 // paths; the command line calls it for one file with an output name of its own.

@@ -134,7 +134,7 @@ bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context) {
     return ok;
 }
 
-bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error) {
+bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error, int64_t modifiedNanoseconds) {
     FixImageOffsets(set);
     char tempPath[2 * kMaxPath] = {};
     FileError failure;
@@ -149,6 +149,10 @@ bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error) 
         ok = fflush(file) == 0 && ok;
         ok = fclose(file) == 0 && ok;  // closed on every path
         if (!ok) failure = FileErrorOf(errno != 0 ? errno : EIO);
+        // Before the rename, so that the icon is never seen with another
+        // time. One that cannot be set leaves the time of writing, which
+        // only makes a later --update convert the picture again.
+        if (ok && modifiedNanoseconds != 0) SetFileModifiedNanoseconds(tempPath, modifiedNanoseconds);
         ok = ok && ReplaceFileWith(tempPath, outputPath, &failure);
         if (!ok) RemoveFile(tempPath);
         ForgetTempFile(noted);

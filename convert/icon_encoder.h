@@ -58,5 +58,7 @@ bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context);
 // outputPath, which replaces outputPath only when every write and the close
 // succeeded; otherwise the temporary file is removed and any earlier icon at
 // outputPath stays as it was. Releases the set either way. False on failure,
-// with why in *error when error is given.
-bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error = nullptr);
+// with why in *error when error is given. A modifiedNanoseconds other than 0
+// (since 1970) is the icon's modification time from the moment it is in place.
+bool WriteIconFile(const char* outputPath, IconImageSet* set, FileError* error = nullptr,
+                   int64_t modifiedNanoseconds = 0);

@@ -54,3 +54,14 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
 
 // Async-signal-safe, so that an interrupt may remove what is under way.
 void RemoveFile(const char* path);
+
+// Sets the last modification time of the file at path to nanoseconds since
+// 1970 (as FileModifiedNanoseconds of platform/paths.h reads it), kept as
+// finely as its file system keeps times; the access time stays. False when
+// the time cannot be set.
+bool SetFileModifiedNanoseconds(const char* path, int64_t nanoseconds);
+
+// The step in which the file system that holds path keeps modification
+// times, in nanoseconds: 2 s on FAT, 10 ms on exFAT, 100 ns on NTFS, 1 ns on
+// ext4. A time copied there is the copy's to within one step.
+int64_t ModifiedTimeStepNanoseconds(const char* path);

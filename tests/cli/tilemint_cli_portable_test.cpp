@@ -69,7 +69,8 @@ TEST(CliPortableTest, DiamondOfLinks_EachFolderConvertedOnceOtherRoutesSkipped) 
     RemoveTree(root);
 }
 
-TEST(CliPortableTest, Update_IconOlderWithinTheSameSecondOrAFolder_IsNotUpToDate) {
+// ext4 keeps nanoseconds: times apart within one second differ.
+TEST(CliPortableTest, Update_IconTimeApartWithinTheSameSecondOrAFolder_IsNotUpToDate) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
     const fs::path out = root / "out";
@@ -85,6 +86,7 @@ TEST(CliPortableTest, Update_IconOlderWithinTheSameSecondOrAFolder_IsNotUpToDate
     } kFiles[] = {
         {"older", 800, 100},  // 0.7 s older, in the same second
         {"newer", 100, 900},
+        {"same", 100, 100},
         {"folder", 100, 900},
     };
     for (const auto& file : kFiles) {
@@ -100,9 +102,10 @@ TEST(CliPortableTest, Update_IconOlderWithinTheSameSecondOrAFolder_IsNotUpToDate
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(ReadText(out / "older.ico"), "an earlier icon");
-    EXPECT_EQ(ReadText(out / "newer.ico"), "an earlier icon");
+    EXPECT_NE(ReadText(out / "newer.ico"), "an earlier icon");
+    EXPECT_EQ(ReadText(out / "same.ico"), "an earlier icon");
     EXPECT_EQ(result.err, "tilemint-cli: " + (out / "folder.ico").string() + ": cannot write: is a directory\n");
-    EXPECT_NE(result.out.find("converted 1, failed 1, skipped 1, "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("converted 2, failed 1, skipped 1, "), std::string::npos) << result.out;
     RemoveTree(root);
 }
 

@@ -176,28 +176,46 @@ TEST(CliTest, MemoryBudget_OfferedWhereDecodesAreBudgeted) {
 
 // An icon stamped newer than its picture is left alone, whatever it holds;
 // an older one and a missing one are made again.
-TEST(CliTest, Update_SkipsUpToDateIconsConvertsNewerAndMissing) {
+// Each icon has its picture's time, and --update converts whenever the two
+// differ: an older picture restored over a newer one, a touched picture, an
+// icon of an earlier version (newer than its picture) once, a missing icon.
+TEST(CliTest, Update_SkipsIconsWithThePictureTimeConvertsWhenTheTimesDiffer) {
     const fs::path root = FreshTree();
-    for (const char* name : {"kept.jpg", "newer.jpg", "missing.jpg"}) CopySample("Storm.jpg", root / "in" / name);
-    const std::string arguments = "--update " + Quoted(root / "in") + " " + Quoted(root / "out");
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    for (const char* name : {"kept.jpg", "restored.jpg", "touched.jpg", "earlier.jpg", "missing.jpg"}) {
+        CopySample("Storm.jpg", in / name);
+    }
+    const std::string arguments = "--update " + Quoted(in) + " " + Quoted(out);
     const CliResult first = RunCli(root, arguments);
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    const std::string icon = ReadText(root / "out" / "newer.ico");
-    ASSERT_EQ(icon.size(), kIconBytes);
+    const std::string stormIcon = ReadText(out / "kept.ico");
+    ASSERT_EQ(stormIcon.size(), kIconBytes);
 
-    const auto pictureTime = fs::last_write_time(root / "in" / "newer.jpg");
-    WriteText(root / "out" / "kept.ico", "kept");
-    fs::last_write_time(root / "out" / "kept.ico", pictureTime + std::chrono::hours(1));
-    WriteText(root / "out" / "newer.ico", "stale");
-    fs::last_write_time(root / "out" / "newer.ico", pictureTime - std::chrono::hours(1));
-    fs::remove(root / "out" / "missing.ico");
+    const auto keptTime = fs::last_write_time(in / "kept.jpg");
+    EXPECT_TRUE(fs::last_write_time(out / "kept.ico") == keptTime);
+    WriteText(out / "kept.ico", "kept");
+    fs::last_write_time(out / "kept.ico", keptTime);
+    const auto restoredTime = fs::last_write_time(in / "restored.jpg") - std::chrono::hours(24 * 365);
+    CopySample("Garden.JPG", in / "restored.jpg");  // cp -p from last year's backup
+    fs::last_write_time(in / "restored.jpg", restoredTime);
+    fs::last_write_time(in / "touched.jpg", fs::last_write_time(in / "touched.jpg") + std::chrono::hours(1));
+    WriteText(out / "earlier.ico", "an earlier version's");
+    fs::last_write_time(out / "earlier.ico", fs::last_write_time(in / "earlier.jpg") + std::chrono::hours(1));
+    fs::remove(out / "missing.ico");
 
     const CliResult result = RunCli(root, arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("converted 2, failed 0, skipped 1, "), std::string::npos) << result.out;
-    EXPECT_EQ(ReadText(root / "out" / "kept.ico"), "kept");
-    EXPECT_TRUE(ReadText(root / "out" / "newer.ico") == icon);
-    EXPECT_TRUE(ReadText(root / "out" / "missing.ico") == icon);
+    EXPECT_NE(result.out.find("converted 4, failed 0, skipped 1, "), std::string::npos) << result.out;
+    EXPECT_EQ(ReadText(out / "kept.ico"), "kept");
+    const std::string gardenIcon = ReadText(out / "restored.ico");
+    EXPECT_EQ(gardenIcon.size(), kIconBytes);
+    EXPECT_FALSE(gardenIcon == stormIcon) << "the restored picture's old icon stayed";
+    EXPECT_TRUE(fs::last_write_time(out / "restored.ico") == restoredTime);
+    for (const char* icon : {"touched.ico", "earlier.ico", "missing.ico"}) EXPECT_TRUE(ReadText(out / icon) == stormIcon) << icon;
+
+    const CliResult again = RunCli(root, arguments);
+    EXPECT_NE(again.out.find("converted 0, failed 0, skipped 5, "), std::string::npos) << again.out;
     RemoveTree(root);
 }
 

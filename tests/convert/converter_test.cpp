@@ -9,6 +9,7 @@
 
 #include "convert/icon_slots.h"
 #include "convert/texts.h"
+#include "platform/files.h"
 #include "platform/jpeg_markers.h"
 #include "tests/support/ico_reader.h"
 #include "tests/support/scan_bombs.h"
@@ -80,6 +81,21 @@ TEST(ConvertImageToIcon, RealPhotoInBothModesGivesSixteenImages) {
     }
 }
 
+// So that --update can tell a picture whose content changed with an older
+// time (restored from a backup) from one whose icon is its own.
+TEST(ConvertImageToIcon, TheIconHasThePictureModificationTime) {
+    Fixture f;
+    const std::string picture = Join(f.in, "a.jpg");
+    CopySample("Storm.jpg", picture);
+    const int64_t pictureTime = 1356998400123456700;  // 2013, in steps of 100 ns
+    ASSERT_TRUE(SetFileModifiedNanoseconds(picture.c_str(), pictureTime));
+
+    ConvertImageToIcon("", "a.jpg", &f.job);
+
+    ASSERT_EQ(f.job.counts.converted, 1);
+    EXPECT_EQ(FileModifiedNanoseconds(Join(f.out, "a.ico").c_str()), pictureTime);
+}
+
 TEST(ConvertImageToIcon, ShowsTheCountAndBothPathsFirst) {
     Fixture f;
     CopySample("Storm.jpg", Join(f.in, "a.b.jpg"));
@@ -124,7 +140,7 @@ TEST(StoreIcon, WritesOnlyWhatWasRendered_ElseCannotRenderAndTheOldIconStays) {
         WriteText(paths.outputPath, "an earlier icon");
         IconImageSet set;  // no image in it: what is written is only the directory
 
-        StoreIcon(paths, c.rendered, &set, &f.job);
+        StoreIcon(paths, c.rendered, 0, &set, &f.job);
 
         EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"a.ico"});
         EXPECT_EQ(ReadWholeFile(paths.outputPath).size(), c.iconBytes);

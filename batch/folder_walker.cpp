@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -63,12 +64,21 @@ bool IsNameInCodePage(ConversionJob* job, const char* folder, const FolderEntry&
     return false;
 }
 
-// Lists folder with pattern and hands each entry to handle; cancel is seen
-// before every entry. handle returns nothing: every entry is looked at.
-// False when the folder exists but cannot be listed.
+// The path buffers of one level of the walk, kept on the heap: a walk goes
+// as deep as a path allows, some 2,000 levels of "a/" in 4096 bytes, and
+// with buffers of that size on the stack that would take tens of megabytes.
+struct LevelPaths {
+    char folder[kMaxPath] = {};
+    char search[kMaxPath] = {};  // a listing's pattern
+    char subfolder[kMaxPath] = {};
+};
+
+// Lists folder with pattern (joined in search, kMaxPath bytes) and hands each
+// entry to handle; cancel is seen before every entry. handle returns
+// nothing: every entry is looked at. False when the folder exists but
+// cannot be listed.
 template <typename HandleEntry>
-bool ListFolder(const char* folder, const char* pattern, ConversionJob* job, HandleEntry handle) {
-    char search[kMaxPath];
+bool ListFolder(const char* folder, const char* pattern, char* search, ConversionJob* job, HandleEntry handle) {
     if (!JoinPath(search, folder, pattern)) return true;  // WalkLevel made sure both patterns fit
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(search, &entry);
@@ -117,16 +127,16 @@ bool IsExcludedByJob(const ConversionJob* job, const char* relativeFolder, const
 
 void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context,
                const Ancestor* ancestors, WalkedFolders* walked) {
-    char folder[kMaxPath];
-    if (!JoinPath(folder, job->inputRoot, relativeFolder)) {
+    const auto paths = std::make_unique<LevelPaths>();
+    const char* folder = paths->folder;
+    if (!JoinPath(paths->folder, job->inputRoot, relativeFolder)) {
         RecordPathTooLong(job, job->inputRoot, relativeFolder);
         return;
     }
     // "*.jpg" is the longer pattern. A folder too deep to be listed holds
     // nothing that could be named in a path buffer either: it is reported,
     // not passed over in silence.
-    char search[kMaxPath];
-    if (!JoinPath(search, folder, "*.jpg")) {
+    if (!JoinPath(paths->search, folder, "*.jpg")) {
         RecordFailureOf(job, FailureReason::kPathTooLong, folder);
         return;
     }
@@ -141,15 +151,14 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     }
     if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
-    const bool listed = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
+    const bool listed = ListFolder(folder, "*.*", paths->search, job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
         if (IsExcludedByJob(job, relativeFolder, entry.name, true) || !IsNameInCodePage(job, folder, entry)) return;
-        char subfolder[kMaxPath];
-        if (!JoinPath(subfolder, relativeFolder, entry.name)) {
+        if (!JoinPath(paths->subfolder, relativeFolder, entry.name)) {
             RecordPathTooLong(job, folder, entry.name);
             return;
         }
-        WalkLevel(subfolder, job, visit, context, &self, walked);
+        WalkLevel(paths->subfolder, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
     if (!listed) {
@@ -157,7 +166,7 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
         return;
     }
     IconNames names;
-    ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
+    ListFolder(folder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
         if (!IsPictureEntry(entry) || IsExcludedByJob(job, relativeFolder, entry.name, false)) return;
         if (!IsNameInCodePage(job, folder, entry)) return;
         if (IsFirstWithItsIcon(&names, folder, relativeFolder, entry, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);

@@ -161,8 +161,10 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
     }
     plan->singleFile = true;
     const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
+    // IN and OUT fit (ParseCliOptions saw to it): the icon's path is the longer.
     if (!BuildSinglePaths(options, &plan->singlePaths)) {
-        RecordFileFailureOf(job, FailureReason::kPathTooLong, options.input.c_str(), sizeBytes);
+        RecordPathTooLongOf(job, options.input.c_str(),
+                            IconPathOf(options.output.c_str(), FileNameOf(options.input.c_str())), sizeBytes);
         return true;
     }
     plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes)});

@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
@@ -11,9 +12,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A line of the report is far smaller: paths fit in kMaxPath bytes, and
-// escaping makes a byte six at the most.
-constexpr size_t kReportBufferBytes = 64 * 1024;
+// A line of the report is smaller, so that it leaves in one write: its three
+// paths (path, icon, a detail) fit in kMaxPath bytes each, escaping makes a
+// byte six at the most and hex two more.
+constexpr size_t kReportBufferBytes = std::max<size_t>(64 * 1024, 32 * kMaxPath);
 
 const char* StatusText(FileStatus status) {
     switch (status) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "convert/fit.h"
 #include "convert/icon_encoder.h"
@@ -57,6 +58,23 @@ FailureRecord RecordOfPath(const ConversionJob* job, FailureReason reason, const
     return record;
 }
 
+// a, b and c joined by the one rule, however long.
+std::string JoinedWhole(const char* a, const char* b, const char* c) {
+    std::vector<char> whole(strlen(a) + strlen(b) + strlen(c) + 3);
+    JoinPathText(whole.data(), whole.size(), a, b);
+    JoinPathText(whole.data(), whole.size(), whole.data(), c);
+    return whole.data();
+}
+
+// The path of the two that did not fit is named in full: the picture's, or
+// else the icon's.
+void RecordPathsTooLong(ConversionJob* job, const char* relativeFolder, const char* fileName) {
+    const std::string picture = JoinedWhole(job->inputRoot, relativeFolder, fileName);
+    std::string icon;
+    if (picture.size() < kMaxPath) icon = IconPathOf(JoinedWhole(job->outputRoot, relativeFolder, "").c_str(), fileName);
+    RecordPathTooLongOf(job, picture.c_str(), icon, -1);
+}
+
 }  // namespace
 
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths) {
@@ -66,6 +84,22 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
     ok = ok && JoinPath(paths->inputPath, job->inputRoot, relativeFolder) && AppendPath(paths->inputPath, fileName);
     // The folder must also take the separator that its creation needs.
     return ok && strlen(paths->outputFolder) + 1 < kMaxPath;
+}
+
+std::string IconPathOf(const char* outputFolder, const char* fileName) {
+    const char* dot = strrchr(fileName, '.');
+    const std::string iconName = std::string(fileName, dot ? static_cast<size_t>(dot - fileName) : strlen(fileName)) + ".ico";
+    return JoinedWhole(outputFolder, iconName.c_str(), "");
+}
+
+void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std::string& iconPath, int64_t sizeBytes) {
+    const bool icon = !iconPath.empty();
+    FailureRecord record =
+        RecordOfPath(job, FailureReason::kPathTooLong, picturePath, icon ? "the icon's path" : "the picture's path");
+    if (icon) record.shownPath = iconPath.c_str();
+    record.ofFile = true;
+    record.sizeBytes = sizeBytes;
+    RecordFailure(job, record);
 }
 
 void RecordFailure(ConversionJob* job, const FailureRecord& record) {
@@ -165,13 +199,7 @@ void ConvertImageToIcon(const char* relativeFolder, const char* fileName, Conver
     ++job->processed;
     IconPaths paths;
     if (!BuildIconPaths(job, relativeFolder, fileName, &paths)) {
-        // Named in full, as it could not be held in a path buffer; each of
-        // its three parts can.
-        char whole[3 * kMaxPath];
-        if (JoinPathText(whole, sizeof whole, job->inputRoot, relativeFolder)) {
-            JoinPathText(whole, sizeof whole, whole, fileName);
-        }
-        RecordFailureOf(job, FailureReason::kPathTooLong, whole);
+        RecordPathsTooLong(job, relativeFolder, fileName);
         return;
     }
     ConvertPictureFile(paths, job);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "batch/conversion_job.h"
 #include "convert/failures.h"
@@ -22,6 +23,17 @@ struct IconPaths {
 // False when a path does not fit in kMaxPath bytes: such a file is passed over
 // rather than converted under a cut-off name.
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths);
+
+// The whole path of fileName's icon in outputFolder (its extension made
+// ".ico"), however long: for a line that names a path too long to be held.
+std::string IconPathOf(const char* outputFolder, const char* fileName);
+
+// Records "path too long" for a picture (picturePath, its whole path) whose
+// own path did not fit, when iconPath is empty, else whose icon's path
+// (iconPath) did not: the line names the path that did not fit and its
+// detail says whose it is ("the picture's path", "the icon's path"); the
+// report names the picture. sizeBytes as RecordFileFailureOf takes it.
+void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std::string& iconPath, int64_t sizeBytes);
 
 // Converts one file: counts it in processed, creates the output folder, shows
 // "変換=%d out=%s in=%s", decodes, renders and encodes the six sides, writes

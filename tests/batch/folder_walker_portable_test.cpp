@@ -255,8 +255,8 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
 
 TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {
     TempFolder temp;
-    // The folder's path takes 254 bytes: its "*.jpg" pattern would need 260.
-    const std::string deep = Join(temp.path, std::string(254 - temp.path.size() - 1, 'd'));
+    // The folder's path takes kMaxPath - 6 bytes: its "*.jpg" pattern would need kMaxPath.
+    const std::string deep = Join(temp.path, LongRelativeFolder(kMaxPath - 6 - temp.path.size() - 1));
     MakeFolders(deep);
     WriteText(Join(deep, "a.jpg"), "x");
     ConversionJob job;
@@ -268,6 +268,30 @@ TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {
 
     EXPECT_EQ(job.counts.failed, 1);
     EXPECT_TRUE(visits.empty());
+}
+
+// Over 1,300 levels of "dd/", as deep as a path can go: a walk that kept its
+// path buffers on the stack would overflow it.
+TEST(WalkFolder, TreeAsDeepAsAPathGoesIsWalkedToTheBottom) {
+    TempFolder temp;
+    // One level at a time: a single mkdir of the whole path would be refused.
+    std::string relative = "dd";
+    ASSERT_EQ(mkdir(Join(temp.path, relative).c_str(), 0755), 0);
+    while (temp.path.size() + relative.size() + strlen("/dd/a.jpg") < kMaxPath - strlen("/*.jpg")) {
+        relative += "/dd";
+        ASSERT_EQ(mkdir(Join(temp.path, relative).c_str(), 0755), 0);
+    }
+    WriteText(Join(Join(temp.path, relative), "a.jpg"), "x");
+    ConversionJob job;
+    job.recurse = 1;
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+    std::vector<std::string> visits;
+
+    WalkFolder("", &job, CollectNames, &visits);
+
+    EXPECT_EQ(job.counts.failed, 0);
+    EXPECT_EQ(visits, std::vector<std::string>{relative + "|a.jpg"});
+    EXPECT_GT(relative.size(), 3000u);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "tests/support/cli_child.h"
 #include "tests/support/jpeg_files_portable.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -200,6 +202,29 @@ TEST(CliPortableTest, KeepOrientation_LeavesTheTurnedPictureAsStored) {
     const std::string stored = ReadText(root / "upright" / "stored.ico");
     EXPECT_FALSE(ReadText(root / "upright" / "turned.ico") == stored);
     EXPECT_TRUE(ReadText(root / "kept" / "turned.ico") == stored);
+    RemoveTree(root);
+}
+
+// A photo 176 bytes below IN, its icon under an OUT of 200 bytes: past the
+// Windows build's 259 bytes, well within Linux's 4096.
+TEST(CliPortableTest, PathsAsLongAsLinuxAllows_Convert) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const std::string below = LongRelativeFolder(176 - strlen("/Storm.jpg")) + "/Storm.jpg";
+    CopySample("Storm.jpg", in / below);
+    const fs::path out = root / LongRelativeFolder(200 - root.string().size() - 1);
+    ASSERT_EQ(out.string().size(), 200u);
+    const fs::path report = root / "report.jsonl";
+
+    const CliResult result = RunCli(root, "--report " + Quoted(report) + " " + Quoted(in) + " " + Quoted(out));
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const fs::path icon = out / fs::path(below).replace_extension(".ico");
+    EXPECT_EQ(icon.string().size(), 200u + 1 + 176);
+    EXPECT_EQ(ReadText(icon).size(), 325638u);
+    const std::map<std::string, nlohmann::json> objects = ReadReport(report);
+    ASSERT_EQ(objects.count(below), 1u);
+    EXPECT_EQ(objects.at(below).value("status", ""), "converted");
     RemoveTree(root);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -253,20 +254,27 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
     EXPECT_EQ(failures[0], later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + (upperFirst ? "P.JPG" : "P.jpg"));
 }
 
+// The visits of a walk of root, in walk order, and its failures counted.
+std::vector<std::string> WalkNames(const std::string& root, int32_t* failed) {
+    ConversionJob job;
+    job.recurse = 1;
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
+    std::vector<std::string> visits;
+    WalkFolder("", &job, CollectNames, &visits);
+    *failed = job.counts.failed;
+    return visits;
+}
+
 TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {
     TempFolder temp;
     // The folder's path takes kMaxPath - 6 bytes: its "*.jpg" pattern would need kMaxPath.
     const std::string deep = Join(temp.path, LongRelativeFolder(kMaxPath - 6 - temp.path.size() - 1));
     MakeFolders(deep);
     WriteText(Join(deep, "a.jpg"), "x");
-    ConversionJob job;
-    job.recurse = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
-    std::vector<std::string> visits;
+    int32_t failed = 0;
+    const std::vector<std::string> visits = WalkNames(temp.path, &failed);
 
-    WalkFolder("", &job, CollectNames, &visits);
-
-    EXPECT_EQ(job.counts.failed, 1);
+    EXPECT_EQ(failed, 1);
     EXPECT_TRUE(visits.empty());
 }
 
@@ -282,14 +290,10 @@ TEST(WalkFolder, TreeAsDeepAsAPathGoesIsWalkedToTheBottom) {
         ASSERT_EQ(mkdir(Join(temp.path, relative).c_str(), 0755), 0);
     }
     WriteText(Join(Join(temp.path, relative), "a.jpg"), "x");
-    ConversionJob job;
-    job.recurse = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
-    std::vector<std::string> visits;
+    int32_t failed = 0;
+    const std::vector<std::string> visits = WalkNames(temp.path, &failed);
 
-    WalkFolder("", &job, CollectNames, &visits);
-
-    EXPECT_EQ(job.counts.failed, 0);
+    EXPECT_EQ(failed, 0);
     EXPECT_EQ(visits, std::vector<std::string>{relative + "|a.jpg"});
     EXPECT_GT(relative.size(), 3000u);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "tests/support/cli_child.h"
@@ -186,32 +187,38 @@ TEST(CliTest, Update_SkipsIconsWithThePictureTimeConvertsWhenTheTimesDiffer) {
     for (const char* name : {"kept.jpg", "restored.jpg", "touched.jpg", "earlier.jpg", "missing.jpg"}) {
         CopySample("Storm.jpg", in / name);
     }
+    // Times as the program reads them, to the file system's step: the C
+    // library of the Windows build sets whole seconds only.
+    const auto timeOf = [](const fs::path& path) { return FileModifiedNanoseconds(path.string().c_str()); };
+    const auto setTime = [](const fs::path& path, int64_t time) {
+        ASSERT_TRUE(SetFileModifiedNanoseconds(path.string().c_str(), time));
+    };
+    constexpr int64_t kHour = 3600LL * 1000000000;
     const std::string arguments = "--update " + Quoted(in) + " " + Quoted(out);
     const CliResult first = RunCli(root, arguments);
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
     const std::string stormIcon = ReadText(out / "kept.ico");
     ASSERT_EQ(stormIcon.size(), kIconBytes);
 
-    const auto keptTime = fs::last_write_time(in / "kept.jpg");
-    EXPECT_TRUE(fs::last_write_time(out / "kept.ico") == keptTime);
+    EXPECT_EQ(timeOf(out / "kept.ico"), timeOf(in / "kept.jpg"));
     WriteText(out / "kept.ico", "kept");
-    fs::last_write_time(out / "kept.ico", keptTime);
-    const auto restoredTime = fs::last_write_time(in / "restored.jpg") - std::chrono::hours(24 * 365);
+    setTime(out / "kept.ico", timeOf(in / "kept.jpg"));
+    const int64_t restoredTime = timeOf(in / "restored.jpg") - 24 * 365 * kHour;
     CopySample("Garden.JPG", in / "restored.jpg");  // cp -p from last year's backup
-    fs::last_write_time(in / "restored.jpg", restoredTime);
-    fs::last_write_time(in / "touched.jpg", fs::last_write_time(in / "touched.jpg") + std::chrono::hours(1));
+    setTime(in / "restored.jpg", restoredTime);
+    setTime(in / "touched.jpg", timeOf(in / "touched.jpg") + kHour);
     WriteText(out / "earlier.ico", "an earlier version's");
-    fs::last_write_time(out / "earlier.ico", fs::last_write_time(in / "earlier.jpg") + std::chrono::hours(1));
+    setTime(out / "earlier.ico", timeOf(in / "earlier.jpg") + kHour);
     fs::remove(out / "missing.ico");
 
     const CliResult result = RunCli(root, arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("converted 4, failed 0, skipped 1, "), std::string::npos) << result.out;
-    EXPECT_EQ(ReadText(out / "kept.ico"), "kept");
+    EXPECT_TRUE(ReadText(out / "kept.ico") == "kept");
     const std::string gardenIcon = ReadText(out / "restored.ico");
     EXPECT_EQ(gardenIcon.size(), kIconBytes);
     EXPECT_FALSE(gardenIcon == stormIcon) << "the restored picture's old icon stayed";
-    EXPECT_TRUE(fs::last_write_time(out / "restored.ico") == restoredTime);
+    EXPECT_EQ(timeOf(out / "restored.ico"), restoredTime);
     for (const char* icon : {"touched.ico", "earlier.ico", "missing.ico"}) EXPECT_TRUE(ReadText(out / icon) == stormIcon) << icon;
 
     const CliResult again = RunCli(root, arguments);

@@ -19,6 +19,8 @@ struct RunCounts {
     int32_t failed = 0;
     int32_t skipped = 0;    // passed over without a failure: a folder reached again through a link, an icon up to date
     int32_t abandoned = 0;  // decodes given up when the run was stopped (AbandonDecodes): not failures
+    int32_t deleted = 0;    // icons and folders the command line's --delete removed
+    int32_t keptProfiles = 0;  // pictures converted with an ICC profile left as stored that would have converted
 };
 
 struct ConversionJob {

@@ -25,6 +25,17 @@ int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts) {
     return counts.failed == 0 ? kExitConverted : kExitSomeFailed;
 }
 
+// After the run: the icons whose picture is gone, and the folders that
+// leaves empty, in the run's share.
+void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* reporter) {
+    OrphanSearch search;
+    search.inputRoot = job->inputRoot;
+    search.outputRoot = job->outputRoot;
+    search.recurse = options.recurse;
+    search.shard = options.shard;
+    RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
+}
+
 // The option's budget, or the default less what the task's memory limit
 // does not leave, for the jobs this run starts.
 size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
@@ -41,8 +52,9 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     StartImaging();
     if (ImagingReadyForRun(job)) {
         // As the window does, also for a tree without pictures.
-        if (!plan.singleFile && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
-        RunPlan(plan, job, options.update, options.jobs, reporter);
+        if (!plan.singleFile && !options.dryRun && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
+        RunPlan(plan, job, options, reporter);
+        if (options.deleteOrphans && job->cancel.load() == 0) DeleteOrphans(options, job, reporter);
     }
     StopImaging();
 
@@ -53,7 +65,8 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
 
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
-    SetUpReporter(&reporter, options.quiet);
+    if (IsStdoutReport(options.report)) reporter.out = stderr;
+    SetUpReporter(&reporter, options.quiet, options.dryRun, options.deleteOrphans);
     // The report is made before the walk, which records in it too.
     if (!options.report.empty() && !OpenReportFile(&reporter.report, options.report)) return kExitUsage;
     ConversionJob job;

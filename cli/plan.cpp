@@ -155,8 +155,8 @@ bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
 }
 
 bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    if (options.shard.count > 1 || !options.filesFrom.empty()) {
-        std::fprintf(stderr, "tilemint-cli: %s: --shard and --files-from take a folder\n", QuotedForLine(options.input.c_str()).c_str());
+    if (options.shard.count > 1 || !options.filesFrom.empty() || options.deleteOrphans) {
+        PrintUsageError(QuotedForLine(options.input.c_str()) + ": --shard, --files-from and --delete take a folder");
         return false;
     }
     plan->singleFile = true;

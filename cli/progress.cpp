@@ -57,6 +57,21 @@ std::string FormatProgressLine(const ProgressFigures& figures, const char* path,
     return tail.empty() ? line : line + "  " + tail;
 }
 
+std::string FormatPlannedLine(const char* path, const ReportEntry& entry) {
+    const char* verb = "convert";
+    if (entry.status == FileStatus::kSkipped) verb = "skip";
+    if (entry.status == FileStatus::kDeleted) verb = "delete";
+    std::string line = std::string(verb) + " " + QuotedForLine(path);
+    if (entry.reason != nullptr) line += std::string(": ") + entry.reason->english;
+    return line;
+}
+
+std::string FormatProfileHint(int32_t photos) {
+    const char* photo = photos == 1 ? "photo has" : "photos have";
+    return std::to_string(photos) + " " + photo +
+           " a colour profile other than sRGB, left as stored; --color-manage converts them";
+}
+
 std::string FormatSecondsLeft(double seconds) {
     const auto whole = static_cast<long long>(std::ceil(std::max(seconds, 0.0)));
     char text[32];

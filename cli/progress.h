@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "cli/report.h"
 
 struct ProgressFigures {
     size_t done = 0;
@@ -23,6 +26,14 @@ constexpr int kEchoCells = 2;
 // figures, and the path what is left, its tail behind "..." when cut at a
 // whole character. Pure, for tests.
 std::string FormatProgressLine(const ProgressFigures& figures, const char* path, int columns);
+
+// What a dry run says of a step: "convert path", "skip path: up to date",
+// "delete path: picture gone"; path as QuotedForLine gives it.
+std::string FormatPlannedLine(const char* path, const ReportEntry& entry);
+
+// Once after the summary: "3 photos have a colour profile other than sRGB,
+// left as stored; --color-manage converts them" ("1 photo has").
+std::string FormatProfileHint(int32_t photos);
 
 // Seconds as "m:ss", or "h:mm:ss" from an hour on, rounded up.
 std::string FormatSecondsLeft(double seconds);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "cli/terminal.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -22,6 +23,7 @@ const char* StatusText(FileStatus status) {
         case FileStatus::kConverted: return "converted";
         case FileStatus::kFailed: return "failed";
         case FileStatus::kSkipped: return "skipped";
+        case FileStatus::kDeleted: return "deleted";
     }
     return "";
 }
@@ -48,7 +50,12 @@ void AddPath(Json* object, const char* key, const std::string& path) {
 }  // namespace
 
 FileStatus StatusOf(const ReasonEntry& reason) {
-    return reason.kind == FailureKind::kSkipped ? FileStatus::kSkipped : FileStatus::kFailed;
+    switch (reason.kind) {
+        case FailureKind::kFailed: break;
+        case FailureKind::kSkipped: return FileStatus::kSkipped;
+        case FailureKind::kDeleted: return FileStatus::kDeleted;
+    }
+    return FileStatus::kFailed;
 }
 
 ReportEntry EntryOfRecord(const FailureRecord& record) {
@@ -76,6 +83,10 @@ std::string FormatReportLine(const ReportEntry& entry) {
     }
     if (entry.ms >= 0) object["ms"] = entry.ms;
     if (entry.bytes >= 0) object["bytes"] = entry.bytes;
+    std::string profile;
+    ToUtf8(entry.profile.c_str(), &profile);
+    if (!profile.empty()) object["profile"] = profile;
+    if (entry.planned) object["planned"] = true;
     // UTF-8 as it is, control bytes escaped; replace, not throw, on bad UTF-8.
     return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -107,7 +118,15 @@ void PrintReportFailure(const char* path) {
     std::fflush(stderr);
 }
 
+bool IsStdoutReport(const std::string& path) { return path == "-"; }
+
 bool OpenReportFile(ReportFile* report, const std::string& path) {
+    if (IsStdoutReport(path)) {
+        UseBinaryStdout();
+        report->path = "standard output";
+        report->file = stdout;
+        return true;
+    }
     report->path = path;
     report->file = OpenReport(path.c_str());
     return report->file != nullptr;
@@ -122,7 +141,8 @@ bool AppendBreaksReport(ReportFile* report, const std::string& line) {
 
 void CloseReportFile(ReportFile* report) {
     if (report->file == nullptr) return;
-    if (std::fclose(report->file) != 0 && !report->broken) {
+    const bool closed = report->file == stdout ? std::fflush(stdout) == 0 : std::fclose(report->file) == 0;
+    if (!closed && !report->broken) {
         report->broken = true;
         PrintReportFailure(report->path.c_str());
     }

@@ -11,7 +11,7 @@
 
 #include "convert/failures.h"
 
-enum class FileStatus { kConverted, kFailed, kSkipped };
+enum class FileStatus { kConverted, kFailed, kSkipped, kDeleted };
 
 // One object of the report. Paths as the run holds them: relative, on the
 // platform's separator, in its encoding.
@@ -23,9 +23,11 @@ struct ReportEntry {
     std::string detail;                   // "" for none
     int64_t ms = -1;                      // the conversion's time; below 0 for none
     int64_t bytes = -1;                   // the picture's size; below 0 when not known
+    bool planned = false;                 // told by a dry run, not done
+    std::string profile;                  // the description of an ICC profile left as stored; "" for none
 };
 
-// Failed or skipped, as the reason's kind says.
+// Failed, skipped or deleted, as the reason's kind says.
 FileStatus StatusOf(const ReasonEntry& reason);
 
 // The entry for a record found outside a file's conversion: no icon or
@@ -33,7 +35,8 @@ FileStatus StatusOf(const ReasonEntry& reason);
 ReportEntry EntryOfRecord(const FailureRecord& record);
 
 // One object and its '\n': "path", "icon", "status", "reason", "detail",
-// "ms", "bytes" in that order, those without a value left out; a path that
+// "ms", "bytes", "profile", "planned" in that order, those without a value
+// left out ("planned" but when true); a path that
 // is not valid UTF-8 has U+FFFD for each bad byte and its raw bytes in hex in
 // "path_hex" (and "icon_hex", and "detail_hex" for a detail that names a
 // path, which has '/' between its parts as path has).
@@ -58,7 +61,12 @@ struct ReportFile {
     bool broken = false;  // a line was lost: said once, and the exit code says so
 };
 
-// OpenReport at path into report; false when that fails.
+// "--report -": the report goes to standard output, as "--files-from -"
+// reads standard input.
+bool IsStdoutReport(const std::string& path);
+
+// OpenReport at path into report, or standard output for "-" (byte for
+// byte, named "standard output" in the messages); false when that fails.
 bool OpenReportFile(ReportFile* report, const std::string& path);
 
 // line written into the report unless it has none or is broken. True when
@@ -66,6 +74,6 @@ bool OpenReportFile(ReportFile* report, const std::string& path);
 // nothing more is written.
 bool AppendBreaksReport(ReportFile* report, const std::string& line);
 
-// Closes the report; a close that fails (the last lines lost) breaks it and
-// says so.
+// Closes the report (flushes standard output); a close that fails (the last
+// lines lost) breaks it and says so.
 void CloseReportFile(ReportFile* report);

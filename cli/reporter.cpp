@@ -23,8 +23,8 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // The terminal's width now (it may have been resized): its own word, else
 // COLUMNS, else the default.
-int ColumnsNow() {
-    const int columns = TerminalColumns();
+int ColumnsNow(FILE* stream) {
+    const int columns = TerminalColumns(stream);
     if (columns > 0) return columns;
     const char* variable = std::getenv("COLUMNS");
     char* end = nullptr;
@@ -39,7 +39,7 @@ int ColumnsNow() {
 // full disk) gets nothing more: the icons are the run's output, and errors
 // still go to stderr.
 void FlushProgress(CliReporter* reporter) {
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
+    if (std::fflush(reporter->out) == 0 && std::ferror(reporter->out) == 0) return;
     reporter->style = ProgressStyle::kQuiet;
     reporter->barShown = false;
 }
@@ -47,7 +47,7 @@ void FlushProgress(CliReporter* reporter) {
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
     reporter->barShown = false;
-    std::fprintf(stdout, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
+    std::fprintf(reporter->out, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
     FlushProgress(reporter);
 }
 
@@ -61,9 +61,9 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.total = reporter->total;
     figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
-    reporter->columns = ColumnsNow();
+    reporter->columns = ColumnsNow(reporter->out);
     const std::string line = FormatProgressLine(figures, reporter->current.c_str(), reporter->columns);
-    std::fprintf(stdout, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
+    std::fprintf(reporter->out, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
     FlushProgress(reporter);
@@ -78,6 +78,11 @@ void WriteToReport(CliReporter* reporter, const std::string& line) {
     if (!AppendBreaksReport(&reporter->report, line)) return;
     ClearBar(reporter);
     PrintReportFailure(reporter->report.path.c_str());
+}
+
+void PrintLine(CliReporter* reporter, const std::string& line) {
+    std::fprintf(reporter->out, "%s\n", line.c_str());
+    FlushProgress(reporter);
 }
 
 void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
@@ -102,12 +107,14 @@ void ReportFailure(void* context, const FailureRecord& record) {
 
 }  // namespace
 
-void SetUpReporter(CliReporter* reporter, bool quiet) {
+void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting) {
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
-        reporter->style = IsTerminal(stdout) ? ProgressStyle::kBar : ProgressStyle::kLines;
+        reporter->style = IsTerminal(reporter->out) && !dryRun ? ProgressStyle::kBar : ProgressStyle::kLines;
     }
+    reporter->dryRun = dryRun;
+    reporter->deleting = deleting;
     reporter->start = Clock::now();
 }
 
@@ -121,6 +128,13 @@ RunObserver ReporterObserver(CliReporter* reporter) {
 void PrintFailureLine(CliReporter* reporter, const FailureRecord& record) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     PrintFailureLineLocked(reporter, record);
+}
+
+void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    ClearBar(reporter);
+    std::fprintf(stderr, "tilemint-cli: %s: %s\n", QuotedForLine(note.shownPath).c_str(), note.text);
+    std::fflush(stderr);
 }
 
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads) {
@@ -143,12 +157,22 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
     WriteToReport(reporter, line);
-    if (reporter->style == ProgressStyle::kBar) {
+    if (reporter->style == ProgressStyle::kLines && entry.planned) {
+        PrintLine(reporter, FormatPlannedLine(path, entry));
+    } else if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
     } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
-        std::fprintf(stdout, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
+        std::fprintf(reporter->out, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
         FlushProgress(reporter);
     }
+}
+
+void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& entry) {
+    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    WriteToReport(reporter, line);
+    if (reporter->style != ProgressStyle::kLines || entry.status != FileStatus::kDeleted) return;
+    PrintLine(reporter, entry.planned ? FormatPlannedLine(path, entry) : "deleted " + QuotedForLine(path));
 }
 
 void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
@@ -156,11 +180,19 @@ void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
     if (reporter->style == ProgressStyle::kQuiet) return;
     if (reporter->barShown) {
         DrawBarNow(reporter, false);
-        std::fputc('\n', stdout);
+        std::fputc('\n', reporter->out);
     }
     reporter->barShown = false;
-    std::fprintf(stdout, "converted %d, failed %d, skipped %d, %.2f s\n", counts.converted, counts.failed, counts.skipped,
-                 SecondsSince(reporter->start));
+    if (reporter->dryRun) {
+        std::fprintf(reporter->out, "dry run: convert %d, skip %d, delete %d, failed %d\n", counts.converted,
+                     counts.skipped, counts.deleted, counts.failed);
+    } else {
+        std::fprintf(reporter->out, "converted %d, failed %d, skipped %d, ", counts.converted, counts.failed,
+                     counts.skipped);
+        if (reporter->deleting) std::fprintf(reporter->out, "deleted %d, ", counts.deleted);
+        std::fprintf(reporter->out, "%.2f s\n", SecondsSince(reporter->start));
+    }
+    if (counts.keptProfiles > 0) std::fprintf(reporter->out, "%s\n", FormatProfileHint(counts.keptProfiles).c_str());
     FlushProgress(reporter);
 }
 

@@ -3,13 +3,16 @@
 // failures on stderr in every case; a summary of the run's counts at the
 // end; and the report's object of every file, when a report is asked for.
 // Progress and the summary go to stdout, so that stderr carries nothing but
-// errors; a stdout that can no longer be written gets nothing more, and the
-// run goes on. The counts are the jobs'; nothing here counts outcomes.
+// errors (and the notes of files converted all the same), or to stderr when
+// the report takes stdout (--report -); a stream that can no longer be
+// written gets nothing more, and the run goes on. The counts are the jobs';
+// nothing here counts outcomes.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -27,6 +30,9 @@ enum class ProgressStyle {
 struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
+    FILE* out = stdout;     // progress and the summary: stderr when the report is on stdout
+    bool dryRun = false;    // lines tell what the run would do, and so does the summary
+    bool deleting = false;  // --delete: the summary tells the deletions
     int columns = 80;  // of the terminal when the bar was last drawn
     // Every file the run handles, those passed over before it began among
     // them: they are through from the start.
@@ -40,8 +46,9 @@ struct CliReporter {
     ReportFile report;  // --report, or none
 };
 
-// The style for these options and this stdout.
-void SetUpReporter(CliReporter* reporter, bool quiet);
+// The style for these options and the stream that progress goes to
+// (reporter->out, set before): a dry run's lines are its output, never a bar.
+void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting);
 
 // The run's observer, for what is found outside a file's conversion: each
 // record's line on stderr as "tilemint-cli: path: reason", and its object in
@@ -51,6 +58,9 @@ RunObserver ReporterObserver(CliReporter* reporter);
 // The stderr line alone, for a record of a file under way, whose object the
 // report gets when the file is done.
 void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
+// A note's line on stderr, "tilemint-cli: path: text", also under --quiet:
+// what a run does not do for a file is never silent.
+void PrintNoteLine(CliReporter* reporter, const FileNote& note);
 
 // The run's files, their bytes and the threads that convert them; the
 // files passed over already count in the total too.
@@ -60,7 +70,14 @@ void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, siz
 void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes);
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry);
 
+// A file or folder that --delete removed (or, planned, would remove), or
+// failed to: reported, and off a terminal a line "deleted path".
+void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& entry);
+
 // Ends the bar's line, drawn once more over whatever the terminal echoed
 // there (a ^C), and prints "converted N, failed N, skipped N, S s" from the
-// run's counts.
+// run's counts (with "deleted N" before the time under --delete), or for a
+// dry run "dry run: convert N, skip N, delete N, failed N"; then, when photos
+// kept a profile that colour management would have converted, the hint that
+// FormatProfileHint gives.
 void PrintSummary(CliReporter* reporter, const RunCounts& counts);

@@ -12,6 +12,7 @@
 
 #include "cli/up_to_date.h"
 #include "convert/converter.h"
+#include "platform/files.h"
 #include "platform/imaging.h"
 #include "platform/memory_budget.h"
 #include "platform/path_join.h"
@@ -25,8 +26,10 @@ struct Worker {
     size_t thread = 0;  // from 0, for the progress's estimate
     CliReporter* reporter = nullptr;
     bool recorded = false;  // the file under way has a record
+    std::string keptProfile;  // of the file under way: its profile's description, left as stored
     FailureReason reason = FailureReason::kCannotDecode;
     std::string detail;
+    std::string note;  // of the file under way, for its report when nothing failed
 };
 
 // Once the run is cancelled (an interrupt), the files under way have this
@@ -43,6 +46,7 @@ struct SharedRun {
     const CliPlan* plan = nullptr;
     const ConversionJob* runJob = nullptr;
     bool update = false;
+    bool dryRun = false;
     CliReporter* reporter = nullptr;
     std::atomic<size_t> next{0};  // the next file to take, for all threads
     std::mutex endLock;
@@ -71,6 +75,18 @@ void NoteRecordOfFile(void* context, const FailureRecord& record) {
     worker->detail = record.detail;
 }
 
+// The worker's observer of notes: the line at once, the words into the report.
+void NoteOfFile(void* context, const FileNote& note) {
+    auto* worker = static_cast<Worker*>(context);
+    PrintNoteLine(worker->reporter, note);
+    worker->note = note.text;
+}
+
+// The worker's observer: the profile of the file under way, for its report line.
+void NoteProfileOfFile(void* context, const char* description) {
+    static_cast<Worker*>(context)->keptProfile = description;
+}
+
 // The picture relative to IN, on the platform's separator; IN itself for
 // one picture.
 std::string RelativePathOf(const CliPlan& plan, const PlannedFile& file) {
@@ -94,13 +110,20 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
     entry.path = RelativePathOf(*run.plan, file);
     if (built) entry.icon = PathInsideRoot(job->outputRoot, paths.outputPath);
     entry.bytes = static_cast<int64_t>(file.sizeBytes);
+    entry.planned = run.dryRun;
     if (run.update && built && IconIsUpToDate(paths)) {
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kUpToDate);
         ++job->counts.skipped;
         return entry;
     }
+    if (run.dryRun) {
+        ++job->counts.converted;  // to be converted
+        return entry;
+    }
     worker->recorded = false;
+    worker->note.clear();
+    worker->keptProfile.clear();
     const int32_t abandonedBefore = job->counts.abandoned;
     const auto start = std::chrono::steady_clock::now();
     if (run.plan->singleFile) {
@@ -115,10 +138,13 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         return entry;
     }
     entry.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    entry.profile = worker->keptProfile;
     if (worker->recorded) {
         entry.reason = &ReasonOf(worker->reason);
         entry.status = StatusOf(*entry.reason);
         entry.detail = worker->detail;
+    } else {
+        entry.detail = worker->note;
     }
     return entry;
 }
@@ -128,6 +154,8 @@ void AddCounts(RunCounts* total, const RunCounts& part) {
     total->failed += part.failed;
     total->skipped += part.skipped;
     total->abandoned += part.abandoned;
+    total->deleted += part.deleted;
+    total->keptProfiles += part.keptProfiles;
 }
 
 void RunWorker(SharedRun* run, Worker* worker) {
@@ -166,18 +194,23 @@ void EndWatch(SharedRun* run, std::thread* watcher) {
 
 }  // namespace
 
-void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter) {
-    const size_t threadCount = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(jobs), plan.files.size()));
+void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter) {
+    // A dry run's lines come in the plan's order.
+    const size_t jobs = options.dryRun ? 1 : static_cast<size_t>(options.jobs);
+    const size_t threadCount = std::max<size_t>(1, std::min<size_t>(jobs, plan.files.size()));
     SharedRun run;
     run.plan = &plan;
     run.runJob = runJob;
-    run.update = update;
+    run.update = options.update;
+    run.dryRun = options.dryRun;
     run.reporter = reporter;
     std::vector<Worker> workers(threadCount);
     for (size_t i = 0; i < threadCount; ++i) {
         Worker& worker = workers[i];
         CopyRunSettings(*runJob, &worker.job);
         worker.job.observer.recordFailure = NoteRecordOfFile;
+        worker.job.observer.noteFile = NoteOfFile;
+        worker.job.observer.keptProfile = NoteProfileOfFile;
         worker.job.observer.context = &worker;
         worker.thread = i;
         worker.reporter = reporter;
@@ -208,4 +241,31 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, 
     for (std::thread& thread : threads) thread.join();
     EndWatch(&run, &watcher);
     for (const Worker& worker : workers) AddCounts(&runJob->counts, worker.job.counts);
+}
+
+void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter) {
+    for (const Deletion& deletion : deletions) {
+        if (runJob->cancel.load() != 0) break;
+        char path[kMaxPath];
+        if (!JoinPath(path, runJob->outputRoot, deletion.relativePath.c_str())) continue;  // found, so it fits
+        ReportEntry entry;
+        entry.path = deletion.relativePath;
+        entry.planned = dryRun;
+        entry.reason = &ReasonOf(deletion.folder ? FailureReason::kFolderGone : FailureReason::kPictureGone);
+        FileError error;
+        if (!dryRun && !DeletePath(path, deletion.folder, &error)) {
+            const std::string why = FileErrorText(error);
+            FailureRecord record;
+            record.reason = FailureReason::kCannotDelete;
+            record.path = entry.path.c_str();
+            record.shownPath = path;
+            record.detail = why.c_str();
+            PrintFailureLine(reporter, record);
+            entry.reason = &ReasonOf(FailureReason::kCannotDelete);
+            entry.detail = why;
+        }
+        entry.status = StatusOf(*entry.reason);
+        ++(entry.status == FileStatus::kDeleted ? runJob->counts.deleted : runJob->counts.failed);
+        NoteDeletion(reporter, path, entry);
+    }
 }

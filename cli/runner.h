@@ -3,6 +3,9 @@
 // owns is shared. The output does not depend on N.
 #pragma once
 
+#include <vector>
+
+#include "cli/orphans.h"
 #include "cli/plan.h"
 #include "cli/reporter.h"
 #include "batch/conversion_job.h"
@@ -11,5 +14,12 @@
 // them). runJob holds the roots and the mode, and its cancel, once set,
 // stops every thread before its next file; its counts take in those of every
 // file. With update, a file whose icon exists and is not older than the
-// picture is skipped.
-void RunPlan(const CliPlan& plan, ConversionJob* runJob, bool update, int jobs, CliReporter* reporter);
+// picture is skipped. A dry run, on one thread, tells each file's fate as
+// planned and converts none; its counts are what the run would do.
+void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter);
+
+// Removes what --delete found (deletions as FindDeletions gives them, below
+// runJob's output root), each told to the reporter and counted in runJob's
+// counts; a dry run removes nothing and tells each as planned. Stops once
+// runJob's cancel is set.
+void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter);

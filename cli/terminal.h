@@ -7,9 +7,14 @@
 // True when stream is a terminal (a console window on Windows).
 bool IsTerminal(FILE* stream);
 
-// Columns of the terminal behind stdout as it is now; 0 when it cannot be told.
-int TerminalColumns();
+// Columns of the terminal behind stream (stdout or stderr) as it is now; 0
+// when it cannot be told.
+int TerminalColumns(FILE* stream);
 
 // Standard input read byte for byte from now on: no line-end translation and
 // no end at Ctrl-Z on Windows, so that a NUL-separated list arrives whole.
 void UseBinaryStdin();
+
+// Standard output written byte for byte from now on: no '\r' put before
+// each line end on Windows, so that a report written there is the file's bytes.
+void UseBinaryStdout();

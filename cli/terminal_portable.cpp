@@ -5,10 +5,11 @@
 
 bool IsTerminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
 
-int TerminalColumns() {
+int TerminalColumns(FILE* stream) {
     winsize size = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
 }
 
 void UseBinaryStdin() {}
+void UseBinaryStdout() {}

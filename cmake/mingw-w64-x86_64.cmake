@@ -9,7 +9,18 @@ set(CMAKE_C_COMPILER ${TILEMINT_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TILEMINT_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TILEMINT_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${TILEMINT_MINGW_TRIPLE})
+# The static libjpeg-turbo and Little CMS of the portable imaging, which
+# tools/setup-mingw-libraries.sh builds into this prefix; pkg-config reads
+# their .pc files and no host ones.
+if(DEFINED ENV{TILEMINT_MINGW_CACHE})
+  set(TILEMINT_MINGW_PREFIX $ENV{TILEMINT_MINGW_CACHE}/prefix)
+else()
+  set(TILEMINT_MINGW_PREFIX $ENV{HOME}/.cache/tilemint-mingw/prefix)
+endif()
+set(ENV{PKG_CONFIG_LIBDIR} ${TILEMINT_MINGW_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TILEMINT_MINGW_TRIPLE} ${TILEMINT_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -2,7 +2,8 @@
 # build. The Windows build makes a .zip that holds the programs at its top
 # beside the README and the licences; the Linux build makes a .deb laid out as
 # Debian's own tools lay one out (program, gzipped man page, docs with a
-# copyright file). Included after app/ and cli/, whose targets it installs.
+# copyright file, the shells' completions). Included after app/ and cli/, whose
+# targets and files it installs.
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_NAME Tilemint)
@@ -43,6 +44,12 @@ else()
   set(TILEMINT_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tilemint)
   install(TARGETS tilemint-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(DIRECTORY samples DESTINATION ${TILEMINT_DOC_DIR}/examples)
+  # Where Debian's bash-completion, zsh and fish look for a command's completion.
+  install(FILES ${TILEMINT_COMPLETIONS_DIR}/tilemint-cli
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+  install(FILES ${TILEMINT_COMPLETIONS_DIR}/_tilemint-cli DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+  install(FILES ${TILEMINT_COMPLETIONS_DIR}/tilemint-cli.fish
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_NAME tilemint)

@@ -151,12 +151,23 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
         if (picture.failure == DecodeFailure::kAbandoned) {
             ++job->counts.abandoned;  // the run was stopped, the file is not at fault
         } else {
-            RecordFailureOf(job, ReasonOfDecode(picture.failure), paths.inputPath);
+            RecordFailureOf(job, ReasonOfDecode(picture.failure), paths.inputPath, picture.detail);
         }
         ReleasePicture(&picture);
         return;
     }
 
+    if (*picture.note != '\0') {
+        FileNote note;
+        note.path = PathInsideRoot(job->inputRoot, paths.inputPath);
+        note.shownPath = paths.inputPath;
+        note.text = picture.note;
+        TellNote(job->observer, note);
+    }
+    if (picture.keptProfile[0] != '\0') {
+        ++job->counts.keptProfiles;
+        TellKeptProfile(job->observer, picture.keptProfile);
+    }
     IconImageSet set;
     const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
     StoreIcon(paths, rendered, pictureTime, &set, job);

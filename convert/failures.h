@@ -34,10 +34,14 @@ enum class FailureReason : uint8_t {
     kNoWorker,
     kImagingUnavailable,
     kNameOutsideCodePage,
+    kCannotDelete,
+    kPictureGone,
+    kFolderGone,
 };
 
-// Whether a record counts as a failure of the run or as a file passed over.
-enum class FailureKind : uint8_t { kFailed, kSkipped };
+// Whether a record counts as a failure of the run, as a file passed over, or
+// says why the command line's --delete removed a file or folder of OUT.
+enum class FailureKind : uint8_t { kFailed, kSkipped, kDeleted };
 
 struct ReasonEntry {
     FailureReason reason;
@@ -81,8 +85,13 @@ constexpr ReasonEntry kReasons[] = {
     // A name that the ANSI code page cannot hold: a path made from it would
     // name another file, or none.
     {FailureReason::kNameOutsideCodePage, FailureKind::kFailed, "name outside the code page", "名前に扱えない文字があります", ": "},
+    {FailureReason::kCannotDelete, FailureKind::kFailed, "cannot delete", "削除できません", ": "},
+    // An icon of OUT whose picture IN no longer has.
+    {FailureReason::kPictureGone, FailureKind::kDeleted, "picture gone", "画像がなくなりました", ": "},
+    // A folder of OUT left empty by that, which IN no longer has.
+    {FailureReason::kFolderGone, FailureKind::kDeleted, "folder gone", "フォルダがなくなりました", ": "},
 };
-static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kNameOutsideCodePage) + 1,
+static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kFolderGone) + 1,
               "one row for every reason");
 
 constexpr bool RowsInReasonOrder() {

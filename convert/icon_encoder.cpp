@@ -55,6 +55,12 @@ void PutDirectoryEntry(uint8_t* entry, int32_t width, int32_t height, int bitsPe
     PutU32LE(entry + kEntryBytesInRes, static_cast<uint32_t>(blockBytes));
 }
 
+void PutIconDir(uint8_t* at) {
+    PutU16LE(at, 0);
+    PutU16LE(at + 2, 1);  // an icon, not a cursor
+    PutU16LE(at + 4, static_cast<uint32_t>(kIconSlotCount));
+}
+
 bool WriteToFile(void* context, const uint8_t* data, size_t size) {
     return size == 0 || fwrite(data, 1, size, static_cast<FILE*>(context)) == size;
 }
@@ -85,7 +91,7 @@ bool EncodeIconSlot(size_t slot, const RenderedSide& rendered, const DrawingCont
     const size_t headerBytes = kDibHeaderSize + ColourTableBytes(bitsPerPixel);
     const size_t xorBytes = DibRowBytes(width, bitsPerPixel) * static_cast<size_t>(height);
     const size_t maskBytes = DibRowBytes(width, 1) * static_cast<size_t>(height);  // 1 bit a pixel
-    const size_t blockBytes = headerBytes + xorBytes + maskBytes;
+    const size_t blockBytes = SlotBlockBytes(width, height, bitsPerPixel);
 
     std::vector<uint8_t> bits(xorBytes);
     const bool fetched =
@@ -124,10 +130,31 @@ void FixImageOffsets(IconImageSet* set) {
     }
 }
 
+size_t SlotBlockBytes(int32_t width, int32_t height, int bitsPerPixel) {
+    const auto rows = static_cast<size_t>(height);
+    return kDibHeaderSize + ColourTableBytes(bitsPerPixel) + DibRowBytes(width, bitsPerPixel) * rows +
+           DibRowBytes(width, 1) * rows;
+}
+
+bool IsOwnIconLayout(const uint8_t* head, size_t headBytes, uint64_t fileBytes) {
+    if (fileBytes != kIconFileBytes || headBytes < kFirstImageOffset) return false;
+    uint8_t expected[kFirstImageOffset] = {};
+    PutIconDir(expected);
+    uint32_t offset = kFirstImageOffset;
+    for (size_t slot = 0; slot < kIconSlotCount; ++slot) {
+        const IconSlot& image = kIconSlots[slot];
+        uint8_t* entry = expected + kIconDirSize + slot * kIconDirEntrySize;
+        const size_t blockBytes = SlotBlockBytes(image.side, image.side, image.bitsPerPixel);
+        PutDirectoryEntry(entry, image.side, image.side, image.bitsPerPixel, blockBytes);
+        PutU32LE(entry + kEntryImageOffset, offset);
+        offset += static_cast<uint32_t>(blockBytes);
+    }
+    return offset == kIconFileBytes && memcmp(head, expected, sizeof expected) == 0;
+}
+
 bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context) {
     uint8_t iconDir[kIconDirSize] = {};
-    PutU16LE(iconDir + 2, 1);  // an icon, not a cursor
-    PutU16LE(iconDir + 4, static_cast<uint32_t>(kIconSlotCount));
+    PutIconDir(iconDir);
     bool ok = write(context, iconDir, sizeof iconDir);
     for (const std::vector<uint8_t>& entry : set.entries) ok = ok && write(context, entry.data(), entry.size());
     for (const std::vector<uint8_t>& block : set.blocks) ok = ok && write(context, block.data(), block.size());

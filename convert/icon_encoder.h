@@ -54,6 +54,21 @@ using WriteBytesFn = bool (*)(void* context, const uint8_t* data, size_t size);
 // call each (33 in all), in file order. False when a write failed.
 bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context);
 
+// Every icon this program writes is this long: the directory and the sixteen
+// images of the slot table, whatever the picture.
+constexpr uint64_t kIconFileBytes = 325638;
+
+// The bytes of one slot's image block at width x height: header, colour
+// table, XOR rows and AND mask.
+size_t SlotBlockBytes(int32_t width, int32_t height, int bitsPerPixel);
+
+// True when head, the first bytes of a file of fileBytes, begins as every
+// icon that WriteIconFile writes begins: its length, the ICONDIR and the
+// sixteen directory entries of the slot table, in their order, with their
+// sizes and offsets. So that a run may remove its own icons and never another
+// program's .ico.
+bool IsOwnIconLayout(const uint8_t* head, size_t headBytes, uint64_t fileBytes);
+
 // Fixes the offsets and writes the icon to a temporary file beside
 // outputPath, which replaces outputPath only when every write and the close
 // succeeded; otherwise the temporary file is removed and any earlier icon at

@@ -1,5 +1,6 @@
-// Who hears of a run: the status bar's two texts and each failure record, as
-// the converter and the worker hand them over, and the run's end. The window,
+// Who hears of a run: the status bar's two texts, each failure record and
+// each note of a file converted all the same, as the converter and the worker
+// hand them over, and the run's end. The window,
 // the command line and the tests each install one; nothing here knows which,
 // and nothing here formats, counts or prints.
 #pragma once
@@ -12,9 +13,19 @@ enum StatusPart : int {
     kStatusWorkerPart = 1,  // second part: "thread=%d"
 };
 
+// Something a run tells of a file that it converts all the same (an ignored
+// colour profile): the file named as a FailureRecord names it, and the words.
+struct FileNote {
+    const char* path = "";
+    const char* shownPath = "";
+    const char* text = "";
+};
+
 using RunTextFn = void (*)(void* context, int part, const char* text);
 using FailureFn = void (*)(void* context, const FailureRecord& record);
 using RunEndedFn = void (*)(void* context);
+using FileNoteFn = void (*)(void* context, const FileNote& note);
+using KeptProfileFn = void (*)(void* context, const char* description);
 
 // Called on the converting thread and synchronously, so that a text or a
 // record (with its texts) need only live until the call returns. A null
@@ -26,8 +37,15 @@ struct RunObserver {
     // the job may be gone by then.
     RunEndedFn runEnded = nullptr;
     void* context = nullptr;
+    // After context, so that the observers that hear neither need not name them.
+    FileNoteFn noteFile = nullptr;
+    // A picture converted with its embedded ICC profile left as stored, which
+    // colour management would have converted; the profile's description.
+    KeptProfileFn keptProfile = nullptr;
 };
 
 void ShowRunText(const RunObserver& observer, StatusPart part, const char* text);
 void TellFailure(const RunObserver& observer, const FailureRecord& record);
 void TellRunEnded(const RunObserver& observer);
+void TellNote(const RunObserver& observer, const FileNote& note);
+void TellKeptProfile(const RunObserver& observer, const char* description);

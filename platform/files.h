@@ -55,6 +55,10 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
 // Async-signal-safe, so that an interrupt may remove what is under way.
 void RemoveFile(const char* path);
 
+// Removes the file at path, or the folder when folder is set and it is
+// empty. False, why in *error, when it is still there.
+bool DeletePath(const char* path, bool folder, FileError* error);
+
 // Sets the last modification time of the file at path to nanoseconds since
 // 1970 (as FileModifiedNanoseconds of platform/paths.h reads it), kept as
 // finely as its file system keeps times; the access time stays. False when

@@ -13,9 +13,26 @@
 #include "platform/decode_policy.h"
 #include "platform/geometry.h"
 
+// Room for a decoder's words on a failure: libjpeg's messages take at most
+// 200 bytes (JMSG_LENGTH_MAX), GDI+'s status far less.
+constexpr size_t kDecodeDetailBytes = 200;
+// Room for a profile's description, cut at a whole character if longer.
+constexpr size_t kProfileDescriptionBytes = 128;
+
 struct Picture {
     void* handle = nullptr;
     DecodeFailure failure = DecodeFailure::kNone;
+    // The decoder's own words for why it gave no picture, "" for none:
+    // libjpeg's message, GDI+'s status.
+    char detail[kDecodeDetailBytes] = {};
+    // Of a picture decoded without colour management whose embedded ICC
+    // profile is not sRGB's and would have been converted: the profile's
+    // description ("Adobe RGB (1998)"), "" for none.
+    char keptProfile[kProfileDescriptionBytes] = {};
+    // What the user should know of a picture decoded all the same: why its
+    // colour profile was ignored ("colour profile ignored: ..."); "" for
+    // nothing. Static text.
+    const char* note = "";
 };
 struct Canvas {
     void* handle = nullptr;
@@ -43,15 +60,11 @@ bool ImagingAvailable();
 // How a file is decoded.
 struct DecodeOptions {
     bool upright = true;  // apply the EXIF orientation tag, so that the picture stands as the camera meant it
-    // Convert the colours of an embedded ICC profile to sRGB. Honoured only
-    // where ImagingManagesColour(); elsewhere, and by default, the picture
-    // comes without colour management, its values as stored.
+    // Convert the colours of an embedded ICC profile to sRGB (the portable
+    // decoder, with Little CMS). GDI+ ignores it, and by default the
+    // picture comes without colour management, its values as stored.
     bool manageColour = false;
 };
-
-// Whether DecodePicture can manage colour: the portable decoder converts
-// embedded profiles with Little CMS; GDI+ decodes as stored.
-bool ImagingManagesColour();
 
 // Decodes the file at path (ANSI text), a regular file only (OpenRegularFile),
 // as options say and as the decode policy (platform/decode_policy.h) allows;

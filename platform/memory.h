@@ -1,15 +1,16 @@
-// What the memory budget needs from the system: whether this build's decodes
-// are budgeted at all, giving back the free memory a thread's allocator
-// keeps, and the memory limit the task was given. Nothing here counts; the
-// budget (memory_budget.h) does.
+// What the memory budget needs from the system: keeping and giving back the
+// free memory a thread's allocator holds, and the memory limit the task was
+// given. Nothing here counts; the budget (memory_budget.h) does, for the
+// portable decoder (GDI+ allocates out of the program's sight).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Whether this build's decodes reserve from the memory budget: the portable
-// decoder's do; GDI+ allocates out of the program's sight.
-bool DecodesAreBudgeted();
+// Has the allocator keep the large blocks that a decode frees for the
+// thread's next decode, where it would otherwise map and zero them afresh
+// for every file. The imaging calls it when it starts.
+void KeepFreedBlocksForReuse();
 
 // Gives back to the system up to bytes of the free memory that the calling
 // thread's allocator keeps for its next allocations.

@@ -59,8 +59,11 @@ bool IsFolder(const char* path);
 // folder too. False when a folder is still missing afterwards.
 bool MakeFolderPath(const char* path);
 
-// One entry of a folder listing. Folders are told by kAttributeFolder.
+// One entry of a folder listing. Folders are told by kAttributeFolder (a
+// link to a folder is one too), links by kAttributeLink (a symbolic link; on
+// Windows any reparse point, a junction among them).
 constexpr uint32_t kAttributeFolder = 0x10;
+constexpr uint32_t kAttributeLink = 0x400;
 struct FolderEntry {
     uint32_t attributes = 0;
     uint64_t sizeBytes = 0;  // of a file; the listing has it without a further call

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The README's Slurm recipe, run for real on this machine: a one-node Slurm
-# (Debian's slurm-wlm and munge, every file in a temporary folder, on ports
-# of its own), an array job of 4 tasks that each convert their share of a
+# (Debian's slurm-wlm and munge, every file in a folder of its own under
+# $TMPDIR, on two ports that no one listens on when it starts, so that it can
+# share a machine with other runs of it and with a real Slurm), an array job of 4 tasks that each convert their share of a
 # tree of the sample photos with --shard $SLURM_ARRAY_TASK_ID/
 # $SLURM_ARRAY_TASK_COUNT, each writing its report beside the icons, then the
 # tree checked against one whole run and the reports against the pictures.
@@ -20,7 +21,7 @@ cli=$(cd "$(dirname "${TILEMINT_CLI:-build/linux/cli/tilemint-cli}")" && pwd)/$(
 [ "$(id -u)" -eq 0 ] || { echo "slurm-demo: run it as root" >&2; exit 1; }
 sh tools/install-packages.sh slurm-demo slurm-wlm munge jq
 
-work=$(mktemp -d /tmp/tilemint-slurm.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tilemint-slurm.XXXXXX")
 pids=""
 stop() {
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
@@ -51,14 +52,38 @@ munged --foreground --force --socket="$work/munge/munge.socket" --key-file="$wor
     >"$work/log/munged.out" 2>&1 &
 pids="$pids $!"
 
+# Two TCP ports that no socket on this machine is bound to now (the kernel's
+# tables, in hex, in /proc/net/tcp and tcp6), from a random start in the range
+# below the kernel's own for outgoing connections.
+free_ports() {
+    awk -v start="$(od -An -N2 -tu2 /dev/urandom)" '
+        function hex(text,    value, i) {
+            value = 0
+            for (i = 1; i <= length(text); i++) value = value * 16 + index("0123456789ABCDEF", substr(text, i, 1)) - 1
+            return value
+        }
+        FNR > 1 { split($2, local, ":"); taken[hex(local[2])] = 1 }
+        END {
+            found = 0
+            for (i = 0; i < 22000 && found < 2; i++) {
+                port = 10000 + (start + i) % 22000
+                if (!(port in taken)) { printf "%d ", port; found++ }
+            }
+        }' /proc/net/tcp /proc/net/tcp6
+}
+set -- $(free_ports)
+[ $# -eq 2 ] || { echo "slurm-demo: no two free ports found" >&2; exit 1; }
+controllerPort=$1
+nodePort=$2
+
 node=$(hostname -s)
 cores=$(nproc)
 memoryMiB=$(awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo)
 cat >"$work/slurm.conf" <<EOF
 ClusterName=tilemint-demo
 SlurmctldHost=$node(127.0.0.1)
-SlurmctldPort=16817
-SlurmdPort=16818
+SlurmctldPort=$controllerPort
+SlurmdPort=$nodePort
 AuthType=auth/munge
 AuthInfo=socket=$work/munge/munge.socket
 CredType=cred/munge

@@ -3,8 +3,9 @@
 # two builds that tools/test.sh has built, and they are opened the way a
 # user's tools open them. The .deb: its control fields, its files, the
 # program run from the unpacked tree, the man page rendered by man, the docs.
-# The .zip: its files and tilemint-cli.exe run from the unpacked folder under
-# Wine, in the Windows build's prefix.
+# The .zip: its files, the DLLs its programs import (the system's alone, so
+# that they run on a Windows with nothing installed), and tilemint-cli.exe run
+# from the unpacked folder under Wine, in the Windows build's prefix.
 #   tools/test-packages.sh [LINUX_BUILD_DIR WINDOWS_BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
@@ -41,6 +42,16 @@ size_is() { same_text "$(wc -c <"$1" | tr -d ' ')" "$2"; }
 described() { grep -qx 'Description: [^ ].*' "$1" && grep -qx ' [^ ].*' "$1"; }
 # gzip -9n as Debian's tools run it: no name and no time in the header.
 debian_gzip() { gzip -t "$1" && same_text "$(od -An -tx1 -N8 "$1" | tr -d ' ')" 1f8b080000000000; }
+# The DLLs that every Windows has, which a program of the .zip may import;
+# the program must import some (an import table that could not be read is
+# no pass).
+system_dlls="advapi32.dll comctl32.dll gdi32.dll gdiplus.dll kernel32.dll msvcrt.dll ole32.dll
+    shell32.dll shlwapi.dll user32.dll"
+imports_only_system_dlls() {
+    x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' >"$work/imports"
+    printf '%s\n' $system_dlls | grep -vxF -f - "$work/imports" >"$work/other-imports" || true
+    [ -s "$work/imports" ] && is_empty "$work/other-imports"
+}
 # The files below a folder, one relative path a line, sorted.
 files_below() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
 
@@ -75,11 +86,13 @@ check_deb() {
     doc=usr/share/doc/tilemint
     {
         printf '%s\n' usr/bin/tilemint-cli usr/share/man/man1/tilemint-cli.1.gz \
-            $doc/README.md.gz $doc/changelog.Debian.gz $doc/copyright
+            $doc/README.md.gz $doc/changelog.Debian.gz $doc/copyright \
+            usr/share/bash-completion/completions/tilemint-cli usr/share/zsh/vendor-completions/_tilemint-cli \
+            usr/share/fish/vendor_completions.d/tilemint-cli.fish
         files_below samples | sed "s|^|$doc/examples/samples/|"
     } | LC_ALL=C sort >"$work/deb-expected"
     files_below "$root" >"$work/deb-files"
-    check "the .deb holds the program, the man page, the docs and the samples" \
+    check "the .deb holds the program, the man page, the completions, the docs and the samples" \
         same_file "$work/deb-files" "$work/deb-expected"
 
     check "tilemint-cli --version from the .deb" \
@@ -89,6 +102,10 @@ check_deb() {
     "$root/usr/bin/tilemint-cli" --quiet --color-manage "$root/$doc/examples/samples/Storm.jpg" "$work/managed.ico" || true
     check "tilemint-cli --color-manage from the .deb leaves an untagged sample's icon as it is" \
         same_file "$work/managed.ico" "$work/Storm.ico"
+
+    bash -c ". '$root/usr/share/bash-completion/completions/tilemint-cli' && complete -p tilemint-cli" \
+        >"$work/bash-complete" 2>&1 || true
+    check "bash loads the packaged completion" has_text "$work/bash-complete" "_tilemint_cli"
 
     man=$root/usr/share/man/man1/tilemint-cli.1.gz
     check "the man page is gzipped as Debian's tools do" debian_gzip "$man"
@@ -134,10 +151,18 @@ check_zip() {
         check "Tilemint.exe is a program of the GUI subsystem" \
             grep -q '^Subsystem[[:space:]]*00000002' "$work/window-headers"
     fi
+    for program in tilemint-cli.exe Tilemint.exe; do
+        [ -f "$work/zip/$name/$program" ] || continue
+        check "$program imports only the system's DLLs" imports_only_system_dlls "$work/zip/$name/$program"
+    done
     sh tools/wine-run.sh --prefix "$prefix" "$work/zip/$name/tilemint-cli.exe" --version \
         >"$work/wine-version" 2>&1 || true
     check "tilemint-cli.exe --version from the .zip under Wine" \
         same_text "$(tr -d '\r' <"$work/wine-version")" "tilemint-cli $version"
+    sh tools/wine-run.sh --prefix "$prefix" "$work/zip/$name/tilemint-cli.exe" --quiet \
+        "Z:$work/zip/$name/samples/Storm.jpg" "Z:$work/zip-Storm.ico" >"$work/wine-convert" 2>&1 || true
+    check "tilemint-cli.exe from the .zip makes the .deb's icon of a shipped sample" \
+        same_file "$work/zip-Storm.ico" "$work/Storm.ico"
 }
 
 sh tools/setup-linux.sh

@@ -45,12 +45,15 @@ struct DecodeState {
     bool headerRead = false;  // APP1 and APP2 markers after the header no longer count
     bool exifSeen = false;
     int orientation = 1;
-    ProfileChunks profileChunks;   // the header's ICC profile, gathered when colour is managed
-    std::vector<uint8_t> profile;  // made of them once the header is read
+    ProfileChunks profileChunks;   // the header's ICC profile
+    std::vector<uint8_t> profile;  // made of them once the header is read; kept only when colour is managed
+    ProfileProblem profileProblem = ProfileProblem::kNone;  // why it was ignored
+    char keptProfile[kProfileDescriptionBytes] = {};  // unmanaged: the description of a profile left as stored
     uint8_t marker[kMaxMarkerBytes];
     size_t neededBytes = 0;  // the header's estimate
     size_t reservedBytes = 0;
     DecodeFailure failure = DecodeFailure::kUnreadable;
+    char message[JMSG_LENGTH_MAX] = {};  // libjpeg's words for the error or warning that ended the decode
     std::unique_ptr<DecodedPicture> decoded;
 
     // A thread's decompressor lives as long as the thread; this frees it then.

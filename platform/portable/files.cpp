@@ -101,6 +101,12 @@ void RemoveFile(const char* path) {
     unlink(path);
 }
 
+bool DeletePath(const char* path, bool folder, FileError* error) {
+    if ((folder ? rmdir(path) : unlink(path)) == 0) return true;
+    *error = FileErrorOf(errno);
+    return false;
+}
+
 bool SetFileModifiedNanoseconds(const char* path, int64_t nanoseconds) {
     constexpr int64_t kNanosecondsPerSecond = 1000000000;
     int64_t seconds = nanoseconds / kNanosecondsPerSecond;

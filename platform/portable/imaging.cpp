@@ -6,12 +6,12 @@
 // keeps its working memory from file to file.
 #include <algorithm>
 #include <cstring>
-#include <malloc.h>
 
 #include <memory>
 #include <vector>
 
 #include "platform/imaging.h"
+#include "platform/memory.h"
 #include "platform/pixels/palette.h"
 #include "platform/pixels/resampler.h"
 #include "platform/portable/jpeg_decoder.h"
@@ -125,21 +125,9 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
 
 }  // namespace
 
-// Large blocks (libjpeg's coefficients, a decoded picture) stay in the heap
-// when freed, for the next file to reuse, instead of going back to the
-// system, which maps and zeroes them afresh for every file (four thousand
-// page faults a photo). Blocks beyond 64 MiB (the coefficients of a
-// progressive photo of 30 megapixels and more) still do. The memory budget
-// counts what a thread keeps as that thread's, and has it given back
-// (ReturnFreedMemory) when another decode waits for the room.
-void StartImaging() {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
-}
+void StartImaging() { KeepFreedBlocksForReuse(); }
 void StopImaging() {}
 bool ImagingAvailable() { return true; }
-
-bool ImagingManagesColour() { return true; }
 
 void MeasurePicture(const Picture& picture, int32_t* width, int32_t* height) {
     const DecodedPicture* decoded = PictureOf(picture);

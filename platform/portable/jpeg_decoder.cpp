@@ -12,6 +12,7 @@
 #include "platform/portable/decode_state.h"
 #include "platform/portable/jpeg_source.h"
 #include "platform/portable/orientation.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -50,10 +51,17 @@ extern "C" {
     std::longjmp(reinterpret_cast<JpegErrors*>(jpeg->err)->exit, 1);
 }
 
+// libjpeg's own error: its words are kept for the failure's detail.
+[[noreturn]] void OnLibjpegError(j_common_ptr jpeg) {
+    auto* state = static_cast<DecodeState*>(jpeg->client_data);
+    if (state != nullptr) (*jpeg->err->format_message)(jpeg, state->message);
+    OnJpegError(jpeg);
+}
+
 // Any warning (truncated or corrupt data) fails the decode: a half-grey
 // picture is not a picture. Trace messages (level 0 and up) are dropped.
 void OnJpegMessage(j_common_ptr jpeg, int level) {
-    if (level < 0) OnJpegError(jpeg);
+    if (level < 0) OnLibjpegError(jpeg);
 }
 
 // libjpeg's progress monitor, between scans and rows.
@@ -69,15 +77,15 @@ void CheckAbandoned(j_common_ptr jpeg) {
 bool RunDecode(DecodeState* state, const JpegInput& input) {
     jpeg_decompress_struct* jpeg = &state->jpeg;
     jpeg->err = jpeg_std_error(&state->errors.manager);
-    state->errors.manager.error_exit = OnJpegError;
+    state->errors.manager.error_exit = OnLibjpegError;
     state->errors.manager.emit_message = OnJpegMessage;
     if (setjmp(state->errors.exit) != 0) return false;
     if (!state->created) {
+        jpeg->client_data = state;  // before: creating keeps it, and its errors need it
         jpeg_create_decompress(jpeg);
         state->created = true;
         // Beyond the estimate, libjpeg's own limit for its whole-picture buffers.
         jpeg->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
-        jpeg->client_data = state;
         state->progress.progress_monitor = CheckAbandoned;
         jpeg->progress = &state->progress;
         SetMarkerReaders(state);
@@ -85,7 +93,10 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     SetSource(state, input);
     if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
     state->headerRead = true;
-    state->profile = AssembleProfile(state->profileChunks);
+    state->profile = AssembleProfile(state->profileChunks, &state->profileProblem);
+    state->profileChunks = ProfileChunks{};
+    // Without colour management the profile is only described: none is ignored.
+    if (!state->manageColour) state->profileProblem = ProfileProblem::kNone;
     const DecodeFailure planned = PlanDecode(jpeg, NeedsTurning(state->orientation),
                                              ProfileWorkingBytes(state->profile.size()), &state->neededBytes);
     if (planned != DecodeFailure::kNone) {
@@ -98,6 +109,13 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     ReserveMemory(state->neededBytes);
     state->reservedBytes = state->neededBytes;
     FollowVerdict(state, JudgeAbandoned());
+    if (!state->manageColour) {
+        // Told, not converted: described within the reservation, which
+        // counted it, then dropped.
+        DescribeConvertibleProfile(state->profile, StoredColoursOf(*jpeg), state->keptProfile,
+                                   sizeof state->keptProfile);
+        state->profile = {};
+    }
     state->decoded = std::make_unique<DecodedPicture>();
     DecodedPicture& decoded = *state->decoded;
     decoded.width = static_cast<int32_t>(jpeg->image_width);
@@ -116,8 +134,9 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     // With its last row the picture is whole: what follows in the file (the
     // end marker, or gigabytes of padding without one) is not read.
     // At the DCT scale decoded, before the picture is turned upright.
-    const bool converted = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
-    if (!converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
+    const ColourConversion colour = ConvertToSrgb(state->profile, StoredColoursOf(*jpeg), &pixels);
+    if (colour.problem != ProfileProblem::kNone) state->profileProblem = colour.problem;
+    if (!colour.converted && jpeg->out_color_space == JCS_CMYK) CmykToBgra(&pixels.bgra, jpeg->saw_Adobe_marker != 0);
     return true;
 }
 
@@ -140,6 +159,8 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
     state->neededBytes = 0;
     state->reservedBytes = 0;
     state->failure = DecodeFailure::kUnreadable;
+    state->message[0] = '\0';
+    state->keptProfile[0] = '\0';
     state->walk = MarkerWalk{};
     state->decoded.reset();
     const bool decodedOk = RunDecode(state, input);
@@ -149,6 +170,11 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
     state->profile = {};
     Picture picture;
     picture.failure = state->failure;
+    picture.note = ProfileNote(state->profileProblem);
+    state->profileProblem = ProfileProblem::kNone;
+    if (!decodedOk && state->failure == DecodeFailure::kUnreadable) {
+        CopyText(picture.detail, sizeof picture.detail, state->message);
+    }
     if (decodedOk) {
         DecodedPicture* decoded = state->decoded.get();
         if (NeedsTurning(state->orientation) && TurnUpright(&decoded->pixels, state->orientation)) {
@@ -159,6 +185,7 @@ Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptio
         state->reservedBytes -= std::min(state->reservedBytes, decoded->reservedBytes);
         picture.handle = state->decoded.release();
         picture.failure = DecodeFailure::kNone;
+        CopyText(picture.keptProfile, sizeof picture.keptProfile, state->keptProfile);
     }
     state->decoded.reset();  // a failed decode's pixels are freed before their bytes are released
     ReleaseMemory(state->reservedBytes);

@@ -80,12 +80,13 @@ boolean ReadApp1Marker(j_decompress_ptr jpeg) {
     return TRUE;
 }
 
-// APP2: the header's ICC_PROFILE chunks, kept (up to kMaxProfileBytes) only
-// when colour is managed. libjpeg's own jpeg_save_markers would keep every
-// APP2 marker of the file whole, however many.
+// APP2: the header's ICC_PROFILE chunks, kept up to kMaxProfileBytes: to be
+// converted when colour is managed, else described when it would have been.
+// libjpeg's own jpeg_save_markers would keep every APP2 marker of the file
+// whole, however many.
 boolean ReadApp2Marker(j_decompress_ptr jpeg) {
     DecodeState* state = static_cast<DecodeState*>(jpeg->client_data);
-    const bool wanted = state->manageColour && !state->headerRead;
+    const bool wanted = !state->headerRead;
     const size_t kept = ReadMarkerData(state, wanted);
     if (wanted) AddProfileChunk(&state->profileChunks, state->marker, kept);
     return TRUE;

@@ -2,6 +2,7 @@
 // what a thread's heap keeps, and the memory limits of the process's cgroups.
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -49,7 +50,17 @@ std::string ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
-bool DecodesAreBudgeted() { return true; }
+// Large blocks (libjpeg's coefficients, a decoded picture) stay in the heap
+// when freed, for the next file to reuse, instead of going back to the
+// system, which maps and zeroes them afresh for every file (four thousand
+// page faults a photo). Blocks beyond 64 MiB (the coefficients of a
+// progressive photo of 30 megapixels and more) still do. The memory budget
+// counts what a thread keeps as that thread's, and has it given back
+// (ReturnFreedMemory) when another decode waits for the room.
+void KeepFreedBlocksForReuse() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
 
 void ReturnFreedMemory(size_t bytes) {
     std::vector<void*> blocks;

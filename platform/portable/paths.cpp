@@ -59,9 +59,11 @@ bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
         if (!everything && !MatchesPattern(state->pattern.c_str(), found->d_name)) continue;
         if (strlen(found->d_name) >= kMaxName) continue;  // no such name on this system
         struct stat info {};
+        const bool link = fstatat(dirfd(state->folder), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(info.st_mode);
         // Links are followed: a link to a folder lists as a folder.
         const bool known = fstatat(dirfd(state->folder), found->d_name, &info, 0) == 0;
-        entry->attributes = known && S_ISDIR(info.st_mode) ? kAttributeFolder : 0;
+        entry->attributes = (known && S_ISDIR(info.st_mode) ? kAttributeFolder : 0) | (link ? kAttributeLink : 0);
         entry->sizeBytes = known ? static_cast<uint64_t>(info.st_size) : 0;
         CopyText(entry->name, sizeof entry->name, found->d_name);
         return true;

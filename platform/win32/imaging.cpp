@@ -17,6 +17,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/paths.h"
+#include "platform/text.h"
+
 namespace gdip = Gdiplus::DllExports;
 
 namespace {
@@ -29,6 +32,25 @@ std::atomic<ULONG_PTR> gdiplusToken{0};
 // turns. The window converts on one thread and never waits here; the
 // command line's threads still overlap everything else a conversion does.
 std::mutex gdiplusTurn;
+
+// --- Why a decode failed ---
+
+// GDI+'s names for its statuses, by number (gdiplustypes.h).
+constexpr const char* kStatusNames[] = {
+    "Ok",           "GenericError",       "InvalidParameter",   "OutOfMemory",
+    "ObjectBusy",   "InsufficientBuffer", "NotImplemented",     "Win32Error",
+    "WrongState",   "Aborted",            "FileNotFound",       "ValueOverflow",
+    "AccessDenied", "UnknownImageFormat", "FontFamilyNotFound", "FontStyleNotFound",
+    "NotTrueTypeFont", "UnsupportedGdiplusVersion", "GdiplusNotInitialized", "PropertyNotFound",
+    "PropertyNotSupported", "ProfileNotFound",
+};
+
+// "GDI+ status 2 (InvalidParameter)", GDI+'s own word for why.
+void DescribeStatus(Gdiplus::GpStatus status, Picture* picture) {
+    const auto number = static_cast<size_t>(status);
+    const char* name = number < std::size(kStatusNames) ? kStatusNames[number] : "unknown";
+    std::snprintf(picture->detail, sizeof picture->detail, "GDI+ status %u (%s)", static_cast<unsigned>(number), name);
+}
 
 // --- Orientation ---
 
@@ -163,8 +185,6 @@ bool ImagingAvailable() {
     return gdiplusToken.load() != 0;
 }
 
-bool ImagingManagesColour() { return false; }
-
 Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
     // GDI+ would allocate a frame of any size its header asks for, decodes a
@@ -176,6 +196,11 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     if (file == nullptr) return picture;
     picture.failure = JudgeWholeFile(file);
     fclose(file);
+    if (picture.failure == DecodeFailure::kUnreadable) {
+        // The walk's verdict, before GDI+ would decode the missing rest as grey.
+        const char* why = FileSizeBytes(path) == 0 ? "empty file" : "the file ends before its end-of-image marker";
+        CopyText(picture.detail, sizeof picture.detail, why);
+    }
     if (picture.failure != DecodeFailure::kNone) return picture;
     WCHAR widePath[MAX_PATH] = {};
     Gdiplus::GpBitmap* bitmap = nullptr;
@@ -184,9 +209,14 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     // turn past AbandonDecodes does not begin.
     picture.failure = JudgeAbandoned();
     if (picture.failure != DecodeFailure::kNone) return picture;
-    if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path, -1, widePath, MAX_PATH) == 0 ||
-        gdip::GdipCreateBitmapFromFile(widePath, &bitmap) != Gdiplus::Ok || bitmap == nullptr) {
+    if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, path, -1, widePath, MAX_PATH) == 0) {
         picture.failure = DecodeFailure::kUnreadable;
+        return picture;
+    }
+    const Gdiplus::GpStatus status = gdip::GdipCreateBitmapFromFile(widePath, &bitmap);
+    if (status != Gdiplus::Ok || bitmap == nullptr) {
+        picture.failure = DecodeFailure::kUnreadable;
+        if (status != Gdiplus::Ok) DescribeStatus(status, &picture);
         return picture;
     }
     picture.handle = bitmap;

@@ -6,6 +6,24 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cxxabi.h>
+
+namespace {
+
+// A thread's thread_local objects are destroyed, and its emulated TLS (all
+// that mingw-w64's GCC has) freed, by two winpthreads keys that run at the
+// thread's exit in the order they were made. Left alone, the TLS key comes
+// first (the first thread_local is reached before its destructor is
+// registered), so that a thread with two such objects destroys freed
+// memory and the process dies. Registering a destructor before any
+// thread_local is reached makes the destructors' key first.
+void NothingToDestroy(void*) {}
+struct DestructorsBeforeStorage {
+    DestructorsBeforeStorage() { __cxxabiv1::__cxa_thread_atexit(NothingToDestroy, nullptr, nullptr); }
+};
+const DestructorsBeforeStorage destructorsBeforeStorage;
+
+}  // namespace
 
 bool StartDetachedThread(ThreadRoutine routine, void* argument) {
     return _beginthread(routine, 0, argument) != static_cast<uintptr_t>(-1);

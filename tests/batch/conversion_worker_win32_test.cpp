@@ -64,6 +64,16 @@ std::string MakeAnsiFolders(const std::string& base, const std::vector<std::stri
 }
 
 // An input tree and the output root of a run, made by each case.
+// Failure lines cut behind "GDI+ status": which status GDI+ gives a file
+// that is no picture is its own (Wine's differs from Windows').
+std::vector<std::string> LinesUpToStatus(std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+        const size_t status = line.find("GDI+ status");
+        if (status != std::string::npos) line.resize(status + std::string("GDI+ status").size());
+    }
+    return lines;
+}
+
 struct TreeRun {
     TempFolder temp;
     std::string in = Join(temp.path, "in");
@@ -97,7 +107,8 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
              WriteText(Join(MakeAnsiFolders(run->out, {kSofuto}), icon), "an earlier icon");
          },
          {kSofuto + "\\", Join(kSofuto, icon)},
-         {Join(Join("@", kSofuto), kHyou + ".jpg") + ": " + ReasonOf(FailureReason::kCannotDecode).english}},
+         {Join(Join("@", kSofuto), kHyou + ".jpg") + ": " + ReasonOf(FailureReason::kCannotDecode).english +
+          ": GDI+ status"}},
         {"an output folder of 250 bytes, beyond the temporary names of the system",
          [](TreeRun* run) {
              run->out = run->OutputRootOf(248);
@@ -142,7 +153,7 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
         for (const std::string& failure : c.failures) {
             failures.push_back((failure[0] == '#' ? run.out : run.in) + failure.substr(1));
         }
-        EXPECT_EQ(FailureLinesOf(&recorder), failures);
+        EXPECT_EQ(LinesUpToStatus(FailureLinesOf(&recorder)), failures);
         EXPECT_EQ(TreeOf(run.out), c.tree);  // no stray folder, no temporary file
         for (const std::string& entry : c.tree) {
             if (entry.back() == '\\' || !failures.empty()) continue;

@@ -1,11 +1,14 @@
 // tilemint-cli --color-manage on photos made here from a sample: one
 // converted into Adobe-RGB-like colours with its profile embedded, as a
-// camera set to Adobe RGB writes it, beside untagged, sRGB-tagged and
-// damaged-profile ones.
+// camera set to Adobe RGB writes it, beside untagged, sRGB-tagged,
+// damaged-profile and hostile-profile ones; an ignored profile is said on
+// stderr and in the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,7 +63,7 @@ double Psnr256(const fs::path& a, const fs::path& b) {
     return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * 256 * 256 * 3 / squares);
 }
 
-TEST(CliPortableTest, ColorManage_AdobeRgbPhotoGetsItsColours_OthersKeepTheirBytes) {
+TEST(CliPortableTest, ColorManage_AdobeRgbPhotoGetsItsColours_OthersKeepTheirBytes_IgnoredProfilesSaid) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
     CopySample("nature/flowers/YellowFlower.jpg", in / "original.jpg");
@@ -73,9 +76,14 @@ TEST(CliPortableTest, ColorManage_AdobeRgbPhotoGetsItsColours_OthersKeepTheirByt
     WritePhoto(in / "adobe-untagged.jpg", adobe, {});
     WritePhoto(in / "srgb.jpg", srgb, SrgbProfile());
     WritePhoto(in / "damaged.jpg", adobe, std::vector<uint8_t>(adobeProfile.begin(), adobeProfile.begin() + 300));
+    // A table that would turn every colour into its opposite, in curves of
+    // thousands of segments, and nothing else.
+    WritePhoto(in / "float-table.jpg", adobe, WithFloatTable({}, 3, 4000));
 
     const CliResult plain = RunCli(root, Quoted(in) + " " + Quoted(root / "plain"));
-    const CliResult managed = RunCli(root, "--color-manage " + Quoted(in) + " " + Quoted(root / "managed"));
+    const fs::path report = root / "report.jsonl";
+    const CliResult managed = RunCli(
+        root, "--quiet --color-manage --report " + Quoted(report) + " " + Quoted(in) + " " + Quoted(root / "managed"));
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     ASSERT_EQ(managed.exitCode, 0) << managed.err;
     const fs::path original = root / "plain" / "original.ico";
@@ -88,6 +96,62 @@ TEST(CliPortableTest, ColorManage_AdobeRgbPhotoGetsItsColours_OthersKeepTheirByt
         SCOPED_TRACE(same);
         EXPECT_TRUE(ReadText(root / "managed" / same) == ReadText(root / "plain" / same));
     }
+    EXPECT_TRUE(ReadText(root / "managed" / "float-table.ico") == ReadText(root / "plain" / "adobe-untagged.ico"));
+
+    // Converted all the same, and said so: on stderr (even under --quiet)
+    // and as the converted file's detail.
+    struct Ignored {
+        const char* file;
+        const char* why;
+    };
+    const Ignored kIgnored[] = {
+        {"damaged.jpg", "colour profile ignored: damaged"},
+        {"float-table.jpg", "colour profile ignored: only multiProcessElement tables, which are not read"},
+    };
+    std::map<std::string, nlohmann::json> entries = ReadReport(report);
+    for (const Ignored& ignored : kIgnored) {
+        SCOPED_TRACE(ignored.file);
+        const std::string line = "tilemint-cli: " + (in / ignored.file).string() + ": " + ignored.why + "\n";
+        EXPECT_NE(managed.err.find(line), std::string::npos) << managed.err;
+        EXPECT_EQ(entries[ignored.file].value("status", ""), "converted");
+        EXPECT_EQ(entries[ignored.file].value("detail", ""), ignored.why);
+    }
+    EXPECT_EQ(entries["adobe.jpg"].count("detail"), 0u);
+    EXPECT_EQ(std::count(managed.err.begin(), managed.err.end(), '\n'), 2);
+    RemoveTree(root);
+}
+
+// Without --color-manage, the photo whose profile it would have converted is
+// named in the report by its profile's description, and the summary says
+// once how many there were and what converts them; with it, neither.
+TEST(CliPortableTest, ColorManageOff_ProfileOtherThanSrgbHintedOnceAndNamedInTheReport) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const PixelImage srgb = SamplePixels("nature/flowers/YellowFlower.jpg");
+    for (const char* adobe : {"adobe.jpg", "deeper/adobe.jpg"}) {
+        fs::create_directories((in / adobe).parent_path());
+        WritePhoto(in / adobe, srgb, AdobeLikeProfile());
+    }
+    WritePhoto(in / "srgb.jpg", srgb, SrgbProfile());
+    WritePhoto(in / "grey-profile.jpg", srgb, LinearGreyProfile());  // not the picture's colour space: ignored
+    WritePhoto(in / "untagged.jpg", srgb, {});
+    const std::string folders = Quoted(in) + " " + Quoted(root / "out");
+    const CliResult plain = RunCli(root, "--report " + Quoted(root / "plain.jsonl") + " " + folders);
+    const CliResult managed = RunCli(root, "--color-manage --report " + Quoted(root / "managed.jsonl") + " " + folders);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(managed.exitCode, 0) << managed.err;
+    const std::string hint =
+        "2 photos have a colour profile other than sRGB, left as stored; --color-manage converts them\n";
+    EXPECT_EQ(CountOf(plain.out, hint), 1u) << plain.out;
+    const size_t summary = plain.out.find("converted 5, failed 0, skipped 0, ");
+    ASSERT_NE(summary, std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find(hint), plain.out.find('\n', summary) + 1) << "under the summary: " << plain.out;
+    EXPECT_EQ(managed.out.find("colour profile"), std::string::npos) << managed.out;
+    for (const auto& [path, object] : ReadReport(root / "plain.jsonl")) {
+        EXPECT_EQ(object.value("profile", ""), path.find("adobe") != std::string::npos ? "Adobe-RGB-like" : "") << path;
+    }
+    for (const auto& [path, object] : ReadReport(root / "managed.jsonl"))
+        EXPECT_FALSE(object.contains("profile")) << path;
     RemoveTree(root);
 }
 

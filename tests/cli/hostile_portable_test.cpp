@@ -78,11 +78,16 @@ void LinkTo(const char* target, const fs::path& path) { fs::create_symlink(targe
 const std::string kLongName = "long/" + std::string(200, 'l') + ".jpg";
 
 const HostileFile kFiles[] = {
-    {"truncated.jpg", [] { std::vector<uint8_t> j = Jpeg(64, 48); j.resize(j.size() / 2); return j; }, "cannot decode"},
-    {"empty.jpg", [] { return std::vector<uint8_t>{}; }, "cannot decode"},
-    {"text.jpg", [] { return Bytes("not a picture\n"); }, "cannot decode"},
-    {"png.jpg", [] { return Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"); }, "cannot decode"},
-    {"corrupt scan.jpg", CorruptScan, "cannot decode"},
+    // With libjpeg's words for why.
+    {"truncated.jpg", [] { std::vector<uint8_t> j = Jpeg(64, 48); j.resize(j.size() / 2); return j; },
+     "cannot decode: Premature end of JPEG file"},
+    {"empty.jpg", [] { return std::vector<uint8_t>{}; }, "cannot decode: Empty input file"},
+    {"text.jpg", [] { return Bytes("not a picture\n"); }, "cannot decode: Not a JPEG file: starts with 0x6e 0x6f"},
+    {"png.jpg", [] { return Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"); },
+     "cannot decode: Not a JPEG file: starts with 0x89 0x50"},
+    {"random.jpg", [] { return Bytes("\x3A\x9F\x07\xC4\x55\x10\xEE\x02"); },
+     "cannot decode: Not a JPEG file: starts with 0x3a 0x9f"},
+    {"corrupt scan.jpg", CorruptScan, "cannot decode: Corrupt JPEG data: premature end of data segment"},
     {"one pixel.jpg", [] { return Jpeg(1, 1); }, nullptr},
     {"ten by seven.jpg", [] { return Jpeg(10, 7); }, nullptr},
     {"panorama.jpg", [] { return Jpeg(20000, 1200, JpegKind::kGrayscale); }, nullptr},

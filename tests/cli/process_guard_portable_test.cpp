@@ -135,7 +135,7 @@ TEST(CliStart, OddStandardDescriptorsOrLimits_NoTextInAnIconNoEndByAWriteNoTempF
         EXPECT_FALSE(HasTempFile(out));
         if (c.logIsStderr) {
             const std::string err = ReadText(log);
-            EXPECT_EQ(CountOf(err, ": cannot decode\n"), static_cast<size_t>(kBadPhotos)) << err.substr(0, 1000);
+            EXPECT_EQ(CountOf(err, ": cannot decode: "), static_cast<size_t>(kBadPhotos)) << err.substr(0, 1000);
             EXPECT_EQ(CountOf(err, ": cannot write: file too large\n"), c.iconsFit ? 0u : static_cast<size_t>(kPhotos));
         }
         RemoveTree(root);

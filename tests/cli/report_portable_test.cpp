@@ -1,7 +1,7 @@
 // tilemint-cli's --report end to end, on names only a Linux file system
 // holds (a newline, bytes that are not UTF-8), read back with the same JSON
-// library and with jq as the README counts failures; and a run killed
-// mid-way, whose report keeps whole lines only.
+// library and with jq as the README counts failures; a run killed mid-way,
+// whose report keeps whole lines only; and the report on standard output.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/cli_child.h"
+#include "tests/support/cli_spawn_portable.h"
 
 namespace {
 
@@ -125,6 +126,56 @@ TEST(CliReportTest, KilledMidRun_EveryLineOfTheReportIsWholeAndParses) {
     EXPECT_GE(objects.size(), 5u);
     EXPECT_LT(objects.size(), static_cast<size_t>(kFiles));
     for (const auto& object : objects) EXPECT_EQ(object.second.value("status", ""), "converted") << object.first;
+    RemoveTree(root);
+}
+
+// "--report -": the JSON Lines on stdout, read by a JSON reader and by jq;
+// progress and the summary on stderr; no file named "-".
+TEST(CliReportTest, ReportOnStdout_JsonLinesThereProgressAndSummaryOnStderr) {
+    const fs::path root = FreshTree();
+    for (const char* name : {"a.jpg", "b/c.jpg"}) CopySample("Storm.jpg", root / "in" / name);
+    WriteText(root / "in" / "bad.jpg", "not a picture");
+    const CliResult result = RunCliWithPrefix(root, "cd " + Quoted(root) + " && ", "--report - in out");
+    EXPECT_EQ(result.exitCode, 1);
+    WriteText(root / "stdout.jsonl", result.out);
+    const std::map<std::string, nlohmann::json> objects = ReadReport(root / "stdout.jsonl");
+    EXPECT_EQ(objects.size(), 3u) << result.out;
+    EXPECT_EQ(objects.at("b/c.jpg").value("status", ""), "converted");
+    EXPECT_EQ(objects.at("bad.jpg").value("status", ""), "failed");
+    const std::string counting = "cd " + Quoted(root) + " && " + Quoted(TILEMINT_CLI_PATH) +
+                                 " --report - in out2 2>/dev/null | " + kCountFailures + "> counted.txt";
+    EXPECT_EQ(ExitCodeOf(std::system(counting.c_str())), 0);
+    EXPECT_EQ(ReadText(root / "counted.txt"), "1\n");
+    EXPECT_NE(result.err.find("] in/b/c.jpg\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("converted 2, failed 1, skipped 0, "), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(root / "-"));
+    RemoveTree(root);
+}
+
+// A report reader gone (a pipe that no one reads) ends the report with one
+// message, and the icons go on.
+TEST(CliReportTest, ReportOnStdoutReaderGone_OneMessageEveryIconStillWritten) {
+    const fs::path root = FreshTree();
+    constexpr int kFiles = 8;
+    for (int i = 0; i < kFiles; ++i) CopySample("Storm.jpg", root / "in" / (std::to_string(i) + ".jpg"));
+    const std::string err = (root / "stderr.txt").string();
+    const pid_t child = cli_spawn::StartCli({"--report", "-", (root / "in").string(), (root / "out").string()}, [&err] {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(126);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);  // no reader from the start: every write fails
+        close(ends[1]);
+        cli_spawn::RedirectTo(STDERR_FILENO, err.c_str());
+    });
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(cli_spawn::WaitForEnd(child, &status));
+    EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 1") << "a report that lacks lines is no clean run";
+    const std::string text = ReadText(err);
+    EXPECT_EQ(CountOf(text, "tilemint-cli: standard output: cannot write: broken pipe\n"), 1u) << text;
+    EXPECT_EQ(CountOf(text, "tilemint-cli: "), 1u) << text;
+    EXPECT_NE(text.find("converted 8, failed 0, skipped 0, "), std::string::npos) << text;
+    EXPECT_EQ(ReadTree(root / "out").size(), static_cast<size_t>(kFiles));
     RemoveTree(root);
 }
 

@@ -28,6 +28,21 @@ ReportEntry Failed(FailureReason reason, const std::string& path) {
     return entry;
 }
 
+ReportEntry WithProfile(ReportEntry entry, const char* profile) {
+    entry.profile = profile;
+    return entry;
+}
+
+// What --delete removed from OUT, or a dry run would.
+ReportEntry Deleted(FailureReason reason, const std::string& path, bool planned) {
+    ReportEntry entry;
+    entry.path = path;
+    entry.reason = &ReasonOf(reason);
+    entry.status = StatusOf(*entry.reason);
+    entry.planned = planned;
+    return entry;
+}
+
 TEST(FormatReportLine, OneObjectALineFieldsInOrderThoseWithoutAValueLeftOut) {
     const JapanesePicture& japanese = SampleJapanesePicture();
     const std::string japanesePath = Native(japanese.folder) + kPathSeparator + japanese.fileName;
@@ -57,6 +72,12 @@ TEST(FormatReportLine, OneObjectALineFieldsInOrderThoseWithoutAValueLeftOut) {
          R"({"path":"a/link","status":"skipped","reason":"same folder as","detail":"in/b"})"},
         {"a record of the walk, failed", EntryOfRecord(sameIcon),
          R"({"path":"a/P.JPG","status":"failed","reason":"same icon as","detail":"a/P.jpg","bytes":3456})"},
+        {"converted with its profile left as stored", WithProfile(Converted("a.jpg", "a.ico"), "Adobe RGB (1998)"),
+         R"x({"path":"a.jpg","icon":"a.ico","status":"converted","ms":12,"bytes":3456,"profile":"Adobe RGB (1998)"})x"},
+        {"deleted", Deleted(FailureReason::kPictureGone, Native("a/old.ico"), false),
+         R"({"path":"a/old.ico","status":"deleted","reason":"picture gone"})"},
+        {"a dry run's", Deleted(FailureReason::kFolderGone, "a", true),
+         R"({"path":"a","status":"deleted","reason":"folder gone","planned":true})"},
         {"control bytes and quotes escaped", Converted("a\nb\x1B\t\".jpg", "x.ico"),
          R"({"path":"a\nb\u001b\t\".jpg","icon":"x.ico","status":"converted","ms":12,"bytes":3456})"},
         {"Japanese names in UTF-8", Converted(japanesePath, "x.ico"),

@@ -23,9 +23,10 @@ TEST(RunPlan, CallingThreadGivesBackWhatItsDecodesKept) {
     CliPlan plan;
     ASSERT_TRUE(PlanRun(options, &job, &plan));
     CliReporter reporter;
-    SetUpReporter(&reporter, true);
+    SetUpReporter(&reporter, true, false, false);
     ReturnKeptMemory();
-    RunPlan(plan, &job, false, 1, &reporter);
+    options.jobs = 1;
+    RunPlan(plan, &job, options, &reporter);
     EXPECT_EQ(job.counts.converted, 1);
     EXPECT_EQ(ReservedMemory(), 0u);
     EXPECT_EQ(KeptMemory(), 0u);

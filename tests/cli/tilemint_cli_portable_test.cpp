@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/cli_child.h"
 #include "tests/support/jpeg_files_portable.h"
@@ -165,6 +167,41 @@ TEST(CliPortableTest, ReadmeRecipes_FourShardsIntoOneTree_SameTreeAsOneRun) {
     RemoveTree(root);
 }
 
+// The help off a terminal fits 80 columns, and each of its examples runs as
+// it stands (its continued lines joined by the shell) in a folder that holds
+// the names it uses, with the program on PATH as an installed one is.
+TEST(CliPortableTest, Help_FitsEightyColumnsEveryExampleRuns) {
+    const fs::path root = FreshTree();
+    const CliResult help = RunCli(root, "--help");
+    ASSERT_EQ(help.exitCode, 0);
+    std::istringstream lines(help.out.substr(help.out.find("\nExamples:\n")));
+    std::vector<std::string> commands;
+    bool continued = false;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+        if (line.compare(0, 4, "    ") != 0) continue;
+        if (!continued) commands.emplace_back();
+        commands.back() += line + "\n";
+        continued = line.size() >= 2 && line.compare(line.size() - 2, 2, " \\") == 0;
+    }
+    ASSERT_EQ(commands.size(), 4u) << help.out;
+    CopySample("Storm.jpg", root / "photo.jpg");
+    CopySample("Garden.JPG", root / "Photos" / "Garden.JPG");
+    CopySample("nature/LadyBird.jpg", root / "Photos" / "nature" / "LadyBird.jpg");
+    const std::string path = "PATH=" + Quoted(fs::path(TILEMINT_CLI_PATH).parent_path()) + ":\"$PATH\" ";
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        WriteText(root / "example.sh", command);
+        const std::string run = "cd " + Quoted(root) + " && " + path + "sh example.sh > /dev/null 2>&1";
+        EXPECT_EQ(ExitCodeOf(std::system(run.c_str())), 0);
+    }
+    EXPECT_EQ(NamesOf(ReadTree(root / "Icons")), (std::vector<std::string>{"Garden.ico", "nature/LadyBird.ico"}));
+    EXPECT_EQ(ReadText(root / "photo.ico").size(), 325638u);
+    EXPECT_EQ(ReadTree(root / "Photos").size(), 2u) << "the photos as they were";
+    EXPECT_FALSE(ReadText(root / "report.jsonl").empty());
+    RemoveTree(root);
+}
+
 TEST(CliPortableTest, NamesWithControlBytes_AreQuotedOneLineEach) {
     const fs::path root = FreshTree();
     // A line end, ESC [ and the one-character CSI U+009B.
@@ -174,7 +211,8 @@ TEST(CliPortableTest, NamesWithControlBytes_AreQuotedOneLineEach) {
     const CliResult result = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "out"));
     EXPECT_EQ(result.exitCode, 1);
     const std::string quoted = "\"" + (root / "in").string() + "/two\\nlines \\033[2Jclear \\302\\2332Jclear";
-    EXPECT_EQ(result.err, "tilemint-cli: " + quoted + " bad.jpg\": cannot decode\n");
+    EXPECT_EQ(result.err,
+              "tilemint-cli: " + quoted + " bad.jpg\": cannot decode: Not a JPEG file: starts with 0x6e 0x6f\n");
     EXPECT_NE(result.out.find("] " + quoted + ".jpg\"\n"), std::string::npos) << result.out;
     for (const char* control : {"\x1B", "\xC2\x9B"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(control)));

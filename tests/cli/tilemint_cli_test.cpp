@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/memory.h"
+#include "platform/jpeg_markers.h"
 #include "platform/paths.h"
 #include "tests/support/cli_child.h"
+#include "tests/support/scan_bombs.h"
 #include "tilemint_version.h"
 
 namespace {
@@ -98,7 +99,8 @@ TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForA
         }
         for (const char* bad : kTreeBadFiles) {
             const fs::path badPath = root / "in" / fs::path(bad).make_preferred();
-            EXPECT_NE(result.err.find("tilemint-cli: " + badPath.string() + ": cannot decode\n"), std::string::npos)
+            // With the decoder's words for why, which are each backend's.
+            EXPECT_NE(result.err.find("tilemint-cli: " + badPath.string() + ": cannot decode: "), std::string::npos)
                 << result.err;
         }
         EXPECT_NE(result.out.find("converted 4, failed 3, skipped 0, "), std::string::npos) << result.out;
@@ -113,38 +115,67 @@ TEST(CliTest, Tree_GoodAndBadFiles_MirrorsGoodIconsNamesEachBadFileSameBytesForA
     RemoveTree(root);
 }
 
+// Each usage error is one line naming the program and one pointing to
+// --help, as GNU tools write them; nothing is written.
+struct UsageErrorCase {
+    const char* arguments;  // run inside the test's tree, which holds the folder "in" and the file "p.jpg"
+    const char* line;       // the first line of stderr, after "tilemint-cli: "
+};
+const UsageErrorCase kUsageErrorCases[] = {
+    {"", "missing IN and OUT"},
+    {"in", "missing OUT after 'in'"},
+    {"--jobs 0 in out", "--jobs: '0' is not a count from 1 to 256"},
+    {"-j x in out", "--jobs: 'x' is not a count from 1 to 256"},
+    {"in out --jobs", "option '--jobs' needs a value"},
+    {"--crop --shrink in out", "--crop excludes --shrink"},
+    {"--null in out", "--null requires --files-from"},
+    {"--fast in out", "unrecognized option '--fast'"},
+    {"-x in out", "unrecognized option '-x'"},
+    {"in out more", "extra operand 'more'"},
+    {"--shard 5/4 in out", "--shard: '5/4' is not K/N with 1 <= K <= N"},
+    {"--memory-budget 2GB in out", "--memory-budget: '2GB' is not a size such as 512M or 2G"},
+    // An unset variable in a script: not the current folder.
+    {"\"\" out", "IN: an empty path"},
+    {"in \"\"", "OUT: an empty path"},
+    {"--files-from \"\" in out", "--files-from: an empty path"},
+    {"--report \"\" in out", "--report: an empty path"},
+    {"--shard 1/2 p.jpg out", "p.jpg: --shard, --files-from and --delete take a folder"},
+    {"--delete p.jpg out", "p.jpg: --shard, --files-from and --delete take a folder"},
+    // A list does not say what is gone.
+    {"--delete --files-from list.txt in out", "--files-from excludes --delete"},
+};
+
 struct UsageCase {
     const char* label;
-    const char* arguments;  // run inside the test's tree, which holds the folder "in"
+    const char* arguments;  // as above
     int exitCode;
     bool onStdout;  // where the text is looked for: stdout, else stderr
     const char* text;
 };
 const UsageCase kUsageCases[] = {
-    {"no arguments", "", 2, false, "IN is required"},
-    {"no output", "in", 2, false, "OUT is required"},
-    {"no jobs", "--jobs 0 in out", 2, false, "--jobs"},
-    {"both modes", "--crop --shrink in out", 2, false, "excludes"},
-    {"unknown option", "--fast in out", 2, false, "--fast"},
-    {"bad memory budget", "--memory-budget 2GB in out", 2, false, "--memory-budget"},
     {"missing input", "missing out", 2, false, "missing: no such file or folder"},
-    // An unset variable in a script: not the current folder.
-    {"empty input", "\"\" out", 2, false, "tilemint-cli: IN is an empty path\n"},
-    {"empty output", "in \"\"", 2, false, "tilemint-cli: OUT is an empty path\n"},
-    {"empty list", "--files-from \"\" in out", 2, false, "--files-from: an empty path"},
-    {"empty report", "--report \"\" in out", 2, false, "--report: an empty path"},
-    {"version", "--version", 0, true, "tilemint-cli " TILEMINT_VERSION},
+    {"version", "--version", 0, true, "tilemint-cli " TILEMINT_VERSION "\n"},
+    {"version, short", "-V", 0, true, "tilemint-cli " TILEMINT_VERSION "\n"},
     {"help", "--help", 0, true, "--update"},
-    {"help names the report", "--help", 0, true, "--report FILE"},
+    {"help names the report", "-h", 0, true, "--report FILE"},
     {"a report that cannot be made", "--report in in out", 2, false, "tilemint-cli: in: cannot write: "},
 };
 
 TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_NothingWritten) {
     const fs::path root = FreshTree();
     fs::create_directories(root / "in");
+    WriteText(root / "p.jpg", "");
     // The arguments name the tree's folders relatively.
     const fs::path testFolder = fs::current_path();
     fs::current_path(root);
+    for (const UsageErrorCase& c : kUsageErrorCases) {
+        SCOPED_TRACE(c.arguments);
+        const CliResult result = RunCli(root, c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, "tilemint-cli: "s + c.line + "\nTry 'tilemint-cli --help'.\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(root / "out"));
+    }
     for (const UsageCase& c : kUsageCases) {
         SCOPED_TRACE(c.label);
         const CliResult result = RunCli(root, c.arguments);
@@ -156,22 +187,35 @@ TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_Nothing
     RemoveTree(root);
 }
 
-// The Linux build's decodes reserve from the budget, which the option sets;
-// the Windows build's (GDI+) do not, so there the option is refused.
-TEST(CliTest, MemoryBudget_OfferedWhereDecodesAreBudgeted) {
+// Both builds' decodes reserve from the budget, which the option sets.
+TEST(CliTest, MemoryBudget_APictureLargerThanTheBudgetDecodesAlone) {
     const fs::path root = FreshTree();
     CopySample("Storm.jpg", root / "in" / "Storm.jpg");
     const CliResult run = RunCli(root, "--memory-budget 1 " + Quoted(root / "in") + " " + Quoted(root / "out"));
     const CliResult help = RunCli(root, "--help");
-    if (DecodesAreBudgeted()) {
-        EXPECT_EQ(run.exitCode, 0) << "a picture larger than the budget is decoded alone";
-        EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
-    } else {
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("--memory-budget: not offered by the Windows build"), std::string::npos) << run.err;
-        EXPECT_FALSE(fs::exists(root / "out"));
-    }
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
     EXPECT_NE(help.out.find("--memory-budget SIZE"), std::string::npos) << help.out;
+    RemoveTree(root);
+}
+
+// Both builds decode through the decode policy: a picture past the pixel
+// limit and one past the scan limit are refused for what they are, and the
+// good picture beside them is converted.
+TEST(CliTest, PolicyLimits_TooManyPixelsAndTooManyScansRefused_TheGoodPictureConverts) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
+    const std::vector<uint8_t> scans = MakeRepeatedScans(64, 48, kMaxScans + 1);
+    const std::vector<uint8_t> huge = MakeRepeatedScans(20000, 10001, 1);  // a row past the pixel limit
+    WriteText(root / "in" / "scans.jpg", std::string(scans.begin(), scans.end()));
+    WriteText(root / "in" / "huge.jpg", std::string(huge.begin(), huge.end()));
+    const CliResult result = RunCli(root, Quoted(root / "in") + " " + Quoted(root / "out"));
+    EXPECT_EQ(result.exitCode, 1);
+    for (const char* refusal : {"scans.jpg: too many scans\n", "huge.jpg: picture too large\n"}) {
+        const std::string line = "tilemint-cli: " + (root / "in").string() + kPathSeparator + refusal;
+        EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(NamesOf(ReadTree(root / "out")), std::vector<std::string>{"Storm.ico"});
     RemoveTree(root);
 }
 

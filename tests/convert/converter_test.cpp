@@ -188,8 +188,16 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
             EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier icon");
             EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"bad.ico"});
             EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).size(), 1u);
-            EXPECT_EQ(FailureLinesOf(&f.recorder),
-                      std::vector<std::string>{Join(f.in, "bad.jpg") + ": " + ReasonOf(c.reason).english});
+            // The decoder says why in its own words, which are each backend's.
+            const std::string line = Join(f.in, "bad.jpg") + ": " + ReasonOf(c.reason).english;
+            const std::vector<std::string> lines = FailureLinesOf(&f.recorder);
+            ASSERT_EQ(lines.size(), 1u);
+            if (c.reason == FailureReason::kCannotDecode) {
+                EXPECT_EQ(lines[0].rfind(line + ": ", 0), 0u) << lines[0];
+                EXPECT_GT(lines[0].size(), line.size() + 2) << lines[0];
+            } else {
+                EXPECT_EQ(lines[0], line);
+            }
         }
     }
 }

@@ -53,10 +53,10 @@ TEST(IconLayout, WholeIconHasTheFixedDirectoryAndSizesInBothModes) {
         const std::vector<uint8_t> file = EncodeIcon(crop, WholeCanvas);
         ASSERT_EQ(file.size(), 325638u);
         EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 6), (std::vector<uint8_t>{0, 0, 1, 0, 16, 0}));
-        EXPECT_EQ(EntryBytes(file, 0), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x28,
-                                                             0x20, 0x04, 0x00, 0x06, 0x01, 0x00, 0x00}));
-        EXPECT_EQ(EntryBytes(file, 3), (std::vector<uint8_t>{0x40, 0x40, 0x10, 0x00, 0x01, 0x00, 0x04, 0x00, 0x68,
-                                                             0x0A, 0x00, 0x00, 0x7E, 0x79, 0x04, 0x00}));
+        EXPECT_EQ(EntryBytes(file, 0), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x28, 0x20,
+                                                             0x04, 0x00, 0x06, 0x01, 0x00, 0x00}));
+        EXPECT_EQ(EntryBytes(file, 3), (std::vector<uint8_t>{0x40, 0x40, 0x10, 0x00, 0x01, 0x00, 0x04, 0x00, 0x68, 0x0A,
+                                                             0x00, 0x00, 0x7E, 0x79, 0x04, 0x00}));
         IcoFile ico;
         ASSERT_TRUE(ParseIco(file, &ico));
         ASSERT_EQ(ico.entries.size(), kIconSlotCount);
@@ -83,6 +83,33 @@ TEST(IconLayout, WholeIconHasTheFixedDirectoryAndSizesInBothModes) {
         }
         EXPECT_EQ(offset, 325638u);
     }
+}
+
+// What --delete takes for its own icon: the whole file's length and the
+// directory every icon of this program begins with, nothing less.
+TEST(IconLayout, OwnIconLayout_EveryIconWrittenAndNothingElse) {
+    const std::vector<uint8_t> crop = EncodeIcon(1, WholeCanvas);
+    const std::vector<uint8_t> shrink = EncodeIcon(0, [](int32_t side) {
+        return Rect{0, side / 4, side, side * 3 / 4};
+    });
+    EXPECT_TRUE(IsOwnIconLayout(crop.data(), crop.size(), crop.size()));
+    EXPECT_TRUE(IsOwnIconLayout(shrink.data(), shrink.size(), shrink.size()));
+    const struct {
+        const char* label;
+        size_t at;  // the byte changed
+    } kChanged[] = {
+        {"a cursor, not an icon", 2},     {"fifteen images", 4},
+        {"another first side", 6},        {"other bits per pixel", 6 + 16 * 2 + 6},
+        {"another size", 6 + 16 * 5 + 8}, {"another offset", 6 + 16 * 15 + 12},
+    };
+    for (const auto& c : kChanged) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> file = crop;
+        file[c.at] ^= 1;
+        EXPECT_FALSE(IsOwnIconLayout(file.data(), file.size(), file.size()));
+    }
+    EXPECT_FALSE(IsOwnIconLayout(crop.data(), crop.size(), crop.size() + 1)) << "a longer file";
+    EXPECT_FALSE(IsOwnIconLayout(crop.data(), 261, crop.size())) << "less than the directory read";
 }
 
 TEST(IconLayout, SlotSizesFollowTheSizeRules) {

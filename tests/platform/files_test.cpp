@@ -100,3 +100,26 @@ TEST(SetFileModifiedNanoseconds, TheTimeSetIsTheTimeRead) {
 }
 
 }  // namespace
+
+// A file goes, an empty folder goes; a folder that holds something and what
+// is not there stay, and say why.
+TEST(DeletePath, RemovesAFileOrAnEmptyFolderOtherwiseSaysWhy) {
+    TempFolder temp;
+    const std::string file = Join(temp.path, "a.ico");
+    const std::string empty = Join(temp.path, "empty");
+    const std::string full = Join(temp.path, "full");
+    WriteText(file, "x");
+    MakeFolders(empty);
+    MakeFolders(full);
+    WriteText(Join(full, "kept.ico"), "x");
+    FileError error;
+    EXPECT_TRUE(DeletePath(file.c_str(), false, &error));
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_TRUE(DeletePath(empty.c_str(), true, &error));
+    EXPECT_FALSE(IsFolder(empty.c_str()));
+    EXPECT_FALSE(DeletePath(full.c_str(), true, &error));
+    EXPECT_TRUE(FileExists(Join(full, "kept.ico")));
+    EXPECT_NE(error.errorNumber, 0);
+    EXPECT_FALSE(DeletePath(file.c_str(), false, &error));
+    EXPECT_EQ(error.problem, FileProblem::kNoSuchFile);
+}

@@ -35,17 +35,21 @@ cmsCIExyY D65() {
     return white;
 }
 
-std::vector<uint8_t> RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description) {
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsToneCurve* curve = gamma == 0 ? cmsDupToneCurve(static_cast<cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag)))
-                                     : cmsBuildGamma(nullptr, gamma);
+std::vector<uint8_t> RgbProfileOf(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, const char* description) {
     cmsToneCurve* curves[3] = {curve, curve, curve};
     const cmsCIExyY white = D65();
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     Describe(profile, description);
     cmsFreeToneCurve(curve);
-    cmsCloseProfile(srgb);
     return Saved(profile);
+}
+
+std::vector<uint8_t> RgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma, const char* description) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsToneCurve* curve = gamma == 0 ? cmsDupToneCurve(static_cast<cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag)))
+                                     : cmsBuildGamma(nullptr, gamma);
+    cmsCloseProfile(srgb);
+    return RgbProfileOf(primaries, curve, description);
 }
 
 // A table from device values to Lab, 9 grid points an axis, each point the
@@ -131,6 +135,14 @@ std::vector<uint8_t> SrgbBesideATableProfile() {
 
 std::vector<uint8_t> AdobeLikeProfile() { return RgbProfile(kAdobePrimaries, 2.2, "Adobe-RGB-like"); }
 
+std::vector<uint8_t> TabulatedCurveProfile() {
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsUInt16Number table[256];
+    for (int i = 0; i < 256; ++i) table[i] = cmsEvalToneCurve16(gamma, static_cast<cmsUInt16Number>(i * 257));
+    cmsFreeToneCurve(gamma);
+    return RgbProfileOf(kAdobePrimaries, cmsBuildTabulatedToneCurve16(nullptr, 256, table), "tabulated");
+}
+
 std::vector<uint8_t> LinearGreyProfile() {
     cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), linear);
@@ -151,6 +163,60 @@ std::vector<uint8_t> SwappedInkProfile() {
     cmsPipelineFree(table);
     Describe(profile, "swapped inks");
     return Saved(profile);
+}
+
+std::vector<uint8_t> WithFloatTable(const std::vector<uint8_t>& base, int stages, int segments) {
+    cmsHPROFILE profile = nullptr;
+    if (base.empty()) {
+        profile = cmsCreateProfilePlaceholder(nullptr);
+        cmsSetProfileVersion(profile, 4.3);
+        cmsSetDeviceClass(profile, cmsSigInputClass);
+        cmsSetColorSpace(profile, cmsSigRgbData);
+        cmsSetPCS(profile, cmsSigXYZData);
+    } else {
+        profile = cmsOpenProfileFromMem(base.data(), static_cast<cmsUInt32Number>(base.size()));
+    }
+    // y = (-x + 1)^1 + 0 on each of segments equal parts of 0 to 1.
+    const auto edge = [segments](int i) {
+        return static_cast<cmsFloat32Number>(i) / static_cast<cmsFloat32Number>(segments);
+    };
+    std::vector<cmsCurveSegment> parts(static_cast<size_t>(segments));
+    for (int i = 0; i < segments; ++i) {
+        cmsCurveSegment& part = parts[static_cast<size_t>(i)];
+        part.x0 = i == 0 ? -1e22f : edge(i);  // the first and last reach beyond 0 and 1, as ICC wants
+        part.x1 = i + 1 == segments ? 1e22f : edge(i + 1);
+        part.Type = 6;
+        part.Params[0] = 1;
+        part.Params[1] = -1;
+        part.Params[2] = 1;
+    }
+    cmsToneCurve* opposite = cmsBuildSegmentedToneCurve(nullptr, static_cast<cmsUInt32Number>(segments), parts.data());
+    cmsToneCurve* curves[3] = {opposite, opposite, opposite};
+    cmsPipeline* table = cmsPipelineAlloc(nullptr, 3, 3);
+    for (int i = 0; i < stages; ++i) {
+        cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, curves));
+    }
+    cmsWriteTag(profile, cmsSigDToB1Tag, table);
+    cmsPipelineFree(table);
+    cmsFreeToneCurve(opposite);
+    return Saved(profile);
+}
+
+uint32_t GetU32BE(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+size_t TagOffset(const std::vector<uint8_t>& profile, const char* signature) {
+    const uint32_t wanted = GetU32BE(std::vector<uint8_t>(signature, signature + 4), 0);
+    const uint32_t count = GetU32BE(profile, 128);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (GetU32BE(profile, 132 + 12 * i) == wanted) return GetU32BE(profile, 136 + 12 * i);
+    }
+    return 0;
+}
+
+void PutU32BE(std::vector<uint8_t>* bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) (*bytes)[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
 void ConvertFromSrgb(const std::vector<uint8_t>& profile, PixelImage* pixels) {

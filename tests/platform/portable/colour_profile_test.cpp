@@ -30,7 +30,8 @@ std::vector<uint8_t> Chunk(uint8_t number, uint8_t count, const std::string& byt
 std::vector<uint8_t> Assembled(const std::vector<std::vector<uint8_t>>& markers) {
     ProfileChunks chunks;
     for (const std::vector<uint8_t>& marker : markers) AddProfileChunk(&chunks, marker.data(), marker.size());
-    return AssembleProfile(chunks);
+    ProfileProblem problem = ProfileProblem::kNone;
+    return AssembleProfile(chunks, &problem);
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -80,40 +81,66 @@ PixelImage ColourCube() {
 constexpr cmsCIEXYZ kD65 = {0.9505, 1.0, 1.0891};
 constexpr cmsCIEXYZ kD55 = {0.9568, 1.0, 0.9214};
 
-TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture) {
+// A few thousand segments a curve: Little CMS took seconds to evaluate a
+// table like this, minutes at 65535.
+constexpr int kStages = 3;
+constexpr int kSegments = 4000;
+
+TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture_IgnoredOnesSayWhy) {
     const std::vector<uint8_t> adobe = AdobeLikeProfile();
     std::vector<uint8_t> damaged = adobe;
     damaged.resize(damaged.size() / 2);
+    const std::vector<uint8_t> inks = SwappedInkProfile();
+    // SwappedInkProfile's A2B0 is a lutAToBType: its inputs in byte 8, its
+    // grid where the offset at 24 says, the points a side in its first bytes.
+    const size_t table = TagOffset(inks, "A2B0");
+    std::vector<uint8_t> wideGrid = inks;
+    for (size_t side = 0; side < 4; ++side) wideGrid[table + GetU32BE(inks, table + 24) + side] = 255;
+    std::vector<uint8_t> threeInputs = inks;
+    threeInputs[table + 8] = 3;
+    std::vector<uint8_t> longCurve = TabulatedCurveProfile();
+    PutU32BE(&longCurve, TagOffset(longCurve, "rTRC") + 8, 70000);
     struct Case {
         const char* label;
         std::vector<uint8_t> profile;
         StoredColours stored;
         bool converts;
+        ProfileProblem problem;
     };
+    constexpr ProfileProblem kNone = ProfileProblem::kNone;
     // Adobe's profile on pictures of several kinds, one after the other:
     // the transforms a thread keeps are told apart by the picture's kind.
     const Case kCases[] = {
-        {"no profile", {}, StoredColours::kRgb, false},
-        {"Little CMS's sRGB", SrgbProfile(), StoredColours::kRgb, false},
-        {"red 0.001 off sRGB's", NearSrgbProfile(0.001, 0, nullptr, "near sRGB"), StoredColours::kRgb, false},
-        {"red 0.005 off sRGB's", NearSrgbProfile(0.005, 0, nullptr, "near sRGB"), StoredColours::kRgb, true},
-        {"gamma 2.2", NearSrgbProfile(0, 2.2, nullptr, "sRGB, gamma 2.2"), StoredColours::kRgb, true},
-        {"gamma 2.2 named sRGB", NearSrgbProfile(0, 2.2, nullptr, "sRGB IEC61966-2.1"), StoredColours::kRgb, false},
-        {"ICC v2's white, D65", NearSrgbProfile(0, 0, &kD65, "near sRGB"), StoredColours::kRgb, false},
-        {"another white, D55", NearSrgbProfile(0, 0, &kD55, "near sRGB"), StoredColours::kRgb, true},
-        {"sRGB beside a table", SrgbBesideATableProfile(), StoredColours::kRgb, true},
-        {"Adobe RGB", adobe, StoredColours::kRgb, true},
-        {"Adobe RGB on grey", adobe, StoredColours::kGrey, false},
-        {"Adobe RGB on CMYK", adobe, StoredColours::kInvertedCmyk, false},
-        {"damaged", damaged, StoredColours::kRgb, false},
-        {"not a profile", std::vector<uint8_t>(512, 'x'), StoredColours::kRgb, false},
-        {"grey on colour", LinearGreyProfile(), StoredColours::kRgb, false},
-        {"CMYK on colour", SwappedInkProfile(), StoredColours::kRgb, false},
+        {"no profile", {}, StoredColours::kRgb, false, kNone},
+        {"Little CMS's sRGB", SrgbProfile(), StoredColours::kRgb, false, kNone},
+        {"red 0.001 off sRGB's", NearSrgbProfile(0.001, 0, nullptr, "near sRGB"), StoredColours::kRgb, false, kNone},
+        {"red 0.005 off sRGB's", NearSrgbProfile(0.005, 0, nullptr, "near sRGB"), StoredColours::kRgb, true, kNone},
+        {"gamma 2.2", NearSrgbProfile(0, 2.2, nullptr, "sRGB, gamma 2.2"), StoredColours::kRgb, true, kNone},
+        {"gamma 2.2 named sRGB", NearSrgbProfile(0, 2.2, nullptr, "sRGB IEC61966-2.1"), StoredColours::kRgb, false,
+         kNone},
+        {"ICC v2's white, D65", NearSrgbProfile(0, 0, &kD65, "near sRGB"), StoredColours::kRgb, false, kNone},
+        {"another white, D55", NearSrgbProfile(0, 0, &kD55, "near sRGB"), StoredColours::kRgb, true, kNone},
+        {"sRGB beside a table", SrgbBesideATableProfile(), StoredColours::kRgb, true, kNone},
+        {"Adobe RGB", adobe, StoredColours::kRgb, true, kNone},
+        {"Adobe RGB on grey", adobe, StoredColours::kGrey, false, ProfileProblem::kOtherColourSpace},
+        {"Adobe RGB on CMYK", adobe, StoredColours::kInvertedCmyk, false, ProfileProblem::kOtherColourSpace},
+        {"damaged", damaged, StoredColours::kRgb, false, ProfileProblem::kDamaged},
+        {"not a profile", std::vector<uint8_t>(512, 'x'), StoredColours::kRgb, false, ProfileProblem::kDamaged},
+        {"grey on colour", LinearGreyProfile(), StoredColours::kRgb, false, ProfileProblem::kOtherColourSpace},
+        {"CMYK on colour", inks, StoredColours::kRgb, false, ProfileProblem::kOtherColourSpace},
+        {"a float table and nothing else", WithFloatTable({}, kStages, kSegments), StoredColours::kRgb, false,
+         ProfileProblem::kOnlyFloatTables},
+        {"a grid of 255 points a side", wideGrid, StoredColours::kInvertedCmyk, false, ProfileProblem::kGridTooLarge},
+        {"a table of three inputs for four inks", threeInputs, StoredColours::kInvertedCmyk, false,
+         ProfileProblem::kChannelsMismatch},
+        {"a curve of 70000 entries", longCurve, StoredColours::kRgb, false, ProfileProblem::kCurveTooLong},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         PixelImage pixels = ColourCube();
-        EXPECT_EQ(ConvertToSrgb(c.profile, c.stored, &pixels), c.converts);
+        const ColourConversion conversion = ConvertToSrgb(c.profile, c.stored, &pixels);
+        EXPECT_EQ(conversion.converted, c.converts);
+        EXPECT_EQ(conversion.problem, c.problem);
         // A conversion may give the same bytes (a white point that a relative
         // conversion does not use); none may change them.
         EXPECT_TRUE(c.converts || pixels.bgra == ColourCube().bgra);
@@ -125,7 +152,7 @@ TEST(ConvertToSrgb, AdobeRgbPicture_GivesBackTheSrgbColours_AlphaKept) {
     const PixelImage original = ColourCube();
     PixelImage pixels = original;
     ConvertFromSrgb(adobe, &pixels);
-    ASSERT_TRUE(ConvertToSrgb(adobe, StoredColours::kRgb, &pixels));
+    ASSERT_TRUE(ConvertToSrgb(adobe, StoredColours::kRgb, &pixels).converted);
     int worst = 0;
     for (int32_t y = 0; y < original.height; ++y) {
         for (int32_t x = 0; x < original.width; ++x) {
@@ -138,6 +165,18 @@ TEST(ConvertToSrgb, AdobeRgbPicture_GivesBackTheSrgbColours_AlphaKept) {
     EXPECT_LE(worst, 3);
 }
 
+TEST(ConvertToSrgb, FloatTableBesideTheColorants_IsNotRead) {
+    const std::vector<uint8_t> adobe = AdobeLikeProfile();
+    PixelImage alone = ColourCube();
+    ASSERT_TRUE(ConvertToSrgb(adobe, StoredColours::kRgb, &alone).converted);
+    PixelImage beside = ColourCube();
+    const ColourConversion conversion =
+        ConvertToSrgb(WithFloatTable(adobe, kStages, kSegments), StoredColours::kRgb, &beside);
+    EXPECT_TRUE(conversion.converted);
+    EXPECT_EQ(conversion.problem, ProfileProblem::kNone);
+    EXPECT_TRUE(beside.bgra == alone.bgra);
+}
+
 uint8_t SrgbFromLinear(double linear) {
     const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
     return static_cast<uint8_t>(std::lround(255 * encoded));
@@ -148,7 +187,7 @@ TEST(ConvertToSrgb, LinearGreyPicture_GetsSrgbsCurve) {
         const uint8_t grey = static_cast<uint8_t>(x * 85);
         return Bgra{grey, grey, grey, 255};
     });
-    ASSERT_TRUE(ConvertToSrgb(LinearGreyProfile(), StoredColours::kGrey, &pixels));
+    ASSERT_TRUE(ConvertToSrgb(LinearGreyProfile(), StoredColours::kGrey, &pixels).converted);
     for (int32_t x = 0; x < 4; ++x) {
         const uint8_t grey = SrgbFromLinear(x * 85 / 255.0);
         EXPECT_LE(ChannelDistance(PixelOf(pixels, x, 0), Bgra{grey, grey, grey, 255}), 1) << x;
@@ -163,7 +202,7 @@ TEST(ConvertToSrgb, CmykPicture_ThroughItsProfile_Opaque) {
     pixels.width = 2;
     pixels.height = 1;
     pixels.bgra = {255, 0, 0, 255, /* blue: */ 0, 0, 255, 255};
-    ASSERT_TRUE(ConvertToSrgb(SwappedInkProfile(), StoredColours::kInvertedCmyk, &pixels));
+    ASSERT_TRUE(ConvertToSrgb(SwappedInkProfile(), StoredColours::kInvertedCmyk, &pixels).converted);
     EXPECT_LE(ChannelDistance(PixelOf(pixels, 0, 0), Bgra{0, 255, 0, 255}), 3);
     EXPECT_LE(ChannelDistance(PixelOf(pixels, 1, 0), Bgra{255, 0, 0, 255}), 3);
 }
@@ -174,14 +213,14 @@ TEST(ConvertToSrgb, MoreProfilesThanAThreadKeeps_EachConvertsAsAtFirst) {
     for (int n = 1; n <= 6; ++n) {
         profiles.push_back(NearSrgbProfile(0.01 * n, 0, nullptr, "off sRGB"));
         PixelImage pixels = ColourCube();
-        ASSERT_TRUE(ConvertToSrgb(profiles.back(), StoredColours::kRgb, &pixels));
+        ASSERT_TRUE(ConvertToSrgb(profiles.back(), StoredColours::kRgb, &pixels).converted);
         first.push_back(pixels);
     }
     for (size_t round = 0; round < 2; ++round) {
         for (size_t n = 0; n < profiles.size(); ++n) {
             SCOPED_TRACE(n);
             PixelImage pixels = ColourCube();
-            ASSERT_TRUE(ConvertToSrgb(profiles[n], StoredColours::kRgb, &pixels));
+            ASSERT_TRUE(ConvertToSrgb(profiles[n], StoredColours::kRgb, &pixels).converted);
             EXPECT_TRUE(pixels.bgra == first[n].bgra);
         }
     }
@@ -237,6 +276,8 @@ TEST(DecodePicture, ColourManaged_ForeignProfilesConvert_OthersDecodeAsWithout) 
         {"grey", JpegKind::kGrayscale, LinearGreyProfile(), true},
         {"untagged CMYK", JpegKind::kCmyk, {}, false},
         {"CMYK", JpegKind::kCmyk, SwappedInkProfile(), true},
+        {"a float table only", JpegKind::kColour, WithFloatTable({}, kStages, kSegments), false},
+        {"a table of 256 entries a curve", JpegKind::kColour, TabulatedCurveProfile(), true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct ThreadRecord {
@@ -38,6 +42,33 @@ TEST(Win32Threads, UsableProcessorsFollowTheAffinityMask) {
     const int narrowed = CountUsableProcessors();
     ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
     EXPECT_EQ(narrowed, 1);
+}
+
+// Each thread's objects of the portable imaging (kept buffers, a decoder)
+// are thread_local, several of them with memory of their own.
+std::atomic<int> destroyedObjects{0};
+struct KeptBuffer {
+    std::vector<char> bytes;
+    ~KeptBuffer() {
+        if (bytes.size() == 4096) destroyedObjects.fetch_add(1);
+    }
+};
+thread_local KeptBuffer firstBuffer;
+thread_local KeptBuffer secondBuffer;
+
+void UseBothBuffers() {
+    firstBuffer.bytes.resize(4096);
+    secondBuffer.bytes.resize(4096);
+}
+
+// Destroyed as each thread ends, while their storage is still there: in
+// the other order the process dies as the first thread ends.
+TEST(Win32Threads, ThreadLocalObjectsAreDestroyedBeforeTheirStorageGoes) {
+    destroyedObjects.store(0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back(UseBothBuffers);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(destroyedObjects.load(), 8);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "cli/help.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+// Every line fits the width asked (the narrowest when less is asked), and
+// every option of the table and every group's title is there, in order.
+TEST(FormatHelp, FitsTheWidthNamesEveryOptionGroupedEndsWithExamples) {
+    for (const int columns : {20, 40, 57, 80, 132}) {
+        SCOPED_TRACE(columns);
+        const std::string help = FormatHelp(columns);
+        for (const std::string& line : LinesOf(help)) {
+            EXPECT_LE(line.size(), static_cast<size_t>(std::max(columns, kNarrowestHelp))) << line;
+        }
+        size_t at = 0;
+        for (const char* title : {"What to convert:", "How:", "Output, report and progress:", "Limits:", "Examples:"}) {
+            at = help.find(std::string("\n") + title + "\n", at);
+            EXPECT_NE(at, std::string::npos) << title;
+        }
+        for (size_t i = 0; i < kOptionSpecCount; ++i) {
+            const OptionSpec& spec = kOptionSpecs[i];
+            const std::string label =
+                std::string(" ") + spec.longName + (spec.valueName ? std::string(" ") + spec.valueName : "");
+            const size_t found = help.find(label);
+            ASSERT_NE(found, std::string::npos) << label;
+            EXPECT_TRUE(help[found + label.size()] == ' ' || help[found + label.size()] == '\n') << label;
+        }
+    }
+    EXPECT_NE(FormatHelp(80).find("  -j, --jobs N"), std::string::npos);
+}
+
+// A command too long for the line goes on behind " \": joined, it is the
+// same command at any width.
+TEST(FormatHelp, ExampleCommandsWrapIntoLinesAShellJoins) {
+    const auto commandsAt = [](int columns) {
+        std::string help = FormatHelp(columns);
+        help = help.substr(help.find("\nExamples:\n"));
+        std::string commands;
+        for (size_t at = help.find(" \\\n"); at != std::string::npos; at = help.find(" \\\n")) {
+            const size_t next = help.find_first_not_of(' ', at + 3);
+            help.replace(at, next - at, " ");
+        }
+        for (const std::string& line : LinesOf(help)) {
+            if (line.compare(0, 4, "    ") == 0) commands += line.substr(4) + "\n";
+        }
+        return commands;
+    };
+    const std::string wide = commandsAt(200);
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), '\n'), 4);
+    EXPECT_EQ(commandsAt(40), wide);
+    EXPECT_NE(FormatHelp(40).find(" \\\n"), std::string::npos) << "the narrow help wraps a command";
+}
+
+}  // namespace

@@ -59,7 +59,8 @@ bool IsNameInCodePage(ConversionJob* job, const char* folder, const FolderEntry&
     if (entry.attributes & kAttributeFolder) {
         RecordFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str());
     } else {
-        RecordFileFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str(), static_cast<int64_t>(entry.sizeBytes));
+        RecordFileFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str(),
+                            static_cast<int64_t>(entry.sizeBytes));
     }
     return false;
 }
@@ -104,8 +105,9 @@ bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* relati
     const std::string stem(entry.name, strlen(entry.name) - strlen(".jpg"));
     const auto [first, isNew] = names->firstByStem.emplace(stem, entry.name);
     if (isNew) return true;
+    const std::string firstPath = EntryPath(relativeFolder, first->second.c_str());
     RecordFileFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, entry.name).c_str(),
-                        static_cast<int64_t>(entry.sizeBytes), EntryPath(relativeFolder, first->second.c_str()).c_str());
+                        static_cast<int64_t>(entry.sizeBytes), firstPath.c_str());
     return false;
 }
 
@@ -169,7 +171,8 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     ListFolder(folder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
         if (!IsPictureEntry(entry) || IsExcludedByJob(job, relativeFolder, entry.name, false)) return;
         if (!IsNameInCodePage(job, folder, entry)) return;
-        if (IsFirstWithItsIcon(&names, folder, relativeFolder, entry, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);
+        if (!IsFirstWithItsIcon(&names, folder, relativeFolder, entry, job)) return;
+        visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }
 

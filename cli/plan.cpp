@@ -78,10 +78,11 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, PathInsideRoot(job->inputRoot, paths.inputPath));
+            const auto [first, isNew] =
+                inputByIcon.emplace(paths.outputPath, PathInsideRoot(job->inputRoot, paths.inputPath));
             if (!isNew) {
-                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, static_cast<int64_t>(file.sizeBytes),
-                                    first->second.c_str());
+                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath,
+                                    static_cast<int64_t>(file.sizeBytes), first->second.c_str());
                 continue;
             }
         }

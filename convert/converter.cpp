@@ -58,6 +58,15 @@ FailureRecord RecordOfPath(const ConversionJob* job, FailureReason reason, const
     return record;
 }
 
+// ... of a file passed over before its conversion, with its size.
+FailureRecord FileRecordOfPath(const ConversionJob* job, FailureReason reason, const char* wholePath,
+                               int64_t sizeBytes, const char* detail) {
+    FailureRecord record = RecordOfPath(job, reason, wholePath, detail);
+    record.ofFile = true;
+    record.sizeBytes = sizeBytes;
+    return record;
+}
+
 // a, b and c joined by the one rule, however long.
 std::string JoinedWhole(const char* a, const char* b, const char* c) {
     std::vector<char> whole(strlen(a) + strlen(b) + strlen(c) + 3);
@@ -71,7 +80,9 @@ std::string JoinedWhole(const char* a, const char* b, const char* c) {
 void RecordPathsTooLong(ConversionJob* job, const char* relativeFolder, const char* fileName) {
     const std::string picture = JoinedWhole(job->inputRoot, relativeFolder, fileName);
     std::string icon;
-    if (picture.size() < kMaxPath) icon = IconPathOf(JoinedWhole(job->outputRoot, relativeFolder, "").c_str(), fileName);
+    if (picture.size() < kMaxPath) {
+        icon = IconPathOf(JoinedWhole(job->outputRoot, relativeFolder, "").c_str(), fileName);
+    }
     RecordPathTooLongOf(job, picture.c_str(), icon, -1);
 }
 
@@ -88,17 +99,16 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
 
 std::string IconPathOf(const char* outputFolder, const char* fileName) {
     const char* dot = strrchr(fileName, '.');
-    const std::string iconName = std::string(fileName, dot ? static_cast<size_t>(dot - fileName) : strlen(fileName)) + ".ico";
+    const size_t stemBytes = dot ? static_cast<size_t>(dot - fileName) : strlen(fileName);
+    const std::string iconName = std::string(fileName, stemBytes) + ".ico";
     return JoinedWhole(outputFolder, iconName.c_str(), "");
 }
 
 void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std::string& iconPath, int64_t sizeBytes) {
     const bool icon = !iconPath.empty();
-    FailureRecord record =
-        RecordOfPath(job, FailureReason::kPathTooLong, picturePath, icon ? "the icon's path" : "the picture's path");
+    FailureRecord record = FileRecordOfPath(job, FailureReason::kPathTooLong, picturePath, sizeBytes,
+                                            icon ? "the icon's path" : "the picture's path");
     if (icon) record.shownPath = iconPath.c_str();
-    record.ofFile = true;
-    record.sizeBytes = sizeBytes;
     RecordFailure(job, record);
 }
 
@@ -117,10 +127,7 @@ void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* whole
 
 void RecordFileFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, int64_t sizeBytes,
                          const char* detail) {
-    FailureRecord record = RecordOfPath(job, reason, wholePath, detail);
-    record.ofFile = true;
-    record.sizeBytes = sizeBytes;
-    RecordFailure(job, record);
+    RecordFailure(job, FileRecordOfPath(job, reason, wholePath, sizeBytes, detail));
 }
 
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {

@@ -251,7 +251,8 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
     const bool upperFirst = failures[0].rfind(Join(in, "P.jpg"), 0) == 0;
     const std::string later = Join(in, upperFirst ? "P.jpg" : "P.JPG");
     // The first by its path relative to the input root, as the record's own path.
-    EXPECT_EQ(failures[0], later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + (upperFirst ? "P.JPG" : "P.jpg"));
+    EXPECT_EQ(failures[0],
+              later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + (upperFirst ? "P.JPG" : "P.jpg"));
 }
 
 // The visits of a walk of root, in walk order, and its failures counted.

@@ -263,7 +263,9 @@ TEST(CliTest, Update_SkipsIconsWithThePictureTimeConvertsWhenTheTimesDiffer) {
     EXPECT_EQ(gardenIcon.size(), kIconBytes);
     EXPECT_FALSE(gardenIcon == stormIcon) << "the restored picture's old icon stayed";
     EXPECT_EQ(timeOf(out / "restored.ico"), restoredTime);
-    for (const char* icon : {"touched.ico", "earlier.ico", "missing.ico"}) EXPECT_TRUE(ReadText(out / icon) == stormIcon) << icon;
+    for (const char* icon : {"touched.ico", "earlier.ico", "missing.ico"}) {
+        EXPECT_TRUE(ReadText(out / icon) == stormIcon) << icon;
+    }
 
     const CliResult again = RunCli(root, arguments);
     EXPECT_NE(again.out.find("converted 0, failed 0, skipped 5, "), std::string::npos) << again.out;

@@ -7,7 +7,9 @@
 #include "batch/folder_walker.h"
 #include "convert/converter.h"
 #include "convert/texts.h"
+#include "platform/files.h"
 #include "platform/imaging.h"
+#include "platform/temp_files.h"
 #include "platform/text.h"
 
 std::atomic<int32_t> activeWorkers{0};
@@ -41,12 +43,37 @@ void MakeOutputRoot(char* outputRoot) {
     RemoveTrailingSeparator(outputRoot);
 }
 
+bool PrepareOutputFolder(ConversionJob* job, char* folder) {
+    MakeOutputRoot(folder);
+    char icon[kMaxPath];
+    if (!JoinPath(icon, folder, "a.ico")) return true;
+    char tempPath[2 * kMaxPath];
+    int slot = -1;
+    FileError error;
+    FILE* file = CreateNotedTempFile(icon, tempPath, sizeof tempPath, &slot, &error);
+    if (file != nullptr) {
+        std::fclose(file);
+        RemoveFile(tempPath);
+        ForgetTempFile(slot);
+        return true;
+    }
+    if (job->cancel.load() != 0) return false;
+    const std::string why = FileErrorText(error);
+    FailureRecord record;
+    record.reason = FailureReason::kCannotWrite;
+    record.path = folder;
+    record.shownPath = folder;
+    record.detail = why.c_str();
+    record.errorNumber = error.errorNumber;
+    RecordFailure(job, record);
+    return false;
+}
+
 void ConversionThread(void* argument) {
     ConversionJob* job = static_cast<ConversionJob*>(argument);
     AnnounceWorkers(job, activeWorkers.fetch_add(1) + 1);
     ShowRunText(job->observer, kStatusFilePart, job->inputRoot);
-    if (!job->cancel.load() && ImagingReadyForRun(job)) {
-        MakeOutputRoot(job->outputRoot);
+    if (!job->cancel.load() && ImagingReadyForRun(job) && PrepareOutputFolder(job, job->outputRoot)) {
         ConvertFolder("", job);
     }
     char text[kMaxPath];

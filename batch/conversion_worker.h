@@ -28,6 +28,14 @@ bool ImagingReadyForRun(ConversionJob* job);
 // it would fit in a path either.
 void MakeOutputRoot(char* outputRoot);
 
+// MakeOutputRoot for folder, then a trial: a temporary file made in it as
+// an icon's is, and removed. False, with one failure recorded for the folder
+// ("cannot write" and the system's words: "not a directory", "read-only file
+// system"), when it cannot take an icon: every file would fail alike, and
+// none is decoded. A folder too long for an icon's path is left to each
+// file's "path too long"; a run stopped meanwhile records nothing.
+bool PrepareOutputFolder(ConversionJob* job, char* folder);
+
 using ThreadStarter = bool (*)(ThreadRoutine routine, void* argument);
 
 // The start command's last steps, in the order the worker relies on: with

@@ -2,6 +2,7 @@
 // 16-image icons, several files at once, with progress and a summary.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/interrupt.h"
 #include "cli/options.h"
@@ -13,13 +14,17 @@
 #include "platform/imaging.h"
 #include "platform/memory.h"
 #include "platform/memory_budget.h"
+#include "platform/text.h"
 
 namespace {
 
-int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts) {
+int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliPlan& plan) {
     if (WasInterrupted()) {
-        const size_t notBegun = reporter.total - reporter.done;
-        std::fprintf(stderr, "tilemint-cli: interrupted, %zu files not converted\n", notBegun);
+        // The plan's files that are not through; those passed over before
+        // the run count in done, but were never the plan's.
+        const size_t notBegun = plan.files.size() - (reporter.done - reporter.passedOver);
+        std::fprintf(stderr, "tilemint-cli: interrupted, %zu %s not converted\n", notBegun,
+                     notBegun == 1 ? "file" : "files");
         return InterruptExitCode();
     }
     return counts.failed == 0 ? kExitConverted : kExitSomeFailed;
@@ -44,39 +49,76 @@ size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
     return BudgetUnderMemoryLimit(TaskMemoryLimit(), static_cast<int>(jobs));
 }
 
-int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter) {
-    CliPlan plan;
+// The report is emptied only once it is known to be none of the files the
+// run reads.
+bool ClaimReport(ReportFile* report, const CliPlan& plan) {
+    if (report->file == nullptr) return true;
+    if (!plan.reportClash.empty()) {
+        RefuseReport(report, plan.reportClash);
+        return false;
+    }
+    return StartReport(report);
+}
+
+// The folder that takes the icons is made and tried before the first
+// decode; a failure there is the run's one line, exit 2.
+bool PrepareOutput(ConversionJob* job, const CliPlan& plan) {
+    if (!plan.singleFile) return PrepareOutputFolder(job, job->outputRoot);
+    char folder[kMaxPath];
+    CopyText(folder, sizeof folder, plan.singlePaths.outputFolder);
+    return PrepareOutputFolder(job, folder);
+}
+
+// ended: false when the run ended without threads still in their files
+// (RunPlan), which the process then ends without; they still read the plan,
+// which is the caller's for that reason.
+int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* reporter, CliPlan* planned,
+                   bool* ended) {
+    CliPlan& plan = *planned;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
+    if (!ClaimReport(&reporter->report, plan)) return kExitUsage;
     SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();
-    if (ImagingReadyForRun(job)) {
+    RunEnd end;
+    if (ImagingReadyForRun(job) && job->cancel.load() == 0) {
         // As the window does, also for a tree without pictures.
-        if (!plan.singleFile && !options.dryRun && job->cancel.load() == 0) MakeOutputRoot(job->outputRoot);
-        RunPlan(plan, job, options, reporter);
-        if (options.deleteOrphans && job->cancel.load() == 0) DeleteOrphans(options, job, reporter);
+        if (!options.dryRun && !PrepareOutput(job, plan) && job->cancel.load() == 0) {
+            StopImaging();
+            return kExitUsage;
+        }
+        end = RunPlan(plan, job, options, reporter);
+        if (end.threadsEnded && options.deleteOrphans && job->cancel.load() == 0) DeleteOrphans(options, job, reporter);
     }
-    StopImaging();
+    *ended = end.threadsEnded;
+    if (*ended) StopImaging();  // not under threads still decoding
 
     // The job's counts: what planning found, and every file's outcome.
-    PrintSummary(reporter, job->counts);
-    return ExitCodeFor(*reporter, job->counts);
+    PrintSummary(reporter, job->counts, end.noRoomError);
+    return ExitCodeFor(*reporter, job->counts, plan);
 }
 
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
     if (IsStdoutReport(options.report)) reporter.out = stderr;
     SetUpReporter(&reporter, options.quiet, options.dryRun, options.deleteOrphans);
-    // The report is made before the walk, which records in it too.
+    // Opened and locked before the walk, whose records it keeps.
     if (!options.report.empty() && !OpenReportFile(&reporter.report, options.report)) return kExitUsage;
     ConversionJob job;
     job.observer = ReporterObserver(&reporter);
     CatchInterrupts(&job.cancel);
-    int exitCode = PlanAndConvert(&job, options, &reporter);
+    CliPlan plan;
+    bool ended = true;
+    int exitCode = PlanAndConvert(&job, options, &reporter, &plan, &ended);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
     CloseReportFile(&reporter.report);
     // A report that lacks lines is no clean run.
     if (exitCode == kExitConverted && reporter.report.broken) exitCode = kExitSomeFailed;
+    if (!ended) {
+        // Threads still in a library call: nothing may be torn down under them.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }
 

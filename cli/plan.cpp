@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "cli/report.h"
+#include "platform/file_claims.h"
 #include "platform/path_join.h"
 #include "platform/text.h"
 
@@ -17,18 +20,33 @@ void CollectFile(void* context, const char* relativeFolder, const char* fileName
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// An entry that is absolute, names a drive or climbs out with ".." would put
-// its icon outside OUT. Both separators count, in every build: refusing a
-// Linux name with a backslash in it costs less than an icon written elsewhere.
-bool IsInsideInput(const std::string& entry) {
-    if (entry.empty() || IsSeparator(entry[0]) || (entry.size() > 1 && entry[1] == ':')) return false;
+// An entry normalised by its text alone, as realpath -m would without
+// links: "." and empty parts dropped, each ".." taking back the part before
+// it ("nature/../Storm.jpg" is Storm.jpg), on '/'. False for an entry that is
+// absolute, names a drive or climbs out of IN: its icon would be outside
+// OUT. Both separators count, in every build: refusing a Linux name with a
+// backslash in it costs less than an icon written elsewhere.
+bool NormaliseInsideInput(std::string* entry) {
+    const std::string& text = *entry;
+    if (text.empty() || IsSeparator(text[0]) || (text.size() > 1 && text[1] == ':')) return false;
+    std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= entry.size()) {
+    while (start <= text.size()) {
         size_t end = start;
-        while (end < entry.size() && !IsSeparator(entry[end])) ++end;
-        if (entry.compare(start, end - start, "..") == 0) return false;
+        while (end < text.size() && !IsSeparator(text[end])) ++end;
+        const std::string part = text.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
         start = end + 1;
     }
+    if (parts.empty()) return false;
+    std::string normal = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) normal += "/" + parts[i];
+    *entry = std::move(normal);
     return true;
 }
 
@@ -36,9 +54,9 @@ bool IsInsideInput(const std::string& entry) {
 // --exclude takes, or that lies in a folder it takes, is passed over as the
 // walk would pass it over.
 void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string entry, CliPlan* plan) {
-    while (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
-    if (!IsInsideInput(entry)) {
-        RecordFileFailureOf(job, FailureReason::kOutsideInput, entry.c_str(), -1);
+    const std::string given = entry;
+    if (!NormaliseInsideInput(&entry)) {
+        RecordFileFailureOf(job, FailureReason::kOutsideInput, given.c_str(), -1);
         return;
     }
     char folder[kMaxPath];
@@ -66,10 +84,10 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
     plan->files.push_back(std::move(file));
 }
 
-// Two entries of a list that would share one icon (a.jpg and a.JPG, or one
-// file listed twice): the first is converted and each later one reported,
-// as the walk does for the files of a folder, with the first named relative
-// to IN.
+// Two entries of a list that would share one icon (a.jpg and a.JPG): the
+// first is converted and each later one reported, as the walk does for the
+// files of a folder, with the first named relative to IN; one file listed
+// twice is converted once, its later entries skipped.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
     std::unordered_map<std::string, std::string> inputByIcon;
     std::vector<PlannedFile> kept;
@@ -78,11 +96,15 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const auto [first, isNew] =
-                inputByIcon.emplace(paths.outputPath, PathInsideRoot(job->inputRoot, paths.inputPath));
+            const auto [first, isNew] = inputByIcon.emplace(paths.outputPath, paths.inputPath);
+            const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
+            if (!isNew && first->second == paths.inputPath) {
+                RecordFileFailureOf(job, FailureReason::kListedTwice, paths.inputPath, sizeBytes);
+                continue;
+            }
             if (!isNew) {
-                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath,
-                                    static_cast<int64_t>(file.sizeBytes), first->second.c_str());
+                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes,
+                                    PathInsideRoot(job->inputRoot, first->second.c_str()));
                 continue;
             }
         }
@@ -106,6 +128,28 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
     }
     DropSharedIcons(job, plan);
     return true;
+}
+
+std::string FindReportClash(const CliOptions& options, const CliPlan& plan, const ConversionJob* job) {
+    if (options.report.empty() || IsStdoutReport(options.report)) return "";
+    const char* reportPath = options.report.c_str();
+    const FileIdentity report = IdentityOfPath(reportPath);
+    if (!report.known) return "";
+    if (plan.singleFile) return IsSameFile(report, IdentityOfPath(plan.singlePaths.inputPath)) ? "the picture IN" : "";
+    if (!options.filesFrom.empty()) {
+        const FileIdentity list =
+            options.filesFrom == "-" ? IdentityOfStream(stdin) : IdentityOfPath(options.filesFrom.c_str());
+        if (IsSameFile(report, list)) return "the --files-from list";
+    }
+    // Only a picture of the report's size can be it: one stat for each of those.
+    const int64_t reportBytes = FileSizeBytes(reportPath);
+    for (const PlannedFile& file : plan.files) {
+        if (static_cast<int64_t>(file.sizeBytes) != reportBytes) continue;
+        IconPaths paths;
+        if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) continue;
+        if (IsSameFile(report, IdentityOfPath(paths.inputPath))) return "the picture " + QuotedForLine(paths.inputPath);
+    }
+    return "";
 }
 
 // Every run of a split sees the whole tree (and reports what the walk
@@ -134,6 +178,8 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     } else if (!PlanListedFiles(options, job, plan)) {
         return false;
     }
+    // Before the share is taken: another share's picture is read by another run.
+    plan->reportClash = FindReportClash(options, *plan, job);
     KeepOwnShare(options.shard, plan);
     OrderLargestFirst(&plan->files);
     return true;
@@ -169,6 +215,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         return true;
     }
     plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes)});
+    plan->reportClash = FindReportClash(options, *plan, job);
     return true;
 }
 
@@ -186,3 +233,4 @@ bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }
+

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "batch/folder_walker.h"
 #include "cli/terminal.h"
+#include "platform/file_claims.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -91,18 +93,6 @@ std::string FormatReportLine(const ReportEntry& entry) {
     return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-FILE* OpenReport(const char* path) {
-    MakeFolderPath(path);
-    FILE* report = std::fopen(path, "wb");
-    if (report == nullptr) {
-        PrintReportFailure(path);
-        return nullptr;
-    }
-    // Each line leaves in one write when it is flushed.
-    std::setvbuf(report, nullptr, _IOFBF, kReportBufferBytes);
-    return report;
-}
-
 bool WriteReportLine(FILE* report, const std::string& line) {
     const bool written = std::fwrite(line.data(), 1, line.size(), report) == line.size();
     return std::fflush(report) == 0 && written;
@@ -125,15 +115,66 @@ bool OpenReportFile(ReportFile* report, const std::string& path) {
         UseBinaryStdout();
         report->path = "standard output";
         report->file = stdout;
+        report->started = true;  // nothing there to empty
         return true;
     }
     report->path = path;
-    report->file = OpenReport(path.c_str());
-    return report->file != nullptr;
+    const char* name = path.c_str();
+    if (HasExtension(name, ".jpg") || HasExtension(name, ".ico")) {
+        std::fprintf(stderr, "tilemint-cli: %s: a report named as a picture or an icon (.jpg, .ico)\n",
+                     QuotedForLine(name).c_str());
+        return false;
+    }
+    MakeFolderPath(name);
+    report->made = !PathExists(name);
+    // Appending: nothing of the file changes until StartReport empties it.
+    report->file = std::fopen(name, "ab");
+    if (report->file == nullptr) {
+        PrintReportFailure(name);
+        return false;
+    }
+    // Each line leaves in one write when it is flushed.
+    std::setvbuf(report->file, nullptr, _IOFBF, kReportBufferBytes);
+    if (!LockStreamAlone(report->file)) {
+        RefuseReport(report, "");
+        return false;
+    }
+    return true;
+}
+
+void RefuseReport(ReportFile* report, const std::string& clash) {
+    const std::string name = QuotedForLine(report->path.c_str());
+    if (clash.empty()) {
+        std::fprintf(stderr, "tilemint-cli: %s: report in use by another run\n", name.c_str());
+    } else {
+        std::fprintf(stderr, "tilemint-cli: %s: the report would overwrite %s\n", name.c_str(), clash.c_str());
+    }
+    std::fflush(stderr);
+    // Nothing was written: closing changes nothing.
+    std::fclose(report->file);
+    report->file = nullptr;
+    if (report->made && !clash.empty()) RemoveFile(report->path.c_str());
+}
+
+bool StartReport(ReportFile* report) {
+    if (report->file == nullptr || report->started) return true;
+    if (!EmptyStream(report->file)) {
+        PrintReportFailure(report->path.c_str());
+        return false;
+    }
+    report->started = true;
+    std::string pending;
+    pending.swap(report->pending);
+    if (!pending.empty() && AppendBreaksReport(report, pending)) PrintReportFailure(report->path.c_str());
+    return true;
 }
 
 bool AppendBreaksReport(ReportFile* report, const std::string& line) {
     if (report->file == nullptr || report->broken) return false;
+    if (!report->started) {
+        report->pending += line;
+        return false;
+    }
     if (WriteReportLine(report->file, line)) return false;
     report->broken = true;
     return true;

@@ -42,10 +42,6 @@ ReportEntry EntryOfRecord(const FailureRecord& record);
 // path, which has '/' between its parts as path has).
 std::string FormatReportLine(const ReportEntry& entry);
 
-// Creates (or empties) the report at path, its folder made with every
-// missing parent. Null, explained on stderr, when that fails.
-FILE* OpenReport(const char* path);
-
 // line written at once and flushed; false when it could not be.
 bool WriteReportLine(FILE* report, const std::string& line);
 
@@ -54,24 +50,43 @@ bool WriteReportLine(FILE* report, const std::string& line);
 void PrintReportFailure(const char* path);
 
 // The run's report once one is asked for: its file, its path for the
-// messages, and whether a line could not be written.
+// messages, and whether a line could not be written. The file is opened
+// without being emptied and held under a lock, so that a report that turns
+// out to be one of the run's own inputs, or another run's report, is left as
+// it was; lines meanwhile wait in pending until StartReport.
 struct ReportFile {
     FILE* file = nullptr;  // null: no report
     std::string path;
-    bool broken = false;  // a line was lost: said once, and the exit code says so
+    bool broken = false;   // a line was lost: said once, and the exit code says so
+    bool started = false;  // emptied: lines go to the file
+    bool made = false;     // the run made the file: a refused report goes again
+    std::string pending;   // lines found before StartReport
 };
 
 // "--report -": the report goes to standard output, as "--files-from -"
 // reads standard input.
 bool IsStdoutReport(const std::string& path);
 
-// OpenReport at path into report, or standard output for "-" (byte for
-// byte, named "standard output" in the messages); false when that fails.
+// Opens the report at path, its folder made with every missing parent, and
+// locks it, without emptying it; or standard output for "-" (byte for byte,
+// named "standard output" in the messages). False, one line on stderr, when
+// its name ends in .jpg or .ico (a picture or an icon of a run, whatever its
+// case), when another run holds it ("report in use by another run"), or
+// when it cannot be opened.
 bool OpenReportFile(ReportFile* report, const std::string& path);
 
-// line written into the report unless it has none or is broken. True when
-// this line broke it: the caller says so (PrintReportFailure), once, and
-// nothing more is written.
+// Refuses the report, which is clash (a file the run reads, "the picture
+// IN"): one line on stderr; the file is closed as it was, or removed when
+// the run made it.
+void RefuseReport(ReportFile* report, const std::string& clash);
+
+// Empties the report and writes the lines that waited; false, said on
+// stderr, when it cannot be emptied.
+bool StartReport(ReportFile* report);
+
+// line written into the report unless it has none or is broken (before
+// StartReport, kept for it). True when this line broke it: the caller says
+// so (PrintReportFailure), once, and nothing more is written.
 bool AppendBreaksReport(ReportFile* report, const std::string& line);
 
 // Closes the report (flushes standard output); a close that fails (the last

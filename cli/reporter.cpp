@@ -6,6 +6,7 @@
 
 #include "cli/progress.h"
 #include "cli/terminal.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -85,7 +86,9 @@ void PrintLine(CliReporter* reporter, const std::string& line) {
     FlushProgress(reporter);
 }
 
+// A file passed over is no error: --quiet leaves its line out too.
 void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
+    if (reporter->quiet && ReasonOf(record.reason).kind == FailureKind::kSkipped) return;
     ClearBar(reporter);
     std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
     std::fflush(stderr);
@@ -96,10 +99,12 @@ void ReportFailure(void* context, const FailureRecord& record) {
     auto* reporter = static_cast<CliReporter*>(context);
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(EntryOfRecord(record)) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
     // A file passed over before the run is one of the files it handled, and through.
     if (record.ofFile) {
         ++reporter->total;
         ++reporter->done;
+        ++reporter->passedOver;
     }
     PrintFailureLineLocked(reporter, record);
     WriteToReport(reporter, line);
@@ -108,6 +113,7 @@ void ReportFailure(void* context, const FailureRecord& record) {
 }  // namespace
 
 void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting) {
+    reporter->quiet = quiet;
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
@@ -127,11 +133,13 @@ RunObserver ReporterObserver(CliReporter* reporter) {
 
 void PrintFailureLine(CliReporter* reporter, const FailureRecord& record) {
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
     PrintFailureLineLocked(reporter, record);
 }
 
 void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
     std::lock_guard<std::mutex> guard(reporter->lock);
+    if (reporter->sealed) return;
     ClearBar(reporter);
     std::fprintf(stderr, "tilemint-cli: %s: %s\n", QuotedForLine(note.shownPath).c_str(), note.text);
     std::fflush(stderr);
@@ -140,19 +148,30 @@ void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     reporter->total += files;
+    reporter->underWay.assign(threads, ReportEntry{});
+    reporter->busy.assign(threads, 0);
     StartEstimate(&reporter->estimate, totalBytes, threads);
 }
 
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes) {
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    NoteBegun(&reporter->estimate, thread, bytes, SecondsSince(reporter->start));
+    if (reporter->sealed) return;
+    if (thread < reporter->underWay.size()) {
+        reporter->underWay[thread] = begun;
+        reporter->busy[thread] = 1;
+    }
+    NoteBegun(&reporter->estimate, thread, static_cast<uint64_t>(std::max<int64_t>(begun.bytes, 0)),
+              SecondsSince(reporter->start));
     reporter->current = QuotedForLine(path);
     if (reporter->style == ProgressStyle::kBar) DrawBar(reporter, false);
 }
 
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry) {
-    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
+    // Once sealed, the main thread closes the report without the lock.
+    if (reporter->sealed) return;
+    const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
+    if (thread < reporter->busy.size()) reporter->busy[thread] = 0;
     NoteFinished(&reporter->estimate, thread, entry.status == FileStatus::kConverted, SecondsSince(reporter->start));
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
@@ -167,6 +186,21 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     }
 }
 
+size_t AbandonFilesUnderWay(CliReporter* reporter) {
+    std::lock_guard<std::mutex> guard(reporter->lock);
+    size_t abandoned = 0;
+    for (size_t thread = 0; thread < reporter->underWay.size(); ++thread) {
+        if (reporter->busy[thread] == 0) continue;
+        ReportEntry entry = reporter->underWay[thread];
+        entry.status = FileStatus::kSkipped;
+        entry.reason = &ReasonOf(FailureReason::kInterrupted);
+        if (reporter->report.file != nullptr) WriteToReport(reporter, FormatReportLine(entry));
+        ++abandoned;
+    }
+    reporter->sealed = true;
+    return abandoned;
+}
+
 void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& entry) {
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
@@ -175,7 +209,7 @@ void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& en
     PrintLine(reporter, entry.planned ? FormatPlannedLine(path, entry) : "deleted " + QuotedForLine(path));
 }
 
-void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
+void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->style == ProgressStyle::kQuiet) return;
     if (reporter->barShown) {
@@ -188,9 +222,10 @@ void PrintSummary(CliReporter* reporter, const RunCounts& counts) {
                      counts.skipped, counts.deleted, counts.failed);
     } else {
         std::fprintf(reporter->out, "converted %d, failed %d, skipped %d, ", counts.converted, counts.failed,
-                     counts.skipped);
+                     counts.skipped + counts.abandoned);
         if (reporter->deleting) std::fprintf(reporter->out, "deleted %d, ", counts.deleted);
-        std::fprintf(reporter->out, "%.2f s\n", SecondsSince(reporter->start));
+        const std::string stopped = noRoomError != 0 ? ", stopped: " + FileErrorText(FileErrorOf(noRoomError)) : "";
+        std::fprintf(reporter->out, "%.2f s%s\n", SecondsSince(reporter->start), stopped.c_str());
     }
     if (counts.keptProfiles > 0) std::fprintf(reporter->out, "%s\n", FormatProfileHint(counts.keptProfiles).c_str());
     FlushProgress(reporter);

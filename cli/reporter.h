@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "batch/conversion_job.h"
 #include "cli/estimate.h"
@@ -30,6 +31,7 @@ enum class ProgressStyle {
 struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
+    bool quiet = false;  // --quiet: the lines of files passed over are left out too
     FILE* out = stdout;     // progress and the summary: stderr when the report is on stdout
     bool dryRun = false;    // lines tell what the run would do, and so does the summary
     bool deleting = false;  // --delete: the summary tells the deletions
@@ -38,12 +40,18 @@ struct CliReporter {
     // them: they are through from the start.
     size_t total = 0;
     size_t done = 0;  // files through, for the bar; an interrupted one is not
+    size_t passedOver = 0;  // of total and done: the files passed over before the run
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
     bool barShown = false;  // the bar holds the line: clear it before an error
     std::string current;    // the file begun last, quoted for the line
     RunEstimate estimate;
     ReportFile report;  // --report, or none
+    // Of each thread, the entry of its file under way (its path, icon and
+    // size), for a run that ends without waiting for it.
+    std::vector<ReportEntry> underWay;
+    std::vector<uint8_t> busy;  // 1: underWay of that thread is a file begun
+    bool sealed = false;        // the run has ended without its threads: they are heard no more
 };
 
 // The style for these options and the stream that progress goes to
@@ -66,9 +74,16 @@ void PrintNoteLine(CliReporter* reporter, const FileNote& note);
 // files passed over already count in the total too.
 void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads);
 
-// thread counts from 0. Paths are shown as QuotedForLine gives them.
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, uint64_t bytes);
+// thread counts from 0. Paths are shown as QuotedForLine gives them; begun
+// is the file's entry as far as it is known before it is converted.
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun);
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry);
+
+// For a run that ends while threads are still in their files (a library
+// call that cannot be abandoned, a read that waits): each file under way gets
+// its object, skipped as "interrupted", and nothing the threads tell from
+// now on is printed or reported. The count of those files.
+size_t AbandonFilesUnderWay(CliReporter* reporter);
 
 // A file or folder that --delete removed (or, planned, would remove), or
 // failed to: reported, and off a terminal a line "deleted path".
@@ -76,8 +91,10 @@ void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& en
 
 // Ends the bar's line, drawn once more over whatever the terminal echoed
 // there (a ^C), and prints "converted N, failed N, skipped N, S s" from the
-// run's counts (with "deleted N" before the time under --delete), or for a
-// dry run "dry run: convert N, skip N, delete N, failed N"; then, when photos
-// kept a profile that colour management would have converted, the hint that
-// FormatProfileHint gives.
-void PrintSummary(CliReporter* reporter, const RunCounts& counts);
+// run's counts (the files abandoned by an interrupt among the skipped, as the
+// report has them; with "deleted N" before the time under --delete, and with
+// noRoomError, errno's value that stopped the run, ", stopped: " and the
+// system's words for it at the end), or for a dry run "dry run: convert N,
+// skip N, delete N, failed N"; then, when photos kept a profile that colour
+// management would have converted, the hint that FormatProfileHint gives.
+void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError = 0);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "platform/imaging.h"
 #include "platform/memory_budget.h"
 #include "platform/path_join.h"
+#include "platform/temp_files.h"
 #include "platform/text.h"
 
 namespace {
@@ -26,6 +28,10 @@ struct Worker {
     size_t thread = 0;  // from 0, for the progress's estimate
     CliReporter* reporter = nullptr;
     bool recorded = false;  // the file under way has a record
+    RunCounts finished;     // job.counts as of its last file, behind the run's endLock
+    // The run's: errno's value of the first write that found the output
+    // taking no more files (LeavesNoRoomToWrite); 0 until then.
+    std::atomic<int>* noRoomError = nullptr;
     std::string keptProfile;  // of the file under way: its profile's description, left as stored
     FailureReason reason = FailureReason::kCannotDecode;
     std::string detail;
@@ -33,15 +39,19 @@ struct Worker {
 };
 
 // Once the run is cancelled (an interrupt), the files under way have this
-// long to finish; the decodes still running then are abandoned, so that a
-// run ends soon after a signal, however long its files would take.
+// long to finish; the decodes still running then are abandoned, and the
+// run ends without the threads still busy a second later (in a library call
+// that cannot be abandoned), so that it ends soon after a signal, however
+// long its files would take.
 constexpr auto kGraceAfterCancel = std::chrono::seconds(1);
+constexpr auto kGraceAfterAbandon = std::chrono::seconds(1);
 // How often the watcher looks at the cancel flag: a signal handler sets it
 // and can wake no one.
 constexpr auto kCancelPollInterval = std::chrono::milliseconds(20);
 
 // What every thread of one run reads; next is the only field the workers
-// change, workersDone (behind endLock) the only one the watcher waits for.
+// change, workersEnded and each worker's finished (behind endLock) the only
+// ones the waiting thread reads.
 struct SharedRun {
     const CliPlan* plan = nullptr;
     const ConversionJob* runJob = nullptr;
@@ -49,9 +59,10 @@ struct SharedRun {
     bool dryRun = false;
     CliReporter* reporter = nullptr;
     std::atomic<size_t> next{0};  // the next file to take, for all threads
+    std::atomic<int> noRoomError{0};  // once set, no file begins
     std::mutex endLock;
     std::condition_variable ended;
-    bool workersDone = false;
+    size_t workersEnded = 0;
 };
 
 void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
@@ -69,6 +80,10 @@ void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
 void NoteRecordOfFile(void* context, const FailureRecord& record) {
     auto* worker = static_cast<Worker*>(context);
     PrintFailureLine(worker->reporter, record);
+    if (LeavesNoRoomToWrite(FileErrorOf(record.errorNumber))) {
+        int none = 0;
+        worker->noRoomError->compare_exchange_strong(none, record.errorNumber);
+    }
     if (worker->recorded) return;
     worker->recorded = true;
     worker->reason = record.reason;
@@ -103,14 +118,29 @@ bool BuildPlannedPaths(const CliPlan& plan, const PlannedFile& file, const Conve
     return BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), paths);
 }
 
-ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, const IconPaths& paths, bool built,
-                               Worker* worker) {
-    ConversionJob* job = &worker->job;
+// What the report says of a file before it is converted.
+ReportEntry EntryOfBegun(const CliPlan& plan, const PlannedFile& file, const IconPaths& paths, bool built,
+                         const ConversionJob* job) {
     ReportEntry entry;
-    entry.path = RelativePathOf(*run.plan, file);
+    entry.path = RelativePathOf(plan, file);
     if (built) entry.icon = PathInsideRoot(job->outputRoot, paths.outputPath);
     entry.bytes = static_cast<int64_t>(file.sizeBytes);
+    return entry;
+}
+
+ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, const IconPaths& paths, bool built,
+                               ReportEntry entry, Worker* worker) {
+    ConversionJob* job = &worker->job;
     entry.planned = run.dryRun;
+    const int noRoomError = run.noRoomError.load();
+    if (noRoomError != 0) {
+        // Every file would fail alike: each is reported, none tried.
+        entry.status = FileStatus::kSkipped;
+        entry.reason = &ReasonOf(FailureReason::kNotBegun);
+        entry.detail = FileErrorText(FileErrorOf(noRoomError));
+        ++job->counts.skipped;
+        return entry;
+    }
     if (run.update && built && IconIsUpToDate(paths)) {
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kUpToDate);
@@ -166,45 +196,79 @@ void RunWorker(SharedRun* run, Worker* worker) {
         IconPaths paths;
         const bool built = BuildPlannedPaths(*run->plan, files[index], &worker->job, &paths);
         const char* shownPath = built ? paths.inputPath : files[index].fileName.c_str();
-        NoteFileBegun(run->reporter, worker->thread, shownPath, files[index].sizeBytes);
-        const ReportEntry entry = ConvertPlannedFile(*run, files[index], paths, built, worker);
+        ReportEntry entry = EntryOfBegun(*run->plan, files[index], paths, built, &worker->job);
+        NoteFileBegun(run->reporter, worker->thread, shownPath, entry);
+        entry = ConvertPlannedFile(*run, files[index], paths, built, std::move(entry), worker);
+        // Told and counted in one step: a run that ends without this thread
+        // finds the file either done and counted or under way.
+        const std::lock_guard<std::mutex> guard(run->endLock);
         NoteFileDone(run->reporter, worker->thread, shownPath, entry);
+        worker->finished = worker->job.counts;
     }
-    // The calling thread goes on after its last file: what it keeps of its
-    // decodes' memory would stay counted while others still wait for room.
+    // The thread may go on after its last file (the calling thread without
+    // threads of its own, or one that waits to be joined): what it keeps of
+    // its decodes' memory would stay counted while others still wait for room.
     ReturnKeptMemory();
 }
 
-// On a thread of its own while the workers run: once the run is
-// cancelled, waits kGraceAfterCancel for them, then abandons the decodes.
-void WatchForCancel(SharedRun* run) {
-    std::unique_lock<std::mutex> lock(run->endLock);
-    while (!run->workersDone && run->runJob->cancel.load() == 0) run->ended.wait_for(lock, kCancelPollInterval);
-    if (!run->ended.wait_for(lock, kGraceAfterCancel, [run] { return run->workersDone; })) AbandonDecodes();
-}
-
-void EndWatch(SharedRun* run, std::thread* watcher) {
+// On a thread of its own, as long as the run does not end without it.
+void RunWorkerThread(SharedRun* run, Worker* worker) {
+    RunWorker(run, worker);
     {
         const std::lock_guard<std::mutex> guard(run->endLock);
-        run->workersDone = true;
+        ++run->workersEnded;
     }
     run->ended.notify_all();
-    if (watcher->joinable()) watcher->join();
+}
+
+// Waits for started workers to end; once the run is cancelled, for
+// kGraceAfterCancel, then abandons the decodes and waits kGraceAfterAbandon
+// more. False when workers are still busy then.
+bool WaitForWorkers(SharedRun* run, size_t started) {
+    std::unique_lock<std::mutex> lock(run->endLock);
+    const auto allEnded = [run, started] { return run->workersEnded == started; };
+    // A signal handler sets the cancel flag and can wake no one: it is looked at.
+    while (!allEnded() && run->runJob->cancel.load() == 0) run->ended.wait_for(lock, kCancelPollInterval);
+    if (run->ended.wait_for(lock, kGraceAfterCancel, allEnded)) return true;
+    AbandonDecodes();
+    return run->ended.wait_for(lock, kGraceAfterAbandon, allEnded);
+}
+
+// The run's threads and what they share, on the heap: a run that ends
+// without its threads leaves it to them.
+struct RunThreads {
+    SharedRun run;
+    std::vector<Worker> workers;
+    std::vector<std::thread> threads;
+};
+
+// The process ends without the threads: what they finished counts, what
+// they are in is interrupted, and no temporary file of theirs stays.
+// threads is never freed, as they still use it until the process ends.
+void EndWithoutThreads(RunThreads* threads, ConversionJob* runJob) {
+    for (std::thread& thread : threads->threads) thread.detach();
+    const std::lock_guard<std::mutex> guard(threads->run.endLock);
+    for (const Worker& worker : threads->workers) AddCounts(&runJob->counts, worker.finished);
+    runJob->counts.abandoned += static_cast<int32_t>(AbandonFilesUnderWay(threads->run.reporter));
+    RemoveTempFilesUnderWay();
 }
 
 }  // namespace
 
-void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter) {
+RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter) {
     // A dry run's lines come in the plan's order.
     const size_t jobs = options.dryRun ? 1 : static_cast<size_t>(options.jobs);
     const size_t threadCount = std::max<size_t>(1, std::min<size_t>(jobs, plan.files.size()));
-    SharedRun run;
+    // Owned here unless the run ends without its threads: then left to them.
+    auto owned = std::make_unique<RunThreads>();
+    SharedRun& run = owned->run;
     run.plan = &plan;
     run.runJob = runJob;
     run.update = options.update;
     run.dryRun = options.dryRun;
     run.reporter = reporter;
-    std::vector<Worker> workers(threadCount);
+    std::vector<Worker>& workers = owned->workers;
+    workers = std::vector<Worker>(threadCount);
     for (size_t i = 0; i < threadCount; ++i) {
         Worker& worker = workers[i];
         CopyRunSettings(*runJob, &worker.job);
@@ -212,6 +276,7 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& optio
         worker.job.observer.noteFile = NoteOfFile;
         worker.job.observer.keptProfile = NoteProfileOfFile;
         worker.job.observer.context = &worker;
+        worker.noRoomError = &run.noRoomError;
         worker.thread = i;
         worker.reporter = reporter;
     }
@@ -219,28 +284,28 @@ void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& optio
     for (const PlannedFile& file : plan.files) totalBytes += file.sizeBytes;
     StartProgress(reporter, plan.files.size(), totalBytes, threadCount);
 
-    // Without a thread to watch, an interrupt still stops the run, only
-    // without the bound on the files under way.
-    std::thread watcher;
-    try {
-        watcher = std::thread(WatchForCancel, &run);
-    } catch (const std::system_error&) {
-    }
-    std::vector<std::thread> threads;
-    threads.reserve(threadCount - 1);
-    for (size_t i = 1; i < threadCount; ++i) {
+    std::vector<std::thread>& threads = owned->threads;
+    threads.reserve(threadCount);
+    for (size_t i = 0; i < threadCount; ++i) {
         // std::thread throws when the system has no thread to give; the
-        // threads already running, and this one, take the remaining files.
+        // threads already running take the remaining files.
         try {
-            threads.emplace_back(RunWorker, &run, &workers[i]);
+            threads.emplace_back(RunWorkerThread, &run, &workers[i]);
         } catch (const std::system_error&) {
             break;
         }
     }
-    RunWorker(&run, &workers[0]);
+    if (threads.empty()) {
+        // Without a thread of its own, an interrupt still stops the run,
+        // only without the bound on the file under way.
+        RunWorker(&run, &workers[0]);
+    } else if (!WaitForWorkers(&run, threads.size())) {
+        EndWithoutThreads(owned.release(), runJob);
+        return RunEnd{false, 0};
+    }
     for (std::thread& thread : threads) thread.join();
-    EndWatch(&run, &watcher);
     for (const Worker& worker : workers) AddCounts(&runJob->counts, worker.job.counts);
+    return RunEnd{true, run.noRoomError.load()};
 }
 
 void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter) {

@@ -15,8 +15,19 @@
 // stops every thread before its next file; its counts take in those of every
 // file. With update, a file whose icon exists and is not older than the
 // picture is skipped. A dry run, on one thread, tells each file's fate as
-// planned and converts none; its counts are what the run would do.
-void RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter);
+// planned and converts none; its counts are what the run would do. Once a
+// write finds the output taking no more files (no space left, read-only,
+// over quota), the files under way finish or fail and every file not begun
+// is reported skipped, "not begun".
+struct RunEnd {
+    // False when the run was cancelled and threads were still in their files
+    // two seconds later: their files are reported as interrupted, their
+    // temporary files removed, and the threads still run, so the caller ends
+    // the process without waiting for them (std::_Exit).
+    bool threadsEnded = true;
+    int noRoomError = 0;  // errno's value that stopped the run; 0 for none
+};
+RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter);
 
 // Removes what --delete found (deletions as FindDeletions gives them, below
 // runJob's output root), each told to the reporter and counted in runJob's

@@ -5,12 +5,16 @@
 
 #include "cli/terminal.h"
 #include "platform/paths.h"
+#include "platform/stream_reads.h"
 #include "platform/text.h"
 
 namespace {
 
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+// A list is read in pieces of this size, whatever its entries' lengths.
+constexpr size_t kListChunkBytes = 64 * 1024;
 
 uint64_t HashBytes(uint64_t hash, const std::string& bytes) {
     for (const char c : bytes) {
@@ -91,16 +95,20 @@ bool ReadFileList(const std::string& source, bool nullSeparated, const std::atom
     if (file == nullptr) return false;
     const char separator = nullSeparated ? '\0' : '\n';
     ListEntry entry;
-    for (int c = std::fgetc(file); c != EOF && cancel.load(std::memory_order_relaxed) == 0; c = std::fgetc(file)) {
-        if (static_cast<char>(c) != separator) {
-            TakeByte(static_cast<char>(c), &entry);
-            continue;
+    char buffer[kListChunkBytes];
+    long got = 0;
+    while ((got = ReadStreamBytes(file, buffer, sizeof buffer, cancel)) > 0) {
+        for (long i = 0; i < got; ++i) {
+            if (buffer[i] != separator) {
+                TakeByte(buffer[i], &entry);
+                continue;
+            }
+            AddEntry(std::move(entry), nullSeparated, entries);
+            entry = ListEntry{};
         }
-        AddEntry(std::move(entry), nullSeparated, entries);
-        entry = ListEntry{};
     }
     AddEntry(std::move(entry), nullSeparated, entries);
-    const bool ok = std::ferror(file) == 0;
+    const bool ok = got == 0;
     if (!fromStdin) std::fclose(file);
     return ok;
 }

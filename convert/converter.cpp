@@ -199,6 +199,7 @@ void StoreIcon(const IconPaths& paths, bool rendered, int64_t pictureTime, IconI
         record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
         record.shownPath = paths.outputPath;
         record.detail = why.c_str();
+        record.errorNumber = error.errorNumber;
         RecordFailure(job, record);
     }
 }

@@ -37,6 +37,8 @@ enum class FailureReason : uint8_t {
     kCannotDelete,
     kPictureGone,
     kFolderGone,
+    kNotBegun,
+    kListedTwice,
 };
 
 // Whether a record counts as a failure of the run, as a file passed over, or
@@ -90,8 +92,13 @@ constexpr ReasonEntry kReasons[] = {
     {FailureReason::kPictureGone, FailureKind::kDeleted, "picture gone", "画像がなくなりました", ": "},
     // A folder of OUT left empty by that, which IN no longer has.
     {FailureReason::kFolderGone, FailureKind::kDeleted, "folder gone", "フォルダがなくなりました", ": "},
+    // Not started: the run stopped when the output took no more files (no
+    // space left, read-only, over quota), which the detail names.
+    {FailureReason::kNotBegun, FailureKind::kSkipped, "not begun", "開始しませんでした", ": "},
+    // A --files-from entry naming a file an earlier entry named: converted once.
+    {FailureReason::kListedTwice, FailureKind::kSkipped, "listed twice", "二度指定されています", ": "},
 };
-static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kFolderGone) + 1,
+static_assert(std::size(kReasons) == static_cast<size_t>(FailureReason::kListedTwice) + 1,
               "one row for every reason");
 
 constexpr bool RowsInReasonOrder() {
@@ -133,6 +140,9 @@ struct FailureRecord {
     // in bytes, below 0 when not known.
     bool ofFile = false;
     int64_t sizeBytes = -1;
+    // Of a file step that failed, errno's value (the window build's made
+    // from its system's code); 0 for none.
+    int errorNumber = 0;
 };
 
 // "shownPath: text", the detail behind it, the path quoted for a line; the

@@ -35,6 +35,16 @@ constexpr KnownError kKnownErrors[] = {
     {EFBIG, FileProblem::kOther, "file too large"},
 };
 
+// The errors of LeavesNoRoomToWrite. The window build's C library has no
+// quota error; its system's "disk full" codes are ENOSPC.
+constexpr int kNoRoomErrors[] = {
+    ENOSPC,
+    EROFS,
+#ifdef EDQUOT
+    EDQUOT,
+#endif
+};
+
 const KnownError* FindKnownError(int errorNumber) {
     for (const KnownError& known : kKnownErrors) {
         if (known.errorNumber == errorNumber) return &known;
@@ -62,6 +72,13 @@ FileError FileErrorOf(int errorNumber) {
     const KnownError* known = FindKnownError(errorNumber);
     error.problem = known != nullptr ? known->problem : FileProblem::kOther;
     return error;
+}
+
+bool LeavesNoRoomToWrite(const FileError& error) {
+    for (const int errorNumber : kNoRoomErrors) {
+        if (error.errorNumber == errorNumber) return true;
+    }
+    return false;
 }
 
 std::string FileErrorText(const FileError& error) {

@@ -31,6 +31,11 @@ struct FileError {
 // The error of errorNumber, its problem told from it; kNone for 0.
 FileError FileErrorOf(int errorNumber);
 
+// True for the errors after which no file can be written where this one
+// failed: no space left on the device, a read-only file system, a quota
+// exceeded. A run stops starting files then, rather than fail each alike.
+bool LeavesNoRoomToWrite(const FileError& error);
+
 // The system's words for error, short and in lower case ("no space left on
 // device", "permission denied"), the same in both builds for the common
 // cases; "" for none.

@@ -21,7 +21,7 @@ ctest --preset linux-asan -j "$jobs"
 
 cmake --preset linux-tsan -DTILEMINT_WERROR=ON
 cmake --build --preset linux-tsan --target tilemint_tests tilemint-cli
-ctest --preset linux-tsan -j "$jobs" -R '^(ConversionThread|CliTest|CliPortableTest|MemoryBudget)\.'
+ctest --preset linux-tsan -j "$jobs" -R '^(ConversionThread|CliTest|CliPortableTest|CliStop|MemoryBudget)\.'
 
 # New inputs go to a scratch corpus; the seeds in the tree stay as they are.
 for target in decode paths; do

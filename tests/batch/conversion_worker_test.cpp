@@ -147,6 +147,24 @@ TEST(ConversionThread, ClosingTextCountsTheFailuresBehindTheFiles) {
     EXPECT_EQ(texts.back(), Format(kConvertedFormat, 2) + Format(kFailedFormat, 1));
 }
 
+// An output root that is a file takes no icon: one failure for it, and no
+// picture decoded to fail alike.
+TEST(ConversionThread, OutputRootThatCannotTakeAnIcon_OneFailureForItNoPictureTried) {
+    WorkerFixture f;
+    CopySample("Storm.jpg", Join(f.in, "a.jpg"));
+    CopySample("Storm.jpg", Join(f.in, "b.jpg"));
+    const std::string file = Join(f.temp.path, "a-file");
+    WriteText(file, "no folder");
+    snprintf(f.job.outputRoot, sizeof f.job.outputRoot, "%s", file.c_str());
+    RunWorker(&f.job);
+    EXPECT_EQ(f.job.counts.failed, 1);
+    EXPECT_EQ(f.job.processed, 0);
+    const std::vector<std::string> lines = FailureLinesOf(&f.recorder);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(file + ": " + ReasonOf(FailureReason::kCannotWrite).english + ": ", 0), 0u) << lines[0];
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart).back(), Format(kConvertedFormat, 0) + Format(kFailedFormat, 1));
+}
+
 struct ClosingCase {
     int32_t processed;
     int32_t failed;

@@ -87,7 +87,8 @@ bool WaitFor(Ready ready) {
     return true;
 }
 
-// The report has the abandoned file as skipped, "interrupted".
+// The report has the abandoned file as skipped, "interrupted", and the
+// summary counts it among the skipped.
 TEST(CliInterrupt, SignalDuringALongDecode_AbandonsItKeepsTheFinishedIconAndExitsWithItsStatus) {
     namespace fs = std::filesystem;
     const fs::path root = cli_child::FreshTree();
@@ -123,8 +124,8 @@ TEST(CliInterrupt, SignalDuringALongDecode_AbandonsItKeepsTheFinishedIconAndExit
         // No icon for the abandoned file, no temporary file beside the finished one.
         EXPECT_EQ(cli_child::NamesOf(cli_child::ReadTree(out)), std::vector<std::string>{"quick.ico"});
         EXPECT_EQ(cli_child::ReadText(out / "quick.ico").size(), 325638u);
-        EXPECT_NE(cli_child::ReadText(stdoutPath).find("converted 1, failed 0, skipped 0, "), std::string::npos);
-        EXPECT_EQ(cli_child::ReadText(stderrPath), "tilemint-cli: interrupted, 1 files not converted\n");
+        EXPECT_NE(cli_child::ReadText(stdoutPath).find("converted 1, failed 0, skipped 1, "), std::string::npos);
+        EXPECT_EQ(cli_child::ReadText(stderrPath), "tilemint-cli: interrupted, 1 file not converted\n");
         const std::map<std::string, nlohmann::json> objects = cli_child::ReadReport(report);
         ASSERT_EQ(objects.size(), 2u);
         EXPECT_EQ(objects.at("quick.jpg").value("status", ""), "converted");

@@ -187,6 +187,34 @@ TEST(CliTest, Usage_BadArgumentsOrMissingInputExitTwo_HelpAndVersionZero_Nothing
     RemoveTree(root);
 }
 
+// Every picture would fail alike: the one line names OUT, before any decode
+// (the broken picture would say "cannot decode").
+TEST(CliTest, OutputThatCannotTakeAnIcon_OneLineExitTwoNoPictureTried) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "a.jpg");
+    WriteText(root / "in" / "broken.jpg", "not a picture");
+    WriteText(root / "a-file", "no folder");
+    const struct {
+        const char* label;
+        fs::path output;
+        fs::path input;
+    } kCases[] = {
+        {"OUT a file", root / "a-file", root / "in"},
+        {"OUT below a file", root / "a-file" / "sub", root / "in"},
+        {"the icon's folder a file", root / "a-file" / "a.ico", root / "in" / "a.jpg"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const CliResult result = RunCli(root, Quoted(c.input) + " " + Quoted(c.output));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_EQ(CountOf(result.err, "\n"), 1u) << result.err;
+        EXPECT_NE(result.err.find(": cannot write: "), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("cannot decode"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(ReadText(root / "a-file"), "no folder");
+    RemoveTree(root);
+}
+
 // Both builds' decodes reserve from the budget, which the option sets.
 TEST(CliTest, MemoryBudget_APictureLargerThanTheBudgetDecodesAlone) {
     const fs::path root = FreshTree();
@@ -350,6 +378,9 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
     WriteText(root / "nul-in-line.txt", "Storm.jpg\n./a/LadyBird.jpg\0./x.jpg/Fresh.jpg\0\na/b/Garden.JPG\n"s);
     const std::string longStart(kMaxPath, 'a');  // as much as a list keeps of an entry
     WriteText(root / "long-line.txt", longStart + std::string(1 << 20, 'a') + "\nStorm.jpg\n");
+    // Taken by their text normalised; one file named again is converted once.
+    WriteText(root / "twice.txt", "Storm.jpg\na/../Storm.jpg\n./Storm.jpg\na/b/../b/Garden.JPG\na/../../Storm.jpg\n");
+    const std::string listedTwice = "tilemint-cli: " + (root / "in" / "Storm.jpg").string() + ": listed twice\n";
     const struct {
         const char* label;
         std::string source;  // the list's options and redirection
@@ -367,6 +398,11 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
          {"tilemint-cli: ./a/LadyBird.jpg: holds a NUL byte; use --null\n"}},
         {"long-line", "--files-from - < " + Quoted(root / "long-line.txt"), 1, {"Storm.ico"},
          {"tilemint-cli: " + longStart + ": path too long\n"}},
+        {"twice", "--files-from " + Quoted(root / "twice.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
+         {listedTwice, listedTwice, "tilemint-cli: a/../../Storm.jpg: not a relative path inside IN\n"}},
+        // A file passed over is no error: --quiet leaves its lines out.
+        {"twice-quiet", "--quiet --files-from " + Quoted(root / "twice.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},
+         {"tilemint-cli: a/../../Storm.jpg: not a relative path inside IN\n"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -424,31 +460,32 @@ TEST(CliTest, Exclude_PassesOverMatchingFilesAndFoldersWalkAndListAlike) {
 
 // A file passed over before the run is one the run handled: the progress
 // counts it, and its report line has its size and names the other picture
-// as path names it.
+// as path names it. (In the Windows build both names are one file.)
 TEST(CliTest, PassedOverFiles_CountedInTheProgressReportedWithTheirBytesRelativeToIn) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
     CopySample("Storm.jpg", in / "a" / "Storm.jpg");
-    WriteText(root / "list.txt", "a/Storm.jpg\n./a/Storm.jpg\n");
+    CopySample("Storm.jpg", in / "a" / "Storm.JPG");
+    WriteText(root / "list.txt", "a/Storm.jpg\n./a/Storm.jpg\na/Storm.JPG\n");
     const fs::path report = root / "report.jsonl";
     const CliResult result = RunCli(root, "--files-from " + Quoted(root / "list.txt") + " --report " + Quoted(report) +
                                               " " + Quoted(in) + " " + Quoted(root / "out"));
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(ReportedPaths(result.out), std::vector<std::string>{(in / "a" / "Storm.jpg").string()});
-    EXPECT_NE(result.out.find("[2/2] "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("[3/3] "), std::string::npos) << result.out;
     const std::string text = ReadText(report);
     const auto photoBytes = static_cast<int64_t>(fs::file_size(in / "a" / "Storm.jpg"));
-    size_t lines = 0;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         const nlohmann::json object = nlohmann::json::parse(text.substr(start, end - start), nullptr, false);
-        EXPECT_EQ(object.value("path", ""), "a/Storm.jpg");
-        EXPECT_EQ(object.value("bytes", int64_t{-1}), photoBytes);
-        if (object.value("status", "") == "failed") {
-            EXPECT_EQ(object.value("reason", ""), "same icon as");
-            EXPECT_EQ(object.value("detail", ""), "a/Storm.jpg");
-        }
+        EXPECT_EQ(object.value("bytes", int64_t{-1}), photoBytes) << object.dump();
+        lines.push_back(object.value("path", "") + " " + object.value("status", "") + " " +
+                        object.value("reason", "") + " " + object.value("detail", ""));
     }
-    EXPECT_EQ(lines, 2u) << text;
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {"a/Storm.JPG failed same icon as a/Storm.jpg",
+                                               "a/Storm.jpg converted  ", "a/Storm.jpg skipped listed twice "};
+    EXPECT_EQ(lines, expected) << text;
     RemoveTree(root);
 }
 

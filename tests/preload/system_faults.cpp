@@ -1,0 +1,86 @@
+// Faults of the system for tilemint-cli children, preloaded (LD_PRELOAD) by
+// the portable tests: what a test cannot make happen on the machine it runs
+// on. Each is off unless its variable is set in the child's environment.
+//   TILEMINT_FAULT_STALL_TRANSFORM=PATH  building a colour transform never
+//       returns, as a long library call would not; PATH is made as it begins.
+//   TILEMINT_FAULT_WRITE_UNDER=FOLDER and TILEMINT_FAULT_WRITE_ERRNO=N
+//       flushing a file below FOLDER fails with errno N (ENOSPC: a full disk).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <lcms2.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <typename Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The file the stream writes, by its descriptor's link.
+std::string PathOfStream(FILE* stream) {
+    if (stream == nullptr) return "";
+    const std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
+    char target[4096];
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+}
+
+bool FlushFails(FILE* stream) {
+    const char* folder = std::getenv("TILEMINT_FAULT_WRITE_UNDER");
+    if (folder == nullptr || *folder == '\0') return false;
+    const std::string path = PathOfStream(stream);
+    const size_t length = std::strlen(folder);
+    return path.compare(0, length, folder) == 0 && path.size() > length && path[length] == '/';
+}
+
+}  // namespace
+
+extern "C" {
+
+// Both the call with a context and the one without, whichever the build uses.
+void StallIfAsked() {
+    const char* mark = std::getenv("TILEMINT_FAULT_STALL_TRANSFORM");
+    if (mark == nullptr || *mark == '\0') return;
+    close(open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    for (;;) pause();
+}
+
+cmsHTRANSFORM cmsCreateTransformTHR(cmsContext context, cmsHPROFILE input, cmsUInt32Number inputFormat,
+                                    cmsHPROFILE output, cmsUInt32Number outputFormat, cmsUInt32Number intent,
+                                    cmsUInt32Number flags) {
+    StallIfAsked();
+    using Create = cmsHTRANSFORM (*)(cmsContext, cmsHPROFILE, cmsUInt32Number, cmsHPROFILE, cmsUInt32Number,
+                                     cmsUInt32Number, cmsUInt32Number);
+    static const Create next = Next<Create>("cmsCreateTransformTHR");
+    return next(context, input, inputFormat, output, outputFormat, intent, flags);
+}
+
+cmsHTRANSFORM cmsCreateTransform(cmsHPROFILE input, cmsUInt32Number inputFormat, cmsHPROFILE output,
+                                 cmsUInt32Number outputFormat, cmsUInt32Number intent, cmsUInt32Number flags) {
+    StallIfAsked();
+    using Create = cmsHTRANSFORM (*)(cmsHPROFILE, cmsUInt32Number, cmsHPROFILE, cmsUInt32Number, cmsUInt32Number,
+                                     cmsUInt32Number);
+    static const Create next = Next<Create>("cmsCreateTransform");
+    return next(input, inputFormat, output, outputFormat, intent, flags);
+}
+
+int fflush(FILE* stream) {
+    using Flush = int (*)(FILE*);
+    static const Flush next = Next<Flush>("fflush");
+    if (!FlushFails(stream)) return next(stream);
+    // What was buffered goes nowhere, as on a disk that is full.
+    __fpurge(stream);
+    const char* number = std::getenv("TILEMINT_FAULT_WRITE_ERRNO");
+    errno = number != nullptr ? std::atoi(number) : ENOSPC;
+    return EOF;
+}
+
+}  // extern "C"

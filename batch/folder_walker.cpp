@@ -76,11 +76,12 @@ struct LevelPaths {
 
 // Lists folder with pattern (joined in search, kMaxPath bytes) and hands each
 // entry to handle; cancel is seen before every entry. handle returns
-// nothing: every entry is looked at. False when the folder exists but
-// cannot be listed.
+// nothing: every entry is looked at. Why the folder, which exists, could not
+// be listed; kNone when it could.
 template <typename HandleEntry>
-bool ListFolder(const char* folder, const char* pattern, char* search, ConversionJob* job, HandleEntry handle) {
-    if (!JoinPath(search, folder, pattern)) return true;  // WalkLevel made sure both patterns fit
+ListingProblem ListFolder(const char* folder, const char* pattern, char* search, ConversionJob* job,
+                          HandleEntry handle) {
+    if (!JoinPath(search, folder, pattern)) return ListingProblem::kNone;  // WalkLevel made sure both patterns fit
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(search, &entry);
     for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
@@ -88,7 +89,19 @@ bool ListFolder(const char* folder, const char* pattern, char* search, Conversio
         handle(entry);
     }
     CloseFolderListing(&listing);
-    return !listing.unreadable;
+    return listing.problem;
+}
+
+// A folder of those that Windows keeps from listing. The listing is tried
+// only for a folder whose attributes make it one of them.
+bool IsKeptFromListing(const char* folder, uint32_t attributes) {
+    if (!IsKeptFromListingBySystem(attributes, ListingProblem::kAccessDenied)) return false;
+    char search[kMaxPath];
+    if (!JoinPath(search, folder, "*.*")) return false;
+    FolderEntry first;
+    FolderListing listing = OpenFolderListing(search, &first);
+    CloseFolderListing(&listing);
+    return IsKeptFromListingBySystem(attributes, listing.problem);
 }
 
 // a.jpg and a.JPG of one folder (possible where names are case-sensitive)
@@ -127,7 +140,9 @@ bool IsExcludedByJob(const ConversionJob* job, const char* relativeFolder, const
     return IsExcludedEntry(*job->exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
 }
 
-void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context,
+// attributes: the folder's own, as its parent's listing gave them (0 for
+// the walk's starting folder).
+void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* job, VisitFileFn visit, void* context,
                const Ancestor* ancestors, WalkedFolders* walked) {
     const auto paths = std::make_unique<LevelPaths>();
     const char* folder = paths->folder;
@@ -142,6 +157,10 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
         RecordFailureOf(job, FailureReason::kPathTooLong, folder);
         return;
     }
+    // Asked before the links are: such a junction may lead back up the tree
+    // (Application Data in AppData\Local), and what Windows keeps from
+    // everyone is no failure of the run.
+    if (IsKeptFromListing(folder, attributes)) return;
     Ancestor self;
     self.parent = ancestors;
     // A link back to a folder on the way down would repeat the walk forever;
@@ -153,17 +172,17 @@ void WalkLevel(const char* relativeFolder, ConversionJob* job, VisitFileFn visit
     }
     if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
-    const bool listed = ListFolder(folder, "*.*", paths->search, job, [&](const FolderEntry& entry) {
+    const ListingProblem problem = ListFolder(folder, "*.*", paths->search, job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
         if (IsExcludedByJob(job, relativeFolder, entry.name, true) || !IsNameInCodePage(job, folder, entry)) return;
         if (!JoinPath(paths->subfolder, relativeFolder, entry.name)) {
             RecordPathTooLong(job, folder, entry.name);
             return;
         }
-        WalkLevel(paths->subfolder, job, visit, context, &self, walked);
+        WalkLevel(paths->subfolder, entry.attributes, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
-    if (!listed) {
+    if (problem != ListingProblem::kNone) {
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }
@@ -195,6 +214,13 @@ bool HasExtension(const char* name, const char* extension) {
 
 bool HasJpegExtension(const char* name) { return HasExtension(name, ".jpg"); }
 
+bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem) {
+    constexpr uint32_t kHiddenSystem = kAttributeHidden | kAttributeSystem;
+    const bool keptKind =
+        (attributes & kHiddenSystem) == kHiddenSystem || (attributes & kAttributeLink) != 0;
+    return keptKind && problem == ListingProblem::kAccessDenied;
+}
+
 bool IsPictureEntry(const FolderEntry& entry) {
     // A listing may also match a short alias (x~1.jpg for x.jpeg); only the
     // name itself counts.
@@ -210,7 +236,7 @@ void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visi
         return;
     }
     WalkedFolders walked;
-    WalkLevel(relativeFolder, job, visit, context, nullptr, &walked);
+    WalkLevel(relativeFolder, 0, job, visit, context, nullptr, &walked);
 }
 
 void ConvertFolder(const char* relativeFolder, ConversionJob* job) {

@@ -15,8 +15,10 @@ using VisitFileFn = void (*)(void* context, const char* relativeFolder, const ch
 
 // Walks relativeFolder and, while job->recurse is non-zero, everything below
 // it, each real folder once. job->cancel is seen before every directory
-// entry. Recorded as failed and passed over: a starting folder that does not
-// exist and a folder that exists but cannot be listed ("cannot open folder"),
+// entry. Passed over without a record: a folder that Windows itself keeps
+// from being listed (IsKeptFromListingBySystem). Recorded as failed and
+// passed over: a starting folder that does not exist and any other folder
+// that exists but cannot be listed ("cannot open folder"),
 // a folder reached again through a link to one of its own ancestors, so that
 // a looping link cannot recurse forever ("link loop"), an entry whose path
 // does not fit in kMaxPath bytes, an entry whose name the code page cannot
@@ -36,6 +38,14 @@ bool HasExtension(const char* name, const char* extension);
 
 // True when name ends in ".jpg", letter case ignored (".jpeg" does not).
 bool HasJpegExtension(const char* name);
+
+// Whether a folder whose listing met problem is one of those that Windows
+// keeps from every user: refused with access denied, and hidden and system
+// (System Volume Information on every drive's root) or a link (the junction
+// My Music in Documents; a symbolic link where the system has those).
+// attributes are the folder's entry's in its parent's listing. Every other
+// folder that cannot be listed is a failure.
+bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem);
 
 // Whether the walk hands an entry of a "*.jpg" listing to its visitor: a
 // file, not a folder, whose own name ends in .jpg.

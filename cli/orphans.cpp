@@ -91,8 +91,8 @@ bool SearchFolder(const Search& walk, const std::string& relativeFolder) {
         ++(goes ? deleted : kept);
     }
     CloseFolderListing(&listing);
-    const bool emptied = !relativeFolder.empty() && !listing.unreadable && walk.cancel->load() == 0 && kept == 0 &&
-                         deleted > 0 && !IsFolder(inputFolder);
+    const bool emptied = !relativeFolder.empty() && listing.problem == ListingProblem::kNone &&
+                         walk.cancel->load() == 0 && kept == 0 && deleted > 0 && !IsFolder(inputFolder);
     if (emptied) walk.deletions->push_back(Deletion{relativeFolder, true});
     return emptied;
 }

@@ -61,7 +61,10 @@ bool MakeFolderPath(const char* path);
 
 // One entry of a folder listing. Folders are told by kAttributeFolder (a
 // link to a folder is one too), links by kAttributeLink (a symbolic link; on
-// Windows any reparse point, a junction among them).
+// Windows any reparse point, a junction among them). Hidden and system are
+// Windows's own: only the Win32 listing hands them over.
+constexpr uint32_t kAttributeHidden = 0x2;
+constexpr uint32_t kAttributeSystem = 0x4;
 constexpr uint32_t kAttributeFolder = 0x10;
 constexpr uint32_t kAttributeLink = 0x400;
 struct FolderEntry {
@@ -73,17 +76,24 @@ struct FolderEntry {
     bool nameOutsideCodePage = false;
 };
 
+// Why a listing is empty although its folder exists.
+enum class ListingProblem : uint8_t {
+    kNone,          // listed, or nothing to list: the folder is missing or nothing matches
+    kAccessDenied,  // the system refuses to list the folder (ERROR_ACCESS_DENIED, EACCES)
+    kUnreadable,    // the folder cannot be listed for another reason
+};
+
 // An open listing; the handle is the backend's.
 struct FolderListing {
     void* handle = nullptr;
-    bool unreadable = false;  // empty because the folder exists but cannot be listed
+    ListingProblem problem = ListingProblem::kNone;
 };
 
 // Lists the entries of one folder whose names match the pattern's last
 // component ("*.*" for every entry, "*.jpg"), letter case ignored, "." and
 // ".." included, in the file system's order. Fills first with the first entry.
 // An empty listing (handle null) when the folder is missing, cannot be read
-// (unreadable then) or nothing matches.
+// (problem says why then) or nothing matches.
 FolderListing OpenFolderListing(const char* pattern, FolderEntry* first);
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry);
 void CloseFolderListing(FolderListing* listing);  // accepts an empty listing

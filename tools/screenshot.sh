@@ -4,7 +4,9 @@
 # draws the title bar), presses its start button with the pointer and saves
 # PNGs of what shows:
 #   tools/screenshot.sh [OUT_DIR] [BUILD_DIR]
-# OUT_DIR/tilemint-window.png: the window after a run over samples/.
+# OUT_DIR/tilemint-window.png: the window after a run over samples/ with a
+# link to one of its folders (one route skipped as the same folder, which is
+# no failure), the pointer resting on the status bar, where no tip shows.
 # OUT_DIR/tilemint-failures.png: the window after a run over a few samples
 # and files that fail, with the pointer resting on the status bar and its
 # tip listing them.
@@ -46,6 +48,7 @@ trees=$work/trees
 mkdir -p "$trees/samples"
 cp -R samples/. "$trees/samples/"
 rm -f "$trees/samples/SOURCES.md"
+ln -s nature "$trees/samples/album"
 map_drive "$prefix" "$trees"
 
 # The desktop is the one other window: what differs from its colour in the
@@ -94,7 +97,7 @@ picture() {
     echo "screenshot: $3"
 }
 
-picture shot samples "$out/tilemint-window.png"
+picture shot samples "$out/tilemint-window.png" hover
 
 # A run that meets a picture that is no JPEG, an empty one in a subfolder
 # and a name that code page 932 cannot hold, beside two good photos.

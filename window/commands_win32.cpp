@@ -11,10 +11,10 @@
 
 namespace {
 
-// The shell opens a file-browser window on the folder; a folder, never a
-// program or a document, and never with parameters.
+// The shell opens a file-browser window on the folder, with the verb that
+// browses and never with parameters. A folder that is not there (the default
+// output folder before the first run) is handed over too: Explorer says so.
 void ExploreFolder(const char* folder) {
-    if (!IsFolder(folder)) return;
     ShellExecuteA(nullptr, kExploreVerb, folder, nullptr, nullptr, SW_SHOWNORMAL);
 }
 

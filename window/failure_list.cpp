@@ -16,9 +16,11 @@ ListedFailure ListedFailureOf(const FailureRecord& record) {
     return listed;
 }
 
-void AddFailure(FailureList* list, const FailureRecord& record) {
+bool AddFailure(FailureList* list, const FailureRecord& record) {
+    if (ReasonOf(record.reason).kind != FailureKind::kFailed) return false;
     if (list->count < static_cast<int32_t>(kListedFailures)) list->first[list->count] = ListedFailureOf(record);
     ++list->count;
+    return true;
 }
 
 std::string FormatListedFailure(const ListedFailure& failure) {

@@ -23,7 +23,7 @@ struct ListedFailure {
 
 struct FailureList {
     ListedFailure first[kListedFailures];
-    int32_t count = 0;  // every failure of the run, also those not kept
+    int32_t count = 0;  // every failure of the run, also those not kept: the closing text's 失敗
 };
 
 // record as the window keeps it.
@@ -32,8 +32,11 @@ ListedFailure ListedFailureOf(const FailureRecord& record);
 // A new run's list: empty.
 void ClearFailures(FailureList* list);
 
-// Counts record and keeps it while fewer than kListedFailures are kept.
-void AddFailure(FailureList* list, const FailureRecord& record);
+// Counts record and keeps it while fewer than kListedFailures are kept, when
+// its reason is a failure; a record of a file or folder skipped ("same folder
+// as": no failure, and not counted in 失敗) is the command line's alone.
+// False, the list unchanged, for such a record.
+bool AddFailure(FailureList* list, const FailureRecord& record);
 
 // "path: reason" in Japanese, the reason alone for the whole run.
 std::string FormatListedFailure(const ListedFailure& failure);

@@ -19,9 +19,10 @@ void CreateFailureTip(FailureTip* tip, HWND window, HINSTANCE instance) {
     SendMessageA(tip->control, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(kFailureTipShownMs, 0));
 }
 
-void AddFailureToTip(FailureTip* tip, HWND statusBar, const FailureRecord& record) {
-    AddFailure(&tip->failures, record);
+bool AddFailureToTip(FailureTip* tip, HWND statusBar, const FailureRecord& record) {
+    if (!AddFailure(&tip->failures, record)) return false;
     SetWindowTool(tip->control, GetParent(statusBar), statusBar, FormatFailureTip(tip->failures).c_str());
+    return true;
 }
 
 void ClearFailureTip(FailureTip* tip, HWND statusBar) {

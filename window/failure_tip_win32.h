@@ -16,8 +16,9 @@ struct FailureTip {
 // with the first failure.
 void CreateFailureTip(FailureTip* tip, HWND window, HINSTANCE instance);
 
-// Adds record to the list and shows the whole list as statusBar's tip.
-void AddFailureToTip(FailureTip* tip, HWND statusBar, const FailureRecord& record);
+// Adds record to the list and shows the whole list as statusBar's tip; false,
+// and nothing shown, for a record the list does not take (AddFailure).
+bool AddFailureToTip(FailureTip* tip, HWND statusBar, const FailureRecord& record);
 
 // A new run's failures replace the last run's: the list is emptied and
 // statusBar shows no tip until the next failure.

@@ -66,13 +66,14 @@ void SeedFolderBox(HWND box, const char* folder) {
     SendMessageA(box, CB_SETCURSEL, 0, 0);
 }
 
-// The failure as it happens in the first part (until the next file's text),
-// and the whole list on the status bar's tip.
+// The failure on the status bar's tip, with the whole list, and as it
+// happens in the first part (until the next file's text). A record of
+// something skipped is no failure: the window shows what 失敗 counts.
 void ShowFailure(const FailureRecord& record) {
+    if (!AddFailureToTip(&state.failureTip, state.statusBarWindow, record)) return;
     char line[kMaxPath];
     CopyText(line, sizeof line, FormatListedFailure(ListedFailureOf(record)).c_str());
     SetWindowTextA(state.statusBarWindow, line);
-    AddFailureToTip(&state.failureTip, state.statusBarWindow, record);
 }
 
 void CreateChildren(HWND window, const CREATESTRUCTA* create) {

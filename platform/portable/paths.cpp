@@ -156,8 +156,13 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
     folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
     state->folder = opendir(folder.c_str());
     if (!state->folder) {
+        // A missing folder holds nothing; any other error hides something.
         FolderListing none;
-        none.unreadable = errno != ENOENT;  // a missing folder holds nothing; any other error hides something
+        if (errno == EACCES) {
+            none.problem = ListingProblem::kAccessDenied;
+        } else if (errno != ENOENT) {
+            none.problem = ListingProblem::kUnreadable;
+        }
         return none;
     }
     if (!ReadMatchingEntry(state.get(), first)) {

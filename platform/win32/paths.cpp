@@ -175,7 +175,11 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
         // other error (access denied, a broken volume) hides what it holds.
         const DWORD error = GetLastError();
         FolderListing none;
-        none.unreadable = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES;
+        if (error == ERROR_ACCESS_DENIED) {
+            none.problem = ListingProblem::kAccessDenied;
+        } else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+            none.problem = ListingProblem::kUnreadable;
+        }
         return none;
     }
     CopyFindData(data, first);

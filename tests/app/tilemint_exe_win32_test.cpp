@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +29,15 @@ namespace fs = std::filesystem;
 using window_test::PumpUntil;
 using window_test::WindowText;
 
-// A visible top-level window of one process, by its class: the main window
-// is visible only once creation, which fills the boxes, is over; a tooltip
-// control while it shows a tip.
+bool IsShown(HWND window) { return IsWindowVisible(window) != FALSE; }
+
+// A top-level window of one process, by its class, that wanted takes: by
+// default a visible one. The main window is visible only once creation,
+// which fills the boxes, is over; a tooltip control while it shows a tip.
 struct FoundWindow {
     DWORD processId;
     const char* className;
+    bool (*wanted)(HWND) = IsShown;
     HWND window = nullptr;
 };
 
@@ -43,7 +47,7 @@ BOOL CALLBACK FindProcessWindow(HWND candidate, LPARAM context) {
     GetWindowThreadProcessId(candidate, &processId);
     char className[64] = {};
     GetClassNameA(candidate, className, sizeof className);
-    if (processId != found->processId || _stricmp(className, found->className) != 0 || !IsWindowVisible(candidate)) {
+    if (processId != found->processId || _stricmp(className, found->className) != 0 || !found->wanted(candidate)) {
         return TRUE;
     }
     found->window = candidate;
@@ -198,6 +202,7 @@ TEST(TilemintExe, AfterARunWithFailuresTheMouseOnTheStatusBarShowsWhichFilesFail
     const std::string reason = ReasonOf(FailureReason::kCannotDecode).japanese;
     EXPECT_NE(text.find("first.jpg: " + reason), std::string::npos) << text;
     EXPECT_NE(text.find(Join("sub", "second.jpg") + ": " + reason), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line for each failure counted:\n" << text;
     EXPECT_EQ(tilemint.CloseAndWait(), 0);
 }
 
@@ -253,8 +258,35 @@ TEST(TilemintExe, StartPressedRightAfterACloseDuringARunStartsNothing) {
     EXPECT_EQ(WaitForSingleObject(tilemint.process.hProcess, 60000), WAIT_OBJECT_0);
 }
 
+// The failure tip's control, shown or not: the tooltip control that wraps at
+// 600 pixels (the buttons' wraps at 200).
+bool IsFailureTip(HWND tooltip) { return SendMessageA(tooltip, TTM_GETMAXTIPWIDTH, 0, 0) == 600; }
+
+bool IsLink(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The pictures below folder, without entering its links, by their paths
+// relative to folder.
+std::vector<fs::path> PicturesBelow(const fs::path& folder) {
+    std::vector<fs::path> pictures;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        if (IsLink(it->path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (_stricmp(it->path().extension().string().c_str(), ".jpg") == 0) {
+            pictures.push_back(fs::relative(it->path(), folder));
+        }
+    }
+    return pictures;
+}
+
 // Run by window_end_to_end.sh, which maps a drive letter to a tree of real
-// photos and names its folder in TILEMINT_E2E_INPUT.
+// photos and names its folder in TILEMINT_E2E_INPUT. The tree also holds two
+// links to one folder of photos beside it: walked once, by one of them, and
+// the other route skipped, which is no failure and shows no tip.
 TEST(WindowEndToEnd, StartPressedFromOutsideMirrorsTheTreeOfPhotosIntoWholeIcons) {
     const char* input = std::getenv("TILEMINT_E2E_INPUT");
     if (input == nullptr) GTEST_SKIP() << "needs the drive letter that window_end_to_end.sh maps";
@@ -262,31 +294,41 @@ TEST(WindowEndToEnd, StartPressedFromOutsideMirrorsTheTreeOfPhotosIntoWholeIcons
     const fs::path out = DefaultOutputRoot();
     std::error_code ignored;
     fs::remove_all(out, ignored);
-    int pictures = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(in)) {
-        const std::string extension = entry.path().extension().string();
-        pictures += _stricmp(extension.c_str(), ".jpg") == 0 ? 1 : 0;
+    const std::vector<fs::path> pictures = PicturesBelow(in);
+    ASSERT_GT(pictures.size(), 0u);
+    std::vector<fs::path> links;
+    for (const auto& entry : fs::directory_iterator(in)) {
+        if (IsLink(entry.path())) links.push_back(entry.path().filename());
     }
-    ASSERT_GT(pictures, 0);
+    ASSERT_EQ(links.size(), 2u) << "window_end_to_end.sh links one folder twice";
+    const size_t linkedPictures = PicturesBelow(in / links[0]).size();
+    ASSERT_GT(linkedPictures, 0u);
 
     TilemintProcess tilemint(Quoted(in.string()));
     ASSERT_NE(tilemint.window, nullptr);
     tilemint.Press(IDC_START);
-    char closing[MAX_PATH];
-    snprintf(closing, sizeof closing, kConvertedFormat, pictures);
-    EXPECT_TRUE(PumpUntil([&] { return WindowText(tilemint.StatusBar()) == closing; }))
-        << WindowText(tilemint.StatusBar());
+    const std::string closing = Format(kConvertedFormat, static_cast<int>(pictures.size() + linkedPictures));
+    EXPECT_TRUE(tilemint.WaitForStatus(closing)) << tilemint.Status();
+    // The records come before the closing text: by now the tip would have its tool.
+    FoundWindow tip{tilemint.process.dwProcessId, TOOLTIPS_CLASSA, IsFailureTip};
+    EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip.window, nullptr);
+    EXPECT_EQ(SendMessageA(tip.window, TTM_GETTOOLCOUNT, 0, 0), 0) << "a tip for a run without failures";
     EXPECT_EQ(tilemint.CloseAndWait(), 0);
 
-    int icons = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(in)) {
-        if (_stricmp(entry.path().extension().string().c_str(), ".jpg") != 0) continue;
-        const fs::path icon = (out / fs::relative(entry.path(), in)).replace_extension(".ico");
+    for (const fs::path& picture : pictures) {
+        const fs::path icon = (out / picture).replace_extension(".ico");
         ASSERT_TRUE(fs::exists(icon)) << icon;
         EXPECT_EQ(fs::file_size(icon), 325638u) << icon;
-        ++icons;
     }
-    EXPECT_EQ(icons, pictures);
+    // By whichever link the listing gave first, and only by that one.
+    const bool first = fs::exists(out / links[0]);
+    EXPECT_NE(first, fs::exists(out / links[1]));
+    size_t linkedIcons = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out / links[first ? 0 : 1], ignored)) {
+        linkedIcons += entry.path().extension() == ".ico" ? 1 : 0;
+    }
+    EXPECT_EQ(linkedIcons, linkedPictures);
     fs::remove_all(out, ignored);
 }
 

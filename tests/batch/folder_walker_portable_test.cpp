@@ -120,6 +120,17 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
          },
          {"a|one.jpg", "|z.jpg"},
          {"@/locked: cannot open folder"}},
+        // As Windows's junctions in Documents: refused, and a link.
+        {"link to a folder that cannot be opened, passed over without a record",
+         [](const std::string& root, const std::string& elsewhere, ModeGuard* guard) {
+             const std::string locked = Join(elsewhere, "locked");
+             MakeFolders(locked);
+             WriteText(Join(locked, "hidden.jpg"), "x");
+             Lock(guard, locked, 0);
+             ASSERT_EQ(symlink(locked.c_str(), Join(root, "kept").c_str()), 0);
+         },
+         {"a|one.jpg", "|z.jpg"},
+         {}},
         {"root that can be entered but not listed",
          [](const std::string& root, const std::string&, ModeGuard* guard) { Lock(guard, root, 0111); },
          {},

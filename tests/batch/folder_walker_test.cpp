@@ -165,4 +165,33 @@ TEST(IsPictureEntry, TakesFilesNamedJpgOnlyWhateverTheListingMatched) {
     }
 }
 
+TEST(IsKeptFromListingBySystem, OnlyAccessDeniedToAHiddenSystemFolderOrAReparsePoint) {
+    constexpr uint32_t kHiddenSystem = kAttributeFolder | kAttributeHidden | kAttributeSystem;
+    const struct {
+        const char* label;
+        uint32_t attributes;
+        ListingProblem problem;
+        bool kept;
+    } kCases[] = {
+        {"System Volume Information", kHiddenSystem, ListingProblem::kAccessDenied, true},
+        {"My Music, a junction in Documents", kHiddenSystem | kAttributeLink, ListingProblem::kAccessDenied,
+         true},
+        {"a link to a folder the user may not list", kAttributeFolder | kAttributeLink,
+         ListingProblem::kAccessDenied, true},
+        {"a hidden folder the user may not list", kAttributeFolder | kAttributeHidden, ListingProblem::kAccessDenied,
+         false},
+        {"a system folder the user may not list", kAttributeFolder | kAttributeSystem, ListingProblem::kAccessDenied,
+         false},
+        {"a plain folder the user may not list", kAttributeFolder, ListingProblem::kAccessDenied, false},
+        {"hidden and system, on a broken volume", kHiddenSystem, ListingProblem::kUnreadable, false},
+        {"a junction whose target is gone", kAttributeFolder | kAttributeLink, ListingProblem::kUnreadable,
+         false},
+        {"hidden and system, listed", kHiddenSystem, ListingProblem::kNone, false},
+        {"the walk's starting folder, refused", 0, ListingProblem::kAccessDenied, false},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(IsKeptFromListingBySystem(c.attributes, c.problem), c.kept) << c.label;
+    }
+}
+
 }  // namespace

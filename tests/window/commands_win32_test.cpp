@@ -246,6 +246,8 @@ TEST(Commands, OpenHandsTheSelectedFolderWithoutItsTrailingSeparatorToTheShell) 
         {"trailing backslash", {"C:\\photos\\"}, {"C:\\photos"}},
         {"plain folder", {"D:\\a b"}, {"D:\\a b"}},
         {"a root keeps its own", {"C:\\"}, {"C:\\"}},
+        // The default output folder before the first run: the shell says it is not there.
+        {"a folder not there yet", {"C:\\no such\\Tilemint"}, {"C:\\no such\\Tilemint"}},
         {"empty box", {}, {}},
     };
     MainWindowFixture f;

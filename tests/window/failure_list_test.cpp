@@ -79,6 +79,22 @@ TEST(FailureList, KeepsTheFirstTwentyCountsEveryOneAndTheTipSaysHowManyMore) {
     }
 }
 
+TEST(FailureList, TakesWhatTheRunCountsAsFailedAndNoRecordOfSomethingSkipped) {
+    FailureList list;
+    for (const ReasonEntry& entry : kReasons) {
+        SCOPED_TRACE(entry.english);
+        const int32_t before = list.count;
+        const bool failed = entry.kind == FailureKind::kFailed;
+        EXPECT_EQ(AddFailure(&list, Record(entry.reason, "a", "in/a")), failed);
+        EXPECT_EQ(list.count, before + (failed ? 1 : 0));
+    }
+    EXPECT_EQ(FormatFailureTip(list).find(ReasonOf(FailureReason::kSameFolder).japanese), std::string::npos);
+    FailureList skippedOnly;
+    AddFailure(&skippedOnly, Record(FailureReason::kSameFolder, "link", "in/link"));
+    EXPECT_EQ(skippedOnly.count, 0);
+    EXPECT_EQ(FormatFailureTip(skippedOnly), "");
+}
+
 TEST(FailureList, ClearedForANewRun) {
     FailureList list;
     AddFailure(&list, Record(FailureReason::kCannotDecode, "a.jpg", "in/a.jpg"));

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -270,17 +271,21 @@ AddedTools::AddedTools() {
     hook = SetWindowsHookExA(WH_CALLWNDPROC, RecordAddedTool, nullptr, GetCurrentThreadId());
 }
 
-// The status bar's tip as the control holds it; empty when it has no tool.
+// The status bar's tip as the control holds it, in the code page; empty when
+// it has no tool. Read in UTF-16: the control hands over at most 80 units,
+// which the ANSI message counts in bytes.
 std::string StatusBarTip(HWND tip, HWND window, HWND bar) {
-    char text[4096] = {};
-    TOOLINFOA tool = {};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    wchar_t text[4096] = {};
+    TOOLINFOW tool = {};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.hwnd = window;
     tool.uId = reinterpret_cast<UINT_PTR>(bar);
-    if (!SendMessageA(tip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&tool))) return "";
+    if (!SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) return "";
     tool.lpszText = text;
-    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
-    return text;
+    SendMessageW(tip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+    char ansi[4096] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, sizeof ansi, nullptr, nullptr);
+    return ansi;
 }
 
 TEST(MainWindow, TheLastRunsFailuresAreTheStatusBarsTipInJapaneseAndTheNextRunEmptiesIt) {
@@ -313,11 +318,67 @@ TEST(MainWindow, TheLastRunsFailuresAreTheStatusBarsTipInJapaneseAndTheNextRunEm
     for (const UINT size : tools.recordSizes) EXPECT_EQ(size, static_cast<UINT>(TTTOOLINFOA_V2_SIZE));
 }
 
-FailureRecord FailureOf(const char* path) {
+FailureRecord FailureOf(const char* path, FailureReason reason = FailureReason::kCannotDecode) {
     FailureRecord record;
+    record.reason = reason;
     record.path = path;
     record.shownPath = path;
     return record;
+}
+
+size_t LinesOf(const std::string& tip) {
+    if (tip.empty()) return 0;
+    size_t lines = 1;
+    for (size_t at = tip.find("\r\n"); at != std::string::npos; at = tip.find("\r\n", at + 2)) ++lines;
+    return lines;
+}
+
+// 変換 counts the pictures begun, 失敗 every failure: of a folder, of a
+// picture never begun and of one that failed; the tip lists each of those.
+TEST(MainWindow, TheClosingCountsAndTheTipAgreeOnATreeWithAFolderAPictureNeverBegunAndABadOne) {
+    namespace fs = std::filesystem;
+    AddedTools tools;
+    MainWindowFixture f;
+    RunTree tree(1, 1);
+    // Names that code page 932 cannot hold: a folder in Hangul and café.jpg.
+    fs::create_directories(fs::path(tree.in) / L"\uD55C");
+    fs::copy_file(SamplePath("Storm.jpg"), fs::path(tree.in) / L"\uD55C" / L"inner.jpg");
+    fs::copy_file(SamplePath("Storm.jpg"), fs::path(tree.in) / L"caf\u00E9.jpg");
+
+    f.SetFolders(tree.in, tree.out);
+    SendMessageA(GetDlgItem(f.window, IDC_START), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return f.job.busy.load() == 0; }));
+
+    EXPECT_EQ(WindowText(f.StatusBar()), Format(kConvertedFormat, 2) + Format(kFailedFormat, 3));
+    EXPECT_EQ(f.job.counts.converted, 1);
+    ASSERT_NE(tools.statusBarTip, nullptr);
+    const std::string tip = StatusBarTip(tools.statusBarTip, f.window, f.StatusBar());
+    EXPECT_EQ(LinesOf(tip), 3u) << tip;
+    const std::string outside = ReasonOf(FailureReason::kNameOutsideCodePage).japanese;
+    for (const std::string& line : {"?: " + outside, "caf?.jpg: " + outside,
+                                    "broken0.jpg: " + std::string(ReasonOf(FailureReason::kCannotDecode).japanese)}) {
+        EXPECT_NE(tip.find(line), std::string::npos) << line << " in\n" << tip;
+    }
+}
+
+// A folder reached again through a link is skipped, not failed: the window
+// shows it nowhere, and a run with nothing else has no tip.
+TEST(MainWindow, ARecordOfSomethingSkippedReachesNeitherTheTipNorTheStatusBar) {
+    AddedTools tools;
+    MainWindowFixture f;
+    SetWindowTextA(f.StatusBar(), "before");
+    const FailureRecord skipped = FailureOf("link", FailureReason::kSameFolder);
+    SendMessageA(f.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&skipped));
+    EXPECT_EQ(WindowText(f.StatusBar()), "before");
+    EXPECT_EQ(tools.statusBarTip, nullptr) << "a tool was registered for the status bar";
+
+    const FailureRecord failed = FailureOf("bad.jpg");
+    SendMessageA(f.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&failed));
+    SendMessageA(f.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&skipped));
+    ASSERT_NE(tools.statusBarTip, nullptr);
+    const std::string line = "bad.jpg: " + std::string(ReasonOf(FailureReason::kCannotDecode).japanese);
+    EXPECT_EQ(StatusBarTip(tools.statusBarTip, f.window, f.StatusBar()), line);
+    EXPECT_EQ(WindowText(f.StatusBar()), line);
 }
 
 // One process, one window after another (as these tests make them): a window

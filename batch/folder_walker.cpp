@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "batch/exclusion.h"
 #include "convert/converter.h"
@@ -42,9 +43,10 @@ bool IsDotEntry(const char* name) {
 // An entry's whole path for its record, which need not fit a path buffer:
 // folder and name each do, so twice one holds them.
 std::string EntryPath(const char* folder, const char* name) {
-    char whole[2 * kMaxPath];
-    JoinPathText(whole, sizeof whole, folder, name);
-    return whole;
+    // On the heap: the walk's levels call this, and they must stay small.
+    std::vector<char> whole(strlen(folder) + strlen(name) + 2);
+    JoinPathText(whole.data(), whole.size(), folder, name);
+    return whole.data();
 }
 
 void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name) {
@@ -93,10 +95,10 @@ ListingProblem ListFolder(const char* folder, const char* pattern, char* search,
 }
 
 // A folder of those that Windows keeps from listing. The listing is tried
-// only for a folder whose attributes make it one of them.
-bool IsKeptFromListing(const char* folder, uint32_t attributes) {
+// only for a folder whose attributes make it one of them, its pattern in
+// search (kMaxPath bytes, the level's).
+bool IsKeptFromListing(const char* folder, uint32_t attributes, char* search) {
     if (!IsKeptFromListingBySystem(attributes, ListingProblem::kAccessDenied)) return false;
-    char search[kMaxPath];
     if (!JoinPath(search, folder, "*.*")) return false;
     FolderEntry first;
     FolderListing listing = OpenFolderListing(search, &first);
@@ -160,7 +162,7 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
     // Asked before the links are: such a junction may lead back up the tree
     // (Application Data in AppData\Local), and what Windows keeps from
     // everyone is no failure of the run.
-    if (IsKeptFromListing(folder, attributes)) return;
+    if (IsKeptFromListing(folder, attributes, paths->search)) return;
     Ancestor self;
     self.parent = ancestors;
     // A link back to a folder on the way down would repeat the walk forever;

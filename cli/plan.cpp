@@ -1,6 +1,7 @@
 #include "cli/plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -152,8 +153,47 @@ std::string FindReportClash(const CliOptions& options, const CliPlan& plan, cons
     return "";
 }
 
-// Every run of a split sees the whole tree (and reports what the walk
-// reports in it); it keeps the files of its own share.
+// Every run of a split walks the whole tree, but of what the walk (or the
+// list) records it tells and counts only its own share's, by the same hash
+// as a file's, so that the shares' reports add up to one run's and only the
+// share that owns a failure fails.
+struct ShareOfRecords {
+    Shard shard;
+    RunObserver run;     // the job's own, which hears the share's records
+    RunCounts foreign;   // counted by the walk, not this share's
+};
+
+void TellOwnRecord(void* context, const FailureRecord& record) {
+    auto* share = static_cast<ShareOfRecords*>(context);
+    if (ShareOfPath(record.path, share->shard.count) == share->shard.index) {
+        TellFailure(share->run, record);
+    } else if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
+        ++share->foreign.skipped;
+    } else {
+        ++share->foreign.failed;
+    }
+}
+
+// The files of the folder or list, and the records of the share.
+bool CollectOwnShare(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    ShareOfRecords share;
+    share.shard = options.shard;
+    share.run = job->observer;
+    job->observer.recordFailure = TellOwnRecord;
+    job->observer.context = &share;
+    bool ok = true;
+    if (options.filesFrom.empty()) {
+        WalkFolder("", job, CollectFile, plan);
+    } else {
+        ok = PlanListedFiles(options, job, plan);
+    }
+    job->observer = share.run;
+    job->counts.failed -= share.foreign.failed;
+    job->counts.skipped -= share.foreign.skipped;
+    return ok;
+}
+
+// Of the files, too, the run keeps its own share's.
 void KeepOwnShare(const Shard& shard, CliPlan* plan) {
     std::vector<PlannedFile>& files = plan->files;
     files.erase(std::remove_if(files.begin(), files.end(),
@@ -164,24 +204,45 @@ void KeepOwnShare(const Shard& shard, CliPlan* plan) {
                 files.end());
 }
 
-void OrderLargestFirst(std::vector<PlannedFile>* files) {
+// The golden ratio's fraction: its multiples mod 1 spread evenly over [0, 1)
+// however many are taken.
+constexpr double kSampleStep = 0.6180339887498949;
+
+void OrderForRun(std::vector<PlannedFile>* files) {
     std::stable_sort(files->begin(), files->end(),
                      [](const PlannedFile& a, const PlannedFile& b) { return a.sizeBytes > b.sizeBytes; });
+    const size_t count = files->size();
+    std::vector<PlannedFile> ordered;
+    ordered.reserve(count);
+    std::vector<bool> taken(count);
+    size_t largest = 0;  // the largest file not taken
+    double point = 0;
+    while (ordered.size() < count) {
+        while (taken[largest]) ++largest;
+        size_t pick = largest;
+        const bool sample = ordered.size() % kSampleEvery == kSampleEvery - 1;
+        if (sample) {
+            // Of the files from largest on, the one at point, or the next not taken.
+            point = std::fmod(point + kSampleStep, 1.0);
+            pick = largest + static_cast<size_t>(point * static_cast<double>(count - largest));
+            while (taken[pick]) pick = pick + 1 < count ? pick + 1 : largest;
+        }
+        taken[pick] = true;
+        ordered.push_back(std::move((*files)[pick]));
+        ordered.back().sample = sample;
+    }
+    *files = std::move(ordered);
 }
 
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     job->exclude = &options.exclude;
-    if (options.filesFrom.empty()) {
-        WalkFolder("", job, CollectFile, plan);
-    } else if (!PlanListedFiles(options, job, plan)) {
-        return false;
-    }
+    if (!CollectOwnShare(options, job, plan)) return false;
     // Before the share is taken: another share's picture is read by another run.
     plan->reportClash = FindReportClash(options, *plan, job);
     KeepOwnShare(options.shard, plan);
-    OrderLargestFirst(&plan->files);
+    OrderForRun(&plan->files);
     return true;
 }
 
@@ -214,7 +275,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
                             IconPathOf(options.output.c_str(), FileNameOf(options.input.c_str())), sizeBytes);
         return true;
     }
-    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes)});
+    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes), false});
     plan->reportClash = FindReportClash(options, *plan, job);
     return true;
 }

@@ -17,11 +17,20 @@ struct PlannedFile {
     std::string relativeFolder;  // empty for the input root
     std::string fileName;
     uint64_t sizeBytes = 0;
+    // Drawn from across the sizes still to come, for the time left to be
+    // fitted on files like the whole run's.
+    bool sample = false;
 };
+
+constexpr size_t kSampleEvery = 3;
 
 struct CliPlan {
     // Largest first, so that a large photo does not finish last alone; files
-    // of one size in walk (or list) order.
+    // of one size in walk (or list) order. But every kSampleEvery-th file is a
+    // sample: the one at a point of the sizes still to come that steps on by
+    // the golden ratio's fraction each time, so that the samples spread over
+    // all the sizes from the run's start while the order stays one for one
+    // tree.
     std::vector<PlannedFile> files;
     // One named picture: its paths are given, not built from the roots.
     bool singleFile = false;
@@ -40,7 +49,8 @@ struct CliPlan {
 // pictures that would share one icon) and what a list holds amiss (a file
 // missing or outside IN, an entry too long or with a NUL byte in its line,
 // two entries that would share one icon) is recorded as failed in the job
-// and left out. A list still being read when the job is cancelled is taken
+// and left out; of a share, only the records that are the share's own, by
+// the hash of their paths. A list still being read when the job is cancelled is taken
 // as far as it was read.
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan);
 

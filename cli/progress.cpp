@@ -12,22 +12,50 @@ namespace {
 constexpr size_t kBarCells = 20;
 constexpr size_t kSmallestBarCells = 5;
 
-// "[#########>          ]": done of total in inner cells, the head showing
-// while the run is not through.
-std::string BarOf(size_t done, size_t total, size_t inner) {
-    const size_t filled = total == 0 ? inner : std::min(inner, done * inner / total);
+// "[#########>          ]": share of inner cells, the head showing while the
+// run is not through.
+std::string BarOf(double share, bool through, size_t inner) {
+    const auto cells = static_cast<size_t>(std::clamp(share, 0.0, 1.0) * static_cast<double>(inner));
+    const size_t filled = through ? inner : std::min(cells, inner - 1);
     std::string bar = "[" + std::string(filled, '#');
     if (filled < inner) bar += ">" + std::string(inner - filled - 1, ' ');
     return bar + "]";
 }
 
-std::string FiguresOf(const ProgressFigures& figures) {
-    const size_t percent = figures.total == 0 ? 100 : figures.done * 100 / figures.total;
-    char text[128];
-    std::snprintf(text, sizeof text, " %3zu%%  %zu/%zu  %.1f files/s", percent, figures.done, figures.total,
-                  figures.filesPerSecond);
-    std::string line = text;
-    if (figures.secondsLeft >= 0) line += "  ETA " + FormatSecondsLeft(figures.secondsLeft);
+// The figures in the order they show, each but the first with the space
+// before it, and how late each goes when the room is short.
+enum FigureField { kPercentField, kCountField, kRateField, kEtaField, kFigureFields };
+constexpr int kDropRank[kFigureFields] = {4, 2, 1, 3};  // 1 goes first
+
+std::string FieldText(const ProgressFigures& figures, FigureField field) {
+    const bool through = figures.done >= figures.total;
+    char text[64];
+    switch (field) {
+        case kPercentField: {
+            // 100% only when every file is through; the share may round to it before.
+            const double share = std::clamp(figures.shareDone, 0.0, 1.0);
+            const auto percent = through ? 100 : std::min(99, static_cast<int>(share * 100));
+            std::snprintf(text, sizeof text, "%3d%%", percent);
+            return text;
+        }
+        case kCountField:
+            std::snprintf(text, sizeof text, "  %zu/%zu", figures.done, figures.total);
+            return text;
+        case kRateField:
+            std::snprintf(text, sizeof text, "  %.1f files/s", figures.filesPerSecond);
+            return text;
+        case kEtaField: return figures.secondsLeft >= 0 ? "  ETA " + FormatSecondsLeft(figures.secondsLeft) : "";
+        case kFigureFields: break;
+    }
+    return "";
+}
+
+// The figures whose rank is above dropped.
+std::string FiguresOf(const ProgressFigures& figures, int dropped) {
+    std::string line;
+    for (int field = 0; field < kFigureFields; ++field) {
+        if (kDropRank[field] > dropped) line += FieldText(figures, static_cast<FigureField>(field));
+    }
     return line;
 }
 
@@ -45,16 +73,23 @@ std::string FormatProgressLine(const ProgressFigures& figures, const char* path,
     if (columns - 1 - kEchoCells <= 0) return "";
     const auto cells = static_cast<size_t>(columns - 1 - kEchoCells);
     // The figures are ASCII: a byte is a cell.
-    const std::string figuresText = FiguresOf(figures);
-    if (figuresText.size() >= cells) return figuresText.substr(0, cells);
+    int dropped = 0;
+    std::string figuresText = FiguresOf(figures, dropped);
+    while (figuresText.size() > cells && dropped < kFigureFields) figuresText = FiguresOf(figures, ++dropped);
+    // The bar and the path go before any figure.
     const size_t room = cells - figuresText.size();
-    const size_t inner = std::min(kBarCells, room / 2 > 2 ? room / 2 - 2 : 0);
-    std::string line = inner >= kSmallestBarCells ? BarOf(figures.done, figures.total, inner) : "";
-    line += figuresText;
+    const size_t inner = std::min(kBarCells, room / 2 > 3 ? room / 2 - 3 : 0);
+    if (dropped > 0 || inner < kSmallestBarCells) return figuresText;
+    std::string line = BarOf(figures.shareDone, figures.done >= figures.total, inner) + " " + figuresText;
     constexpr size_t kGapCells = 2;
     if (line.size() + kGapCells >= cells) return line;
     const std::string tail = PathTail(path, cells - line.size() - kGapCells);
     return tail.empty() ? line : line + "  " + tail;
+}
+
+int RowsOfLine(size_t cells, int columns) {
+    if (columns <= 0 || cells == 0) return 1;
+    return static_cast<int>((cells - 1) / static_cast<size_t>(columns)) + 1;
 }
 
 std::string FormatPlannedLine(const char* path, const ReportEntry& entry) {

@@ -12,6 +12,7 @@
 struct ProgressFigures {
     size_t done = 0;
     size_t total = 0;
+    double shareDone = 0;  // of the run's estimated work, 0 to 1: the bar's and the percentage's
     double filesPerSecond = 0;
     double secondsLeft = -1;  // below 0: not known yet, and no ETA shown
 };
@@ -22,10 +23,17 @@ constexpr int kEchoCells = 2;
 
 // The bar's text, "[####>     ]  47%  1234/2610  38.1 files/s  ETA 0:36
 // ...2019/IMG_0042.jpg", in at most columns - 1 - kEchoCells cells (so that
-// the terminal never wraps it): the bar takes part of the room beside the
-// figures, and the path what is left, its tail behind "..." when cut at a
-// whole character. Pure, for tests.
+// the terminal never wraps it). Where the room is short, whole fields go,
+// the least useful first: the path, the bar, the rate, the count, the ETA;
+// the percentage and a whole ETA fit down to 20 columns, and no field is
+// ever cut but the path, whose tail shows behind "..." cut at a whole
+// character. The bar takes part of the room beside the figures, the path
+// what is left. Pure, for tests.
 std::string FormatProgressLine(const ProgressFigures& figures, const char* path, int columns);
+
+// The rows a line of cells fills on a terminal of columns that wraps it:
+// at least one.
+int RowsOfLine(size_t cells, int columns);
 
 // What a dry run says of a step: "convert path", "skip path: up to date",
 // "delete path: picture gone"; path as QuotedForLine gives it.

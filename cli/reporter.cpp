@@ -45,26 +45,37 @@ void FlushProgress(CliReporter* reporter) {
     reporter->barShown = false;
 }
 
+// The line as the terminal holds it now: a terminal made narrower since the
+// line was drawn may have wrapped it over several rows, and each goes.
+void EraseBar(CliReporter* reporter) {
+    EraseDrawnLine(reporter->out, RowsOfLine(reporter->drawnCells, ColumnsNow(reporter->out)));
+}
+
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
     reporter->barShown = false;
-    std::fprintf(reporter->out, "\r%*s\r", std::max(reporter->columns - 1, 0), "");
+    EraseBar(reporter);
     FlushProgress(reporter);
 }
 
-// The line is blanked first, all but the last column: a shorter line, a
-// character narrower than it was counted or the terminal's echo leaves
-// nothing behind.
+// The line is blanked first: a shorter line, a character narrower than it
+// was counted or the terminal's echo leaves nothing behind.
 void DrawBarNow(CliReporter* reporter, bool withEta) {
     const double seconds = SecondsSince(reporter->start);
     ProgressFigures figures;
     figures.done = reporter->done;
     figures.total = reporter->total;
     figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
+    figures.shareDone = ShareOfWorkDone(reporter->estimate, seconds);
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
-    reporter->columns = ColumnsNow(reporter->out);
-    const std::string line = FormatProgressLine(figures, reporter->current.c_str(), reporter->columns);
-    std::fprintf(reporter->out, "\r%*s\r%s", std::max(reporter->columns - 1, 0), "", line.c_str());
+    const std::string line = FormatProgressLine(figures, reporter->current.c_str(), ColumnsNow(reporter->out));
+    if (reporter->barShown) {
+        EraseBar(reporter);
+    } else {
+        std::fputc('\r', reporter->out);
+    }
+    std::fputs(line.c_str(), reporter->out);
+    reporter->drawnCells = CellsOf(line.c_str());
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
     FlushProgress(reporter);
@@ -73,6 +84,14 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
 void DrawBar(CliReporter* reporter, bool force) {
     if (!force && reporter->barShown && Clock::now() - reporter->lastDraw < kRedrawInterval) return;
     DrawBarNow(reporter, true);
+}
+
+// A skip the estimate times is one of an icon up to date; an interrupted
+// file is no measure of anything.
+FileOutcome OutcomeOf(const ReportEntry& entry) {
+    if (entry.status == FileStatus::kConverted) return FileOutcome::kConverted;
+    const bool upToDate = entry.reason != nullptr && entry.reason->reason == FailureReason::kUpToDate;
+    return upToDate ? FileOutcome::kSkipped : FileOutcome::kFailed;
 }
 
 void WriteToReport(CliReporter* reporter, const std::string& line) {
@@ -145,23 +164,23 @@ void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
     std::fflush(stderr);
 }
 
-void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads) {
+void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    reporter->total += files;
+    reporter->total += files.size();
     reporter->underWay.assign(threads, ReportEntry{});
     reporter->busy.assign(threads, 0);
-    StartEstimate(&reporter->estimate, totalBytes, threads);
+    StartEstimate(&reporter->estimate, files, threads);
 }
 
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun) {
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun,
+                   const EstimatedFile& file) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->sealed) return;
     if (thread < reporter->underWay.size()) {
         reporter->underWay[thread] = begun;
         reporter->busy[thread] = 1;
     }
-    NoteBegun(&reporter->estimate, thread, static_cast<uint64_t>(std::max<int64_t>(begun.bytes, 0)),
-              SecondsSince(reporter->start));
+    NoteBegun(&reporter->estimate, thread, file, SecondsSince(reporter->start));
     reporter->current = QuotedForLine(path);
     if (reporter->style == ProgressStyle::kBar) DrawBar(reporter, false);
 }
@@ -172,7 +191,7 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     if (reporter->sealed) return;
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(entry) : "";
     if (thread < reporter->busy.size()) reporter->busy[thread] = 0;
-    NoteFinished(&reporter->estimate, thread, entry.status == FileStatus::kConverted, SecondsSince(reporter->start));
+    NoteFinished(&reporter->estimate, thread, OutcomeOf(entry), SecondsSince(reporter->start));
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
     WriteToReport(reporter, line);

@@ -35,7 +35,6 @@ struct CliReporter {
     FILE* out = stdout;     // progress and the summary: stderr when the report is on stdout
     bool dryRun = false;    // lines tell what the run would do, and so does the summary
     bool deleting = false;  // --delete: the summary tells the deletions
-    int columns = 80;  // of the terminal when the bar was last drawn
     // Every file the run handles, those passed over before it began among
     // them: they are through from the start.
     size_t total = 0;
@@ -44,6 +43,7 @@ struct CliReporter {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
     bool barShown = false;  // the bar holds the line: clear it before an error
+    size_t drawnCells = 0;  // of the line last drawn
     std::string current;    // the file begun last, quoted for the line
     RunEstimate estimate;
     ReportFile report;  // --report, or none
@@ -70,13 +70,15 @@ void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
 // what a run does not do for a file is never silent.
 void PrintNoteLine(CliReporter* reporter, const FileNote& note);
 
-// The run's files, their bytes and the threads that convert them; the
-// files passed over already count in the total too.
-void StartProgress(CliReporter* reporter, size_t files, uint64_t totalBytes, size_t threads);
+// The run's files, as the estimate knows them, and the threads that convert
+// them; the files passed over already count in the total too.
+void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads);
 
 // thread counts from 0. Paths are shown as QuotedForLine gives them; begun
-// is the file's entry as far as it is known before it is converted.
-void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun);
+// is the file's entry as far as it is known before it is converted, file
+// what the estimate knows of it.
+void NoteFileBegun(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& begun,
+                   const EstimatedFile& file);
 void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const ReportEntry& entry);
 
 // For a run that ends while threads are still in their files (a library

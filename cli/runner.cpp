@@ -58,6 +58,7 @@ struct SharedRun {
     bool update = false;
     bool dryRun = false;
     CliReporter* reporter = nullptr;
+    std::vector<EstimatedFile> estimated;  // of each file of the plan, for the time left
     std::atomic<size_t> next{0};  // the next file to take, for all threads
     std::atomic<int> noRoomError{0};  // once set, no file begins
     std::mutex endLock;
@@ -179,6 +180,18 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
     return entry;
 }
 
+// Each file's size and, under --update, whether its icon is up to date now:
+// such a file is likely to cost a skip, not a conversion. The worker asks
+// again when it comes to the file.
+void EstimateFiles(const CliPlan& plan, bool update, const ConversionJob* job, std::vector<EstimatedFile>* estimated) {
+    estimated->reserve(plan.files.size());
+    for (const PlannedFile& file : plan.files) {
+        IconPaths paths;
+        const bool likelySkipped = update && BuildPlannedPaths(plan, file, job, &paths) && IconIsUpToDate(paths);
+        estimated->push_back(EstimatedFile{file.sizeBytes, likelySkipped, file.sample});
+    }
+}
+
 void AddCounts(RunCounts* total, const RunCounts& part) {
     total->converted += part.converted;
     total->failed += part.failed;
@@ -197,7 +210,7 @@ void RunWorker(SharedRun* run, Worker* worker) {
         const bool built = BuildPlannedPaths(*run->plan, files[index], &worker->job, &paths);
         const char* shownPath = built ? paths.inputPath : files[index].fileName.c_str();
         ReportEntry entry = EntryOfBegun(*run->plan, files[index], paths, built, &worker->job);
-        NoteFileBegun(run->reporter, worker->thread, shownPath, entry);
+        NoteFileBegun(run->reporter, worker->thread, shownPath, entry, run->estimated[index]);
         entry = ConvertPlannedFile(*run, files[index], paths, built, std::move(entry), worker);
         // Told and counted in one step: a run that ends without this thread
         // finds the file either done and counted or under way.
@@ -280,9 +293,8 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& opt
         worker.thread = i;
         worker.reporter = reporter;
     }
-    uint64_t totalBytes = 0;
-    for (const PlannedFile& file : plan.files) totalBytes += file.sizeBytes;
-    StartProgress(reporter, plan.files.size(), totalBytes, threadCount);
+    EstimateFiles(plan, options.update, &workers[0].job, &run.estimated);
+    StartProgress(reporter, run.estimated, threadCount);
 
     std::vector<std::thread>& threads = owned->threads;
     threads.reserve(threadCount);

@@ -80,9 +80,13 @@ int ShareOf(const char* relativeFolder, const char* fileName, int count) {
     std::string native = relativeFolder;
     if (!native.empty()) native += kPathSeparator;
     native += fileName;
+    return ShareOfPath(native.c_str(), count);
+}
+
+int ShareOfPath(const char* relativePath, int count) {
     // A name that is no text of the encoding is hashed by its bytes.
     std::string path;
-    ToPortablePathText(native.c_str(), &path);
+    ToPortablePathText(relativePath, &path);
     const uint64_t hash = HashBytes(kFnvOffset, path);
     return static_cast<int>(hash % static_cast<uint64_t>(count > 0 ? count : 1)) + 1;
 }

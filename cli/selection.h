@@ -28,6 +28,10 @@ bool ParseShard(const char* text, Shard* shard);
 // platform's: its separator, its encoding.
 int ShareOf(const char* relativeFolder, const char* fileName, int count);
 
+// The share of a record: of the picture or folder at relativePath, by the
+// same hash, so that each record of a walk belongs to one share.
+int ShareOfPath(const char* relativePath, int count);
+
 // An entry of a list as read: a relative path, or why it is refused.
 struct ListEntry {
     std::string path;  // at most kMaxPath bytes; of a refused entry, the part before its fault

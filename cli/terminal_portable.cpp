@@ -11,5 +11,11 @@ int TerminalColumns(FILE* stream) {
     return size.ws_col;
 }
 
+void EraseDrawnLine(FILE* stream, int rows) {
+    // Back to the line's first row, then blank everything from there down.
+    if (rows > 1) std::fprintf(stream, "\r\033[%dA", rows - 1);
+    std::fputs("\r\033[J", stream);
+}
+
 void UseBinaryStdin() {}
 void UseBinaryStdout() {}

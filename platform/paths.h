@@ -79,7 +79,7 @@ struct FolderEntry {
 // Why a listing is empty although its folder exists.
 enum class ListingProblem : uint8_t {
     kNone,          // listed, or nothing to list: the folder is missing or nothing matches
-    kAccessDenied,  // the system refuses to list the folder (ERROR_ACCESS_DENIED, EACCES)
+    kAccessDenied,  // the system refuses to list the folder (ERROR_ACCESS_DENIED; the portable backend says kUnreadable)
     kUnreadable,    // the folder cannot be listed for another reason
 };
 

@@ -157,12 +157,11 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
     state->folder = opendir(folder.c_str());
     if (!state->folder) {
         // A missing folder holds nothing; any other error hides something.
+        // Refused is unreadable here: no POSIX system keeps folders of its
+        // own from being listed as Windows keeps its junctions, so a refused
+        // folder (or a link to one) is the user's, and its pictures missed.
         FolderListing none;
-        if (errno == EACCES) {
-            none.problem = ListingProblem::kAccessDenied;
-        } else if (errno != ENOENT) {
-            none.problem = ListingProblem::kUnreadable;
-        }
+        if (errno != ENOENT) none.problem = ListingProblem::kUnreadable;
         return none;
     }
     if (!ReadMatchingEntry(state.get(), first)) {

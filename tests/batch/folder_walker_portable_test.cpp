@@ -120,8 +120,9 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
          },
          {"a|one.jpg", "|z.jpg"},
          {"@/locked: cannot open folder"}},
-        // As Windows's junctions in Documents: refused, and a link.
-        {"link to a folder that cannot be opened, passed over without a record",
+        // Refused and a link, as Windows's junctions in Documents, but the
+        // user's own here: a failure like any folder that cannot be opened.
+        {"link to a folder that cannot be opened",
          [](const std::string& root, const std::string& elsewhere, ModeGuard* guard) {
              const std::string locked = Join(elsewhere, "locked");
              MakeFolders(locked);
@@ -130,7 +131,7 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
              ASSERT_EQ(symlink(locked.c_str(), Join(root, "kept").c_str()), 0);
          },
          {"a|one.jpg", "|z.jpg"},
-         {}},
+         {"@/kept: cannot open folder"}},
         {"root that can be entered but not listed",
          [](const std::string& root, const std::string&, ModeGuard* guard) { Lock(guard, root, 0111); },
          {},

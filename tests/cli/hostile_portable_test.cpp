@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,84 @@ TEST(CliHostileTree, EveryFileConvertedOrReportedRunGoesOnNothingBrokenLeft) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out)) {
         EXPECT_EQ(entry.path().filename().string().find(".tilemint-"), std::string::npos) << entry.path();
     }
+    RemoveTree(root);
+}
+
+// What a run tells of its files: its report's objects without their times,
+// and its stderr's lines, each sorted.
+struct RunTold {
+    std::vector<std::string> objects;
+    std::vector<std::string> lines;
+    int exitCode = -1;
+};
+
+void AddTold(const fs::path& report, const CliResult& result, RunTold* told) {
+    for (auto [path, object] : ReadReport(report)) {
+        object.erase("ms");
+        told->objects.push_back(object.dump());
+    }
+    for (size_t start = 0, end = 0; (end = result.err.find('\n', start)) != std::string::npos; start = end + 1) {
+        told->lines.push_back(result.err.substr(start, end - start));
+    }
+    std::sort(told->objects.begin(), told->objects.end());
+    std::sort(told->lines.begin(), told->lines.end());
+}
+
+size_t FailedIn(const fs::path& report) {
+    size_t failed = 0;
+    for (const auto& object : ReadReport(report)) failed += object.second.value("status", "") == "failed" ? 1 : 0;
+    return failed;
+}
+
+// Four shards walk the whole tree; each record of the walk (two pictures
+// with one icon, a link loop, a folder that cannot be listed) belongs to one
+// of them, as its files do: the shards' reports and lines together are the
+// whole run's, the README's jq count says what one run says, and only a
+// shard that owns a failure fails.
+TEST(CliHostileTree, FourShards_TogetherTellWhatOneRunTellsEachFailureOnce) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    for (const char* folder : {"one", "two", "two/deeper", "three"}) {
+        for (const char* sample : {"Storm.jpg", "nature/LadyBird.jpg"}) CopySample(sample, in / folder / sample);
+    }
+    CopySample("Garden.JPG", in / "pair" / "same.jpg");
+    CopySample("Garden.JPG", in / "pair" / "same.JPG");
+    fs::create_directory_symlink("..", in / "two" / "up");
+    CopySample("Storm.jpg", in / "locked" / "hidden.jpg");
+    fs::create_directories(root / "told");
+    fs::permissions(root / "told", fs::perms::all);  // the ordinary user writes here
+    fs::permissions(in / "locked", fs::perms::none);
+    const auto run = [&](const std::string& options, const std::string& name, RunTold* told) {
+        const fs::path report = root / "told" / (name + ".jsonl");
+        const CliResult result = RunCliWithPrefix(root, kEndedIfHung + AsOrdinaryUser(),
+                                                  options + " --quiet --report " + Quoted(report) + " " + Quoted(in) +
+                                                      " " + Quoted(root / "told" / name));
+        AddTold(report, result, told);
+        told->exitCode = result.exitCode;
+        return FailedIn(report);
+    };
+    RunTold whole;
+    EXPECT_EQ(run("", "whole", &whole), 3u);
+    EXPECT_EQ(whole.exitCode, 1);
+    EXPECT_EQ(whole.lines.size(), 3u);
+    RunTold shards;
+    for (const char* share : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(share);
+        RunTold one;
+        const size_t failed = run(std::string("--shard ") + share + "/4", std::string("report-") + share, &one);
+        EXPECT_EQ(one.exitCode, failed == 0 ? 0 : 1);
+        shards.objects.insert(shards.objects.end(), one.objects.begin(), one.objects.end());
+        shards.lines.insert(shards.lines.end(), one.lines.begin(), one.lines.end());
+    }
+    std::sort(shards.objects.begin(), shards.objects.end());
+    std::sort(shards.lines.begin(), shards.lines.end());
+    EXPECT_EQ(shards.objects, whole.objects);
+    EXPECT_EQ(shards.lines, whole.lines);
+    const std::string count = "jq -n '[inputs | select(.status == \"failed\")] | length' " +
+                              Quoted(root / "told") + "/report-*.jsonl > " + Quoted(root / "count");
+    EXPECT_EQ(ExitCodeOf(std::system(count.c_str())), 0);
+    EXPECT_EQ(ReadText(root / "count"), "3\n");
+    fs::permissions(in / "locked", fs::perms::owner_all);
     RemoveTree(root);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +19,35 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cli_child;
 
+// The terminal's control sequences the program writes: ESC [ n A (up n
+// rows) and ESC [ J (blank to the end of the screen). Their length at at,
+// with the final byte in *command and n in *count; 0 where none starts.
+size_t ControlAt(const std::string& text, size_t at, char* command, int* count) {
+    if (text.compare(at, 2, "\033[") != 0) return 0;
+    size_t end = at + 2;
+    *count = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') *count = *count * 10 + (text[end++] - '0');
+    if (end == text.size()) return 0;
+    *command = text[end];
+    return end + 1 - at;
+}
+
+std::string WithoutControls(const std::string& transcript) {
+    std::string text;
+    char command = 0;
+    int count = 0;
+    for (size_t at = 0; at < transcript.size();) {
+        const size_t length = ControlAt(transcript, at, &command, &count);
+        if (length == 0) text += transcript[at];
+        at += std::max<size_t>(length, 1);
+    }
+    return text;
+}
+
 // What the terminal showed, cut at every \r and \n: each piece is what one
 // stretch of the line held.
-std::vector<std::string> PiecesOf(const std::string& transcript) {
+std::vector<std::string> PiecesOf(const std::string& withControls) {
+    const std::string transcript = WithoutControls(withControls);
     std::vector<std::string> pieces;
     size_t start = 0;
     for (size_t end = transcript.find_first_of("\r\n"); end != std::string::npos;
@@ -33,18 +60,32 @@ std::vector<std::string> PiecesOf(const std::string& transcript) {
 }
 
 // The lines a terminal that never wraps would show: \r goes back to the
-// line's start, \n to the next line, any other byte takes the cell under
-// the cursor. A line that a real terminal would wrap comes out too long.
+// line's start, \n to the next line, the control sequences do what they
+// say, any other byte takes the cell under the cursor. A line that a real
+// terminal would wrap comes out too long.
 std::vector<std::string> ScreenOf(const std::string& transcript) {
     std::vector<std::string> lines(1);
+    size_t row = 0;
     size_t column = 0;
-    for (const char c : transcript) {
+    char command = 0;
+    int count = 0;
+    for (size_t at = 0; at < transcript.size(); ++at) {
+        const char c = transcript[at];
+        if (const size_t length = ControlAt(transcript, at, &command, &count)) {
+            if (command == 'A') row -= std::min<size_t>(row, static_cast<size_t>(count));
+            if (command == 'J') {
+                lines.resize(row + 1);
+                if (lines[row].size() > column) lines[row].resize(column);
+            }
+            at += length - 1;
+            continue;
+        }
         if (c == '\r' || c == '\n') {
-            if (c == '\n') lines.emplace_back();
+            if (c == '\n' && ++row == lines.size()) lines.emplace_back();
             column = 0;
             continue;
         }
-        std::string& line = lines.back();
+        std::string& line = lines[row];
         if (line.size() <= column) line.resize(column + 1, ' ');
         line[column++] = c;
     }
@@ -52,10 +93,11 @@ std::vector<std::string> ScreenOf(const std::string& transcript) {
 }
 
 // The terminal's "script" command line for the program with these
-// arguments on a terminal of this size, its output caught in transcript.
+// arguments on a terminal of this size, its output caught in transcript;
+// first, a command the terminal's shell runs before it.
 std::string InTerminal(const char* size, const char* environment, const std::string& arguments,
-                       const fs::path& transcript) {
-    const std::string program = "stty " + std::string(size) + " rows 24; exec env " + environment +
+                       const fs::path& transcript, const std::string& first = "") {
+    const std::string program = "stty " + std::string(size) + " rows 24; " + first + "exec env " + environment +
                                 Quoted(TILEMINT_CLI_PATH) + " " + arguments;
     return "script -q -e -c '" + program + "' /dev/null > " + Quoted(transcript) + " 2>&1";
 }
@@ -101,6 +143,84 @@ TEST(CliProgressTest, Terminal_BarWithPercentThenEtaNeverWrapsSummaryOnItsOwnLin
         EXPECT_EQ(lines.front().substr(lines.front().size() - 4), ".jpg");
         EXPECT_EQ(pieces.back().rfind("converted 30, failed 0, skipped 0, ", 0), 0u) << pieces.back();
     }
+    RemoveTree(root);
+}
+
+// At 20, 40 and 60 columns every line drawn ends with a whole field, never
+// one cut short, and a file's failure on stderr starts a row of its own:
+// the bar is blanked before it.
+TEST(CliProgressTest, NarrowTerminals_WholeFieldsOnlyAndAFailureLineNeverJoinsTheBar) {
+    const fs::path root = FreshTree();
+    constexpr int kFiles = 30;
+    for (int i = 0; i < kFiles; ++i) CopySample("Storm.jpg", root / "in" / ("photo-" + std::to_string(i) + ".jpg"));
+    WriteText(root / "in" / "broken.jpg", "not a picture");
+    // A line ends in the percentage, the count, the rate, the ETA or the path.
+    const std::regex kWholeFields(R"((\d+%|  \d+/\d+|  \d+\.\d files/s|  ETA (\d+:)?\d+:\d\d|\.jpg)$)");
+    for (const size_t columns : {20, 40, 60}) {
+        SCOPED_TRACE(columns);
+        const fs::path out = root / "out";
+        fs::remove_all(out);
+        const fs::path transcript = root / "transcript";
+        const std::string size = "cols " + std::to_string(columns);
+        const std::string command =
+            InTerminal(size.c_str(), "", "--jobs 2 " + Quoted(root / "in") + " " + Quoted(out), transcript) +
+            " < /dev/null";
+        ASSERT_EQ(ExitCodeOf(std::system(command.c_str())), 1) << ReadText(transcript);
+        const std::string text = ReadText(transcript);
+        size_t bars = 0;
+        for (const std::string& piece : PiecesOf(text)) {
+            if (piece.find("% ") == std::string::npos && piece.back() != '%') continue;
+            ++bars;
+            EXPECT_LT(piece.size(), columns) << "wraps: " << piece;
+            EXPECT_TRUE(std::regex_search(piece, kWholeFields)) << "a field cut: " << piece;
+        }
+        EXPECT_GT(bars, 0u) << text;
+        const std::vector<std::string> screen = ScreenOf(text);
+        const auto failure = std::find_if(screen.begin(), screen.end(), [](const std::string& line) {
+            return line.find("broken.jpg: cannot decode") != std::string::npos;
+        });
+        ASSERT_NE(failure, screen.end()) << text;
+        EXPECT_EQ(failure->rfind("tilemint-cli: ", 0), 0u) << *failure;
+    }
+    RemoveTree(root);
+}
+
+// A terminal made narrower under a drawn line wraps it onto several rows
+// (as most terminals do on a resize); the next blanking goes back up over
+// all of them: a 117-cell line drawn at 120 columns fills 3 rows of 40.
+TEST(CliProgressTest, Narrowed_TheLineIsBlankedOverEveryRowItNowFills) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in" / "a-folder-with-a-name-longer-than-any-terminal-line-here";
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i) CopySample("Storm.jpg", in / ("photo-" + std::to_string(i) + ".jpg"));
+    const fs::path transcript = root / "transcript";
+    const fs::path terminal = root / "terminal";
+    const std::string command = InTerminal("cols 120", "", "--jobs 1 " + Quoted(root / "in") + " " + Quoted(root / "out"),
+                                           transcript, "tty > " + Quoted(terminal) + "; ");
+    FILE* keys = popen(command.c_str(), "w");
+    ASSERT_NE(keys, nullptr);
+    // Until part is drawn, the run's summary is, or a minute has passed.
+    const auto waitFor = [&transcript](const std::string& part) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (std::string text = ReadText(transcript);
+             text.find(part) == std::string::npos && text.find("converted ") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline;
+             text = ReadText(transcript)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ReadText(transcript).find(part) != std::string::npos;
+    };
+    const bool drawn = waitFor("% ");
+    std::string name = ReadText(terminal);
+    name.erase(name.find_last_not_of('\n') + 1);
+    const bool narrowed = drawn && std::system(("stty -F " + name + " cols 40").c_str()) == 0;
+    const bool upTwoRows = narrowed && waitFor("\r\033[2A\r\033[J");
+    const bool ended = ReadText(transcript).find("converted ") != std::string::npos;
+    if (!ended) std::fputc('\x03', keys);  // Ctrl-C
+    EXPECT_EQ(ExitCodeOf(pclose(keys)), ended ? 0 : 130);
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(narrowed) << name;
+    EXPECT_TRUE(upTwoRows) << ReadText(transcript);
     RemoveTree(root);
 }
 

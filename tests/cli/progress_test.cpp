@@ -25,30 +25,57 @@ TEST(FormatSecondsLeft, MinutesAndSecondsThenHoursRoundedUp) {
 }
 
 // Every line fits in columns - 3 cells: one for the cursor, two for a ^C.
+// Where it is short, whole fields go: the path, the bar, the rate, the
+// count, the ETA; the percentage follows the share of the estimated work.
 TEST(FormatProgressLine, BarPercentFiguresEtaAndAsMuchOfThePathAsFits) {
     const char* const kPath = "photos/2019/IMG_0042.jpg";
+    const ProgressFigures kUnderWay = {1234, 2610, 0.47, 38.1, 36};
+    const ProgressFigures kHourLeft = {1234, 2610, 0.47, 38.1, 3725};
     const struct {
         const char* label;
         ProgressFigures figures;
         int columns;
         const char* line;
     } kCases[] = {
-        {"wide", {1234, 2610, 38.1, 36}, 120,
+        {"wide", kUnderWay, 120,
          "[#########>          ]  47%  1234/2610  38.1 files/s  ETA 0:36  photos/2019/IMG_0042.jpg"},
-        {"rate not known yet", {0, 2610, 0, -1}, 120,
+        {"rate not known yet", {0, 2610, 0, 0, -1}, 120,
          "[>                   ]   0%  0/2610  0.0 files/s  photos/2019/IMG_0042.jpg"},
-        {"done", {2610, 2610, 38.1, 0}, 120,
+        {"done", {2610, 2610, 1, 38.1, 0}, 120,
          "[####################] 100%  2610/2610  38.1 files/s  ETA 0:00  photos/2019/IMG_0042.jpg"},
-        {"80 columns: a shorter bar, the path's tail", {1234, 2610, 38.1, 36}, 80,
+        {"the share of the work, not of the files", {1234, 2610, 0.62, 38.1, 36}, 120,
+         "[############>       ]  62%  1234/2610  38.1 files/s  ETA 0:36  photos/2019/IMG_0042.jpg"},
+        {"100% only when every file is through", {2609, 2610, 0.9999, 38.1, 1}, 120,
+         "[###################>]  99%  2609/2610  38.1 files/s  ETA 0:01  photos/2019/IMG_0042.jpg"},
+        {"80 columns: a shorter bar, the path's tail", kUnderWay, 80,
          "[#######>        ]  47%  1234/2610  38.1 files/s  ETA 0:36  ...9/IMG_0042.jpg"},
-        {"60 columns", {1234, 2610, 38.1, 3725}, 60, "[##>  ]  47%  1234/2610  38.1 files/s  ETA 1:02:05  ...pg"},
-        {"no room for a bar", {1234, 2610, 38.1, -1}, 40, "  47%  1234/2610  38.1 files/s  ...pg"},
-        {"too narrow for the figures", {1234, 2610, 38.1, 36}, 12, "  47%  12"},
-        {"narrower than the room a ^C needs", {1, 2, 1, 1}, 3, ""},
+        {"60 columns", kUnderWay, 60, "[##>   ]  47%  1234/2610  38.1 files/s  ETA 0:36  ....jpg"},
+        {"60 columns, an hour left: no bar, no path", kHourLeft, 60, " 47%  1234/2610  38.1 files/s  ETA 1:02:05"},
+        {"40 columns: the rate goes, the ETA stays whole", kUnderWay, 40, " 47%  1234/2610  ETA 0:36"},
+        {"40 columns, an hour left", kHourLeft, 40, " 47%  1234/2610  ETA 1:02:05"},
+        {"20 columns: the count goes", kHourLeft, 20, " 47%  ETA 1:02:05"},
+        {"20 columns, no ETA yet", {1234, 2610, 0.47, 38.1, -1}, 20, " 47%  1234/2610"},
+        {"narrower than a whole ETA", kHourLeft, 19, " 47%"},
+        {"narrower than the room a ^C needs", {1, 2, 0.5, 1, 1}, 3, ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(FormatProgressLine(c.figures, kPath, c.columns), c.line);
+    }
+}
+
+// A line drawn at one width on a terminal now of another: the rows to blank.
+TEST(RowsOfLine, TheRowsALineFillsWhenTheTerminalWrapsIt) {
+    const struct {
+        size_t cells;
+        int columns;
+        int rows;
+    } kCases[] = {
+        {57, 60, 1}, {60, 60, 1}, {61, 60, 2}, {117, 60, 2}, {117, 40, 3}, {0, 40, 1}, {50, 0, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.cells << " cells in " << c.columns << " columns");
+        EXPECT_EQ(RowsOfLine(c.cells, c.columns), c.rows);
     }
 }
 
@@ -60,15 +87,16 @@ TEST(FormatProgressLine, PathTailStartsAtAWholeCharacterCountedByItsCells) {
     ProgressFigures figures;
     figures.done = 1;
     figures.total = 2;
+    figures.shareDone = 0.5;
     for (const std::string& character : SampleCharacters()) {
         SCOPED_TRACE(testing::PrintToString(character));
         std::string run;
         for (int i = 0; i < 10; ++i) run += character;
-        // 38 columns leave 35 cells, 23 of them for the figures and no bar:
-        // 10 for the path, "..." and a tail of 7 cells.
-        const size_t kept = 7 / (character.size() == 1 ? 1 : 2);
-        EXPECT_EQ(FormatProgressLine(figures, ("/pics/" + run).c_str(), 38),
-                  "  50%  1/2  0.0 files/s  ..." + run.substr(run.size() - kept * character.size()));
+        // 44 columns leave 41 cells: 22 for the figures, 9 for the bar and
+        // its space, 2 between: 8 for the path, "..." and a tail of 5 cells.
+        const size_t kept = 5 / (character.size() == 1 ? 1 : 2);
+        EXPECT_EQ(FormatProgressLine(figures, ("/pics/" + run).c_str(), 44),
+                  "[###>  ]  50%  1/2  0.0 files/s  ..." + run.substr(run.size() - kept * character.size()));
     }
 }
 

@@ -57,10 +57,14 @@ void MakeTree(const fs::path& in) {
     }
 }
 
-// The files of kTree by size, largest first, as one job hands them out.
+// The files of kTree as one job hands them out: by size, largest first, but
+// every third a sample from across the sizes left. By size they are LadyBird,
+// Garden, Fresh, Storm, truncated, text, empty; the first sample is the one
+// at 0.618 of the five left (text), the second at 0.236 of the three from
+// truncated on (truncated itself).
 std::vector<std::string> LargestFirst(const fs::path& in) {
-    const char* const kBySize[] = {"a/LadyBird.jpg", "a/b/Garden.JPG", "x.jpg/Fresh.jpg", "Storm.jpg",
-                                   "a/truncated.jpg", "text.jpg",       "a/b/empty.jpg"};
+    const char* const kBySize[] = {"a/LadyBird.jpg", "a/b/Garden.JPG", "text.jpg",     "x.jpg/Fresh.jpg",
+                                   "Storm.jpg",      "a/truncated.jpg", "a/b/empty.jpg"};
     std::vector<std::string> paths;
     for (const char* file : kBySize) paths.push_back((in / fs::path(file).make_preferred()).string());
     return paths;

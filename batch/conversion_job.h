@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "convert/run_observer.h"
 #include "platform/paths.h"
@@ -36,6 +38,9 @@ struct ConversionJob {
     // case only for one (FAT, exFAT, Windows'), so that two such pictures
     // would give one icon; the run sets it from OUT before the walk.
     uint8_t foldsCase = 0;
+    // Patterns of the entries the walk passes over (the command line's
+    // --exclude, batch/exclusion.h); none for the window, which walks every folder.
+    const std::vector<std::string>* exclude = nullptr;
     std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
     std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
 

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "batch/exclusion.h"
 #include "convert/converter.h"
 #include "platform/path_join.h"
 #include "platform/text.h"
@@ -45,9 +47,10 @@ bool IsDotEntry(const char* name) {
 // An entry's whole path for its record, which need not fit a path buffer:
 // folder and name each do, so twice one holds them.
 std::string EntryPath(const char* folder, const char* name) {
-    char whole[2 * kMaxPath];
-    JoinPathText(whole, sizeof whole, folder, name);
-    return whole;
+    // On the heap: the walk's levels call this, and they must stay small.
+    std::vector<char> whole(strlen(folder) + strlen(name) + 2);
+    JoinPathText(whole.data(), whole.size(), folder, name);
+    return whole.data();
 }
 
 void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name) {
@@ -58,16 +61,32 @@ void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name)
 // or of none: the entry is reported for its name, not for its contents.
 bool IsNameInCodePage(ConversionJob* job, const char* folder, const FolderEntry& entry) {
     if (!entry.nameOutsideCodePage) return true;
-    RecordFailureOf(job, FailureReason::kNameOutsideCodePage, EntryPath(folder, entry.name).c_str());
+    const std::string path = EntryPath(folder, entry.name);
+    if (entry.attributes & kAttributeFolder) {
+        RecordFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str());
+    } else {
+        RecordFileFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str(),
+                            static_cast<int64_t>(entry.sizeBytes));
+    }
     return false;
 }
 
-// Lists folder with pattern and hands each entry to handle; cancel is seen
-// before every entry. handle returns nothing: every entry is looked at.
-// Why the folder, which exists, could not be listed; kNone when it could.
+// The path buffers of one level of the walk, kept on the heap: a walk goes
+// as deep as a path allows, some 2,000 levels of "a/" in 4096 bytes, and
+// with buffers of that size on the stack that would take tens of megabytes.
+struct LevelPaths {
+    char folder[kMaxPath] = {};
+    char search[kMaxPath] = {};  // a listing's pattern
+    char subfolder[kMaxPath] = {};
+};
+
+// Lists folder with pattern (joined in search, kMaxPath bytes) and hands each
+// entry to handle; cancel is seen before every entry. handle returns
+// nothing: every entry is looked at. Why the folder, which exists, could not
+// be listed; kNone when it could.
 template <typename HandleEntry>
-ListingProblem ListFolder(const char* folder, const char* pattern, ConversionJob* job, HandleEntry handle) {
-    char search[kMaxPath];
+ListingProblem ListFolder(const char* folder, const char* pattern, char* search, ConversionJob* job,
+                          HandleEntry handle) {
     if (!JoinPath(search, folder, pattern)) return ListingProblem::kNone;  // WalkLevel made sure both patterns fit
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(search, &entry);
@@ -80,10 +99,10 @@ ListingProblem ListFolder(const char* folder, const char* pattern, ConversionJob
 }
 
 // A folder of those that Windows keeps from listing. The listing is tried
-// only for a folder whose attributes make it one of them.
-bool IsKeptFromListing(const char* folder, uint32_t attributes) {
+// only for a folder whose attributes make it one of them, its pattern in
+// search (kMaxPath bytes, the level's).
+bool IsKeptFromListing(const char* folder, uint32_t attributes, char* search) {
     if (!IsKeptFromListingBySystem(attributes, ListingProblem::kAccessDenied)) return false;
-    char search[kMaxPath];
     if (!JoinPath(search, folder, "*.*")) return false;
     FolderEntry first;
     FolderListing listing = OpenFolderListing(search, &first);
@@ -96,7 +115,8 @@ bool IsKeptFromListing(const char* folder, uint32_t attributes) {
 // where the output tree ignores letter case, so would photo.jpg and
 // PHOTO.jpg. The first the walk finds is converted; each later one is
 // reported. Keyed by the name without its ".jpg", the part the icon's name
-// keeps, as the output's file system compares it.
+// keeps, as the output's file system compares it; the first is named
+// relative to the input root, as the record's path is.
 struct IconNames {
     std::unordered_map<std::string, std::string> firstByStem;
 };
@@ -106,29 +126,14 @@ std::string IconKey(const char* fileName, const ConversionJob* job) {
     return job->foldsCase ? CaseFoldKey(stem.c_str()) : stem;
 }
 
-bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* fileName, ConversionJob* job) {
-    const auto [first, isNew] = names->firstByStem.emplace(IconKey(fileName, job), EntryPath(folder, fileName));
+bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* relativeFolder, const FolderEntry& entry,
+                        ConversionJob* job) {
+    const auto [first, isNew] =
+        names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(relativeFolder, entry.name));
     if (isNew) return true;
-    RecordFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, fileName).c_str(), first->second.c_str());
+    RecordFileFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, entry.name).c_str(),
+                        static_cast<int64_t>(entry.sizeBytes), first->second.c_str());
     return false;
-}
-
-// The icons of earlier folders that share this one's output folder (A
-// before a, where the output ignores case) are names taken already.
-void NoteIconsOfTwinFolders(IconNames* names, const char* relativeFolder, WalkedFolders* walked,
-                            ConversionJob* job) {
-    if (!job->foldsCase || *relativeFolder == '\0') return;
-    std::vector<std::string>& twins = walked->foldersByOutputKey[CaseFoldKey(relativeFolder)];
-    for (const std::string& twin : twins) {
-        char folder[kMaxPath];
-        if (!JoinPath(folder, job->inputRoot, twin.c_str())) continue;
-        ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
-            if (IsPictureEntry(entry) && !entry.nameOutsideCodePage) {
-                names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(folder, entry.name));
-            }
-        });
-    }
-    twins.push_back(relativeFolder);
 }
 
 // True the first time the walk enters the folder of identity; a later time
@@ -141,27 +146,51 @@ bool IsFirstVisitOfFolder(WalkedFolders* walked, const FolderIdentity& identity,
     return isNew;
 }
 
+// An entry that an --exclude pattern takes; a folder of them is not walked.
+bool IsExcludedByJob(const ConversionJob* job, const char* relativeFolder, const char* name, bool isFolder) {
+    if (job->exclude == nullptr || job->exclude->empty()) return false;
+    return IsExcludedEntry(*job->exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
+}
+
+// The icons of earlier folders that share this one's output folder (A
+// before a, where the output ignores case) are names taken already. The
+// level's subfolder and search buffers, free by now, hold their paths.
+void NoteIconsOfTwinFolders(IconNames* names, const char* relativeFolder, WalkedFolders* walked,
+                            ConversionJob* job, LevelPaths* paths) {
+    if (!job->foldsCase || *relativeFolder == '\0') return;
+    std::vector<std::string>& twins = walked->foldersByOutputKey[CaseFoldKey(relativeFolder)];
+    for (const std::string& twin : twins) {
+        if (!JoinPath(paths->subfolder, job->inputRoot, twin.c_str())) continue;
+        ListFolder(paths->subfolder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
+            if (!IsPictureEntry(entry) || entry.nameOutsideCodePage) return;
+            if (IsExcludedByJob(job, twin.c_str(), entry.name, false)) return;
+            names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(twin.c_str(), entry.name));
+        });
+    }
+    twins.push_back(relativeFolder);
+}
+
 // attributes: the folder's own, as its parent's listing gave them (0 for
 // the walk's starting folder).
 void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* job, VisitFileFn visit, void* context,
                const Ancestor* ancestors, WalkedFolders* walked) {
-    char folder[kMaxPath];
-    if (!JoinPath(folder, job->inputRoot, relativeFolder)) {
+    const auto paths = std::make_unique<LevelPaths>();
+    const char* folder = paths->folder;
+    if (!JoinPath(paths->folder, job->inputRoot, relativeFolder)) {
         RecordPathTooLong(job, job->inputRoot, relativeFolder);
         return;
     }
     // "*.jpg" is the longer pattern. A folder too deep to be listed holds
     // nothing that could be named in a path buffer either: it is reported,
     // not passed over in silence.
-    char search[kMaxPath];
-    if (!JoinPath(search, folder, "*.jpg")) {
+    if (!JoinPath(paths->search, folder, "*.jpg")) {
         RecordFailureOf(job, FailureReason::kPathTooLong, folder);
         return;
     }
     // Asked before the links are: such a junction may lead back up the tree
     // (Application Data in AppData\Local), and what Windows keeps from
     // everyone is no failure of the run.
-    if (IsKeptFromListing(folder, attributes)) return;
+    if (IsKeptFromListing(folder, attributes, paths->search)) return;
     Ancestor self;
     self.parent = ancestors;
     // A link back to a folder on the way down would repeat the walk forever;
@@ -173,15 +202,14 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
     }
     if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
-    const ListingProblem problem = ListFolder(folder, "*.*", job, [&](const FolderEntry& entry) {
+    const ListingProblem problem = ListFolder(folder, "*.*", paths->search, job, [&](const FolderEntry& entry) {
         if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
-        if (!IsNameInCodePage(job, folder, entry)) return;
-        char subfolder[kMaxPath];
-        if (!JoinPath(subfolder, relativeFolder, entry.name)) {
+        if (IsExcludedByJob(job, relativeFolder, entry.name, true) || !IsNameInCodePage(job, folder, entry)) return;
+        if (!JoinPath(paths->subfolder, relativeFolder, entry.name)) {
             RecordPathTooLong(job, folder, entry.name);
             return;
         }
-        WalkLevel(subfolder, entry.attributes, job, visit, context, &self, walked);
+        WalkLevel(paths->subfolder, entry.attributes, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
     if (problem != ListingProblem::kNone) {
@@ -189,10 +217,12 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
         return;
     }
     IconNames names;
-    NoteIconsOfTwinFolders(&names, relativeFolder, walked, job);
-    ListFolder(folder, "*.jpg", job, [&](const FolderEntry& entry) {
-        if (!IsPictureEntry(entry) || !IsNameInCodePage(job, folder, entry)) return;
-        if (IsFirstWithItsIcon(&names, folder, entry.name, job)) visit(context, relativeFolder, entry.name, entry.sizeBytes);
+    NoteIconsOfTwinFolders(&names, relativeFolder, walked, job, paths.get());
+    ListFolder(folder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
+        if (!IsPictureEntry(entry) || IsExcludedByJob(job, relativeFolder, entry.name, false)) return;
+        if (!IsNameInCodePage(job, folder, entry)) return;
+        if (!IsFirstWithItsIcon(&names, folder, relativeFolder, entry, job)) return;
+        visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }
 

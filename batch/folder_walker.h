@@ -26,7 +26,8 @@ using VisitFileFn = void (*)(void* context, const char* relativeFolder, const ch
 // its folder (a.JPG after a.jpg; where job->foldsCase, also photo.jpg after
 // PHOTO.jpg, and A/x.jpg after a/x.jpg). Recorded as skipped: a folder walked
 // already, reached again through a link elsewhere ("same folder as" its
-// first relative folder).
+// first relative folder). Passed over in silence: a file or folder that the
+// job's exclude patterns take, and all below such a folder.
 void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visit, void* context);
 
 // The walk with ConvertImageToIcon as the visitor.

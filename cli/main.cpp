@@ -20,7 +20,9 @@ namespace {
 
 int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliPlan& plan) {
     if (WasInterrupted()) {
-        const size_t notBegun = plan.files.size() - reporter.done;
+        // The plan's files that are not through; those passed over before
+        // the run count in done, but were never the plan's.
+        const size_t notBegun = plan.files.size() - (reporter.done - reporter.passedOver);
         std::fprintf(stderr, "tilemint-cli: interrupted, %zu %s not converted\n", notBegun,
                      notBegun == 1 ? "file" : "files");
         return InterruptExitCode();

@@ -102,6 +102,16 @@ CLI::Option *AddShard(CLI::App *app, const std::string &names,
       });
 }
 
+// One pattern an occurrence, so that IN and OUT behind it stay themselves.
+CLI::Option *AddExclude(CLI::App *app, const std::string &names,
+                        CliOptions *options) {
+  return app->add_option(names, options->exclude)
+      ->allow_extra_args(false)
+      ->check([](const std::string &text) {
+        return text.empty() ? std::string("an empty pattern") : std::string();
+      });
+}
+
 CLI::Option *AddMemoryBudget(CLI::App *app, const std::string &names,
                              CliOptions *options) {
   return app->add_option(names)->check(SizeCheck)->each(
@@ -136,9 +146,16 @@ const OptionSpec kOptionSpecs[] = {
      "convert only share K of N of the files",
      " (K from 1 to N), split by a hash of their paths", nullptr, nullptr,
      AddShard},
+    {nullptr, "--exclude", ValueKind::kText, "GLOB", OptionGroup::kWhat,
+     "pass over files and folders whose name matches GLOB",
+     ", or whose path relative to IN does when GLOB holds a /; a folder "
+     "passed over is not walked (may be given again)",
+     nullptr, nullptr, AddExclude},
     {nullptr, "--update", ValueKind::kNone, nullptr, OptionGroup::kWhat,
      "skip files whose icon is up to date",
-     ": it exists and is not older than the picture", nullptr, nullptr,
+     ": it exists with the picture's modification time, which each icon is "
+     "given",
+     nullptr, nullptr,
      AddFlag<&CliOptions::update>},
     {nullptr, "--delete", ValueKind::kNone, nullptr, OptionGroup::kWhat,
      "remove icons from OUT whose picture is gone from IN",

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cli/selection.h"
 
@@ -20,7 +21,7 @@ constexpr int kMaxJobs = 256;
 struct CliOptions {
     bool crop = true;  // the window also starts in Crop mode
     bool recurse = true;
-    bool update = false;  // skip files whose icon is not older than the JPEG
+    bool update = false;  // skip files whose icon has the JPEG's modification time
     bool deleteOrphans = false;  // --delete: own icons whose picture is gone are removed after the run
     bool dryRun = false;         // the run planned and told, nothing written
     bool quiet = false;   // nothing but errors
@@ -30,6 +31,7 @@ struct CliOptions {
     Shard shard;          // only the files of this share; 1/1 is every file
     std::string filesFrom;        // a list of relative paths to convert instead of the walk ("-": stdin)
     bool nullSeparated = false;   // the list's entries end in NUL, not in a line end
+    std::vector<std::string> exclude;  // --exclude GLOB, each time it is given
     size_t memoryBudget = 0;      // --memory-budget in bytes; 0: the default, or less under the task's limit
     std::string report;           // the JSON Lines report's file; "" for none
     std::string input;    // a folder, or one picture file

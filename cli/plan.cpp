@@ -6,10 +6,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/report.h"
+#include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "cli/report.h"
 #include "platform/file_claims.h"
 #include "platform/files.h"
+#include "platform/path_join.h"
 #include "platform/text.h"
 
 namespace {
@@ -50,20 +52,23 @@ bool NormaliseInsideInput(std::string* entry) {
     return true;
 }
 
-// One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg.
-void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
+// One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg. One that
+// --exclude takes, or that lies in a folder it takes, is passed over as the
+// walk would pass it over.
+void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string entry, CliPlan* plan) {
     const std::string given = entry;
     if (!NormaliseInsideInput(&entry)) {
-        RecordFailureOf(job, FailureReason::kOutsideInput, given.c_str());
+        RecordFileFailureOf(job, FailureReason::kOutsideInput, given.c_str(), -1);
         return;
     }
     char folder[kMaxPath];
     if (entry.size() >= sizeof folder) {
-        RecordFailureOf(job, FailureReason::kPathTooLong, entry.c_str());
+        RecordFileFailureOf(job, FailureReason::kPathTooLong, entry.c_str(), -1);
         return;
     }
     CopyText(folder, sizeof folder, entry.c_str());
     ToNativeSeparators(folder);
+    if (IsExcludedPath(options.exclude, folder)) return;
     PlannedFile file;
     file.fileName = FileNameOf(folder);
     RemoveFileSpec(folder);
@@ -73,7 +78,7 @@ void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
     if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
         const int64_t sizeBytes = FileSizeBytes(paths.inputPath);
         if (sizeBytes < 0) {
-            RecordFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath);
+            RecordFileFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath, -1);
             return;
         }
         file.sizeBytes = static_cast<uint64_t>(sizeBytes);
@@ -83,7 +88,8 @@ void PlanListedFile(ConversionJob* job, std::string entry, CliPlan* plan) {
 
 // Two entries of a list that would share one icon (a.jpg and a.JPG; a/P.jpg
 // and A/p.jpg where OUT ignores case): the first is converted and each later
-// one reported, as the walk does for the files of a folder; one file listed
+// one reported, as the walk does for the files of a folder, with the first
+// named relative to IN; one file listed
 // twice is converted once, its later entries skipped.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
     std::unordered_map<std::string, std::string> inputByIcon;
@@ -95,12 +101,14 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
             const std::string icon = job->foldsCase ? CaseFoldKey(paths.outputPath) : paths.outputPath;
             const auto [first, isNew] = inputByIcon.emplace(icon, paths.inputPath);
+            const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
             if (!isNew && first->second == paths.inputPath) {
-                RecordFailureOf(job, FailureReason::kListedTwice, paths.inputPath);
+                RecordFileFailureOf(job, FailureReason::kListedTwice, paths.inputPath, sizeBytes);
                 continue;
             }
             if (!isNew) {
-                RecordFailureOf(job, FailureReason::kSameIcon, paths.inputPath, first->second.c_str());
+                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes,
+                                    PathInsideRoot(job->inputRoot, first->second.c_str()));
                 continue;
             }
         }
@@ -117,9 +125,9 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
     }
     for (ListEntry& entry : entries) {
         if (entry.refused) {
-            RecordFailureOf(job, entry.reason, entry.path.c_str());
+            RecordFileFailureOf(job, entry.reason, entry.path.c_str(), -1);
         } else {
-            PlanListedFile(job, std::move(entry.path), plan);
+            PlanListedFile(options, job, std::move(entry.path), plan);
         }
     }
     DropSharedIcons(job, plan);
@@ -233,6 +241,7 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
+    job->exclude = &options.exclude;
     if (!CollectOwnShare(options, job, plan)) return false;
     // Before the share is taken: another share's picture is read by another run.
     plan->reportClash = FindReportClash(options, *plan, job);
@@ -265,11 +274,13 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         return false;
     }
     plan->singleFile = true;
+    const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
+    // IN and OUT fit (ParseCliOptions saw to it): the icon's path is the longer.
     if (!BuildSinglePaths(options, &plan->singlePaths)) {
-        RecordFailureOf(job, FailureReason::kPathTooLong, options.input.c_str());
+        RecordPathTooLongOf(job, options.input.c_str(),
+                            IconPathOf(options.output.c_str(), FileNameOf(options.input.c_str())), sizeBytes);
         return true;
     }
-    const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
     plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes), false});
     plan->reportClash = FindReportClash(options, *plan, job);
     return true;

@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
@@ -14,9 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A line of the report is far smaller: paths fit in kMaxPath bytes, and
-// escaping makes a byte six at the most.
-constexpr size_t kReportBufferBytes = 64 * 1024;
+// A line of the report is smaller, so that it leaves in one write: its three
+// paths (path, icon, a detail) fit in kMaxPath bytes each, escaping makes a
+// byte six at the most and hex two more.
+constexpr size_t kReportBufferBytes = std::max<size_t>(64 * 1024, 32 * kMaxPath);
 
 const char* StatusText(FileStatus status) {
     switch (status) {
@@ -64,6 +66,7 @@ ReportEntry EntryOfRecord(const FailureRecord& record) {
     entry.reason = &ReasonOf(record.reason);
     entry.status = StatusOf(*entry.reason);
     entry.detail = record.detail;
+    entry.bytes = record.sizeBytes;
     return entry;
 }
 
@@ -73,9 +76,13 @@ std::string FormatReportLine(const ReportEntry& entry) {
     if (!entry.icon.empty()) AddPath(&object, "icon", entry.icon);
     object["status"] = StatusText(entry.status);
     if (entry.reason != nullptr) object["reason"] = entry.reason->english;
-    std::string detail;
-    ToUtf8(entry.detail.c_str(), &detail);
-    if (!detail.empty()) object["detail"] = detail;
+    if (entry.reason != nullptr && DetailIsPath(*entry.reason) && !entry.detail.empty()) {
+        AddPath(&object, "detail", entry.detail);
+    } else {
+        std::string detail;
+        ToUtf8(entry.detail.c_str(), &detail);
+        if (!detail.empty()) object["detail"] = detail;
+    }
     if (entry.ms >= 0) object["ms"] = entry.ms;
     if (entry.bytes >= 0) object["bytes"] = entry.bytes;
     std::string profile;

@@ -30,15 +30,16 @@ struct ReportEntry {
 // Failed, skipped or deleted, as the reason's kind says.
 FileStatus StatusOf(const ReasonEntry& reason);
 
-// The entry for a record found outside a file's conversion: no icon, time
-// or size.
+// The entry for a record found outside a file's conversion: no icon or
+// time, and the size of a file that has one.
 ReportEntry EntryOfRecord(const FailureRecord& record);
 
 // One object and its '\n': "path", "icon", "status", "reason", "detail",
 // "ms", "bytes", "profile", "planned" in that order, those without a value
 // left out ("planned" but when true); a path that
 // is not valid UTF-8 has U+FFFD for each bad byte and its raw bytes in hex in
-// "path_hex" (and "icon_hex").
+// "path_hex" (and "icon_hex", and "detail_hex" for a detail that names a
+// path, which has '/' between its parts as path has).
 std::string FormatReportLine(const ReportEntry& entry);
 
 // line written at once and flushed; false when it could not be.

@@ -119,6 +119,12 @@ void ReportFailure(void* context, const FailureRecord& record) {
     const std::string line = reporter->report.file != nullptr ? FormatReportLine(EntryOfRecord(record)) : "";
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->sealed) return;
+    // A file passed over before the run is one of the files it handled, and through.
+    if (record.ofFile) {
+        ++reporter->total;
+        ++reporter->done;
+        ++reporter->passedOver;
+    }
     PrintFailureLineLocked(reporter, record);
     WriteToReport(reporter, line);
 }
@@ -160,7 +166,7 @@ void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
 
 void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads) {
     std::lock_guard<std::mutex> guard(reporter->lock);
-    reporter->total = files.size();
+    reporter->total += files.size();
     reporter->underWay.assign(threads, ReportEntry{});
     reporter->busy.assign(threads, 0);
     StartEstimate(&reporter->estimate, files, threads);

@@ -35,8 +35,11 @@ struct CliReporter {
     FILE* out = stdout;     // progress and the summary: stderr when the report is on stdout
     bool dryRun = false;    // lines tell what the run would do, and so does the summary
     bool deleting = false;  // --delete: the summary tells the deletions
+    // Every file the run handles, those passed over before it began among
+    // them: they are through from the start.
     size_t total = 0;
     size_t done = 0;  // files through, for the bar; an interrupted one is not
+    size_t passedOver = 0;  // of total and done: the files passed over before the run
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
     bool barShown = false;  // the bar holds the line: clear it before an error
@@ -67,7 +70,8 @@ void PrintFailureLine(CliReporter* reporter, const FailureRecord& record);
 // what a run does not do for a file is never silent.
 void PrintNoteLine(CliReporter* reporter, const FileNote& note);
 
-// The run's files, as the estimate knows them, and the threads that convert them.
+// The run's files, as the estimate knows them, and the threads that convert
+// them; the files passed over already count in the total too.
 void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads);
 
 // thread counts from 0. Paths are shown as QuotedForLine gives them; begun

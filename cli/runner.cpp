@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/up_to_date.h"
 #include "convert/converter.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
@@ -116,16 +117,6 @@ bool BuildPlannedPaths(const CliPlan& plan, const PlannedFile& file, const Conve
         return true;
     }
     return BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), paths);
-}
-
-// An icon no older than its picture, to the file system's finest step.
-// Only a regular file is an icon: a folder in its place is not up to date
-// (writing then fails and says so), nor is an icon whose picture is gone or
-// no regular file (converting says which).
-bool IconIsUpToDate(const IconPaths& paths) {
-    const int64_t iconTime = FileModifiedNanoseconds(paths.outputPath);
-    const int64_t pictureTime = FileModifiedNanoseconds(paths.inputPath);
-    return iconTime != 0 && pictureTime != 0 && iconTime >= pictureTime;
 }
 
 // What the report says of a file before it is converted.

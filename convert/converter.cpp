@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "convert/fit.h"
 #include "convert/icon_encoder.h"
@@ -49,6 +50,44 @@ bool OpenIconFolder(const IconPaths& paths, OutputFolder* folder, FileError* err
     return OpenOutputFolder(root.c_str(), below, folder, error);
 }
 
+// The record of wholePath, named relative to the input root in the report.
+FailureRecord RecordOfPath(const ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
+    FailureRecord record;
+    record.reason = reason;
+    record.path = PathInsideRoot(job->inputRoot, wholePath);
+    record.shownPath = wholePath;
+    record.detail = detail;
+    return record;
+}
+
+// ... of a file passed over before its conversion, with its size.
+FailureRecord FileRecordOfPath(const ConversionJob* job, FailureReason reason, const char* wholePath,
+                               int64_t sizeBytes, const char* detail) {
+    FailureRecord record = RecordOfPath(job, reason, wholePath, detail);
+    record.ofFile = true;
+    record.sizeBytes = sizeBytes;
+    return record;
+}
+
+// a, b and c joined by the one rule, however long.
+std::string JoinedWhole(const char* a, const char* b, const char* c) {
+    std::vector<char> whole(strlen(a) + strlen(b) + strlen(c) + 3);
+    JoinPathText(whole.data(), whole.size(), a, b);
+    JoinPathText(whole.data(), whole.size(), whole.data(), c);
+    return whole.data();
+}
+
+// The path of the two that did not fit is named in full: the picture's, or
+// else the icon's.
+void RecordPathsTooLong(ConversionJob* job, const char* relativeFolder, const char* fileName) {
+    const std::string picture = JoinedWhole(job->inputRoot, relativeFolder, fileName);
+    std::string icon;
+    if (picture.size() < kMaxPath) {
+        icon = IconPathOf(JoinedWhole(job->outputRoot, relativeFolder, "").c_str(), fileName);
+    }
+    RecordPathTooLongOf(job, picture.c_str(), icon, -1);
+}
+
 // Named by the icon that could not be written, kept by its picture, with the
 // system's words for why.
 void RecordCannotWrite(ConversionJob* job, const IconPaths& paths, const FileError& error) {
@@ -62,15 +101,15 @@ void RecordCannotWrite(ConversionJob* job, const IconPaths& paths, const FileErr
     RecordFailure(job, record);
 }
 
-void StoreIconIn(const IconPaths& paths, const OutputFolder& folder, bool rendered, IconImageSet* set,
-                 ConversionJob* job) {
+void StoreIconIn(const IconPaths& paths, const OutputFolder& folder, bool rendered, int64_t pictureTime,
+                 IconImageSet* set, ConversionJob* job) {
     if (!rendered) {
         RecordFailureOf(job, FailureReason::kCannotRender, paths.inputPath);
         *set = IconImageSet{};
         return;
     }
     FileError error;
-    if (WriteIconFile(folder, FileNameOf(paths.outputPath), set, &error)) {
+    if (WriteIconFile(folder, FileNameOf(paths.outputPath), set, &error, pictureTime)) {
         ++job->counts.converted;
     } else {
         RecordCannotWrite(job, paths, error);
@@ -90,6 +129,9 @@ void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJ
     CopyText(status, sizeof status, whole);
     ShowRunText(job->observer, kStatusFilePart, status);
 
+    // Read before the decode: a picture changed while it converts keeps a
+    // newer time than its icon, and a later --update converts it again.
+    const int64_t pictureTime = FileModifiedNanoseconds(paths.inputPath);
     DecodeOptions options;
     options.upright = job->keepOrientation == 0;
     options.manageColour = job->manageColour != 0;
@@ -121,7 +163,7 @@ void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJ
     }
     IconImageSet set;
     const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
-    StoreIconIn(paths, folder, rendered, &set, job);
+    StoreIconIn(paths, folder, rendered, pictureTime, &set, job);
     ReleasePicture(&picture);
 }
 
@@ -137,6 +179,21 @@ bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const 
     return ok && strlen(paths->outputFolder) + 1 < kMaxPath;
 }
 
+std::string IconPathOf(const char* outputFolder, const char* fileName) {
+    const char* dot = strrchr(fileName, '.');
+    const size_t stemBytes = dot ? static_cast<size_t>(dot - fileName) : strlen(fileName);
+    const std::string iconName = std::string(fileName, stemBytes) + ".ico";
+    return JoinedWhole(outputFolder, iconName.c_str(), "");
+}
+
+void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std::string& iconPath, int64_t sizeBytes) {
+    const bool icon = !iconPath.empty();
+    FailureRecord record = FileRecordOfPath(job, FailureReason::kPathTooLong, picturePath, sizeBytes,
+                                            icon ? "the icon's path" : "the picture's path");
+    if (icon) record.shownPath = iconPath.c_str();
+    RecordFailure(job, record);
+}
+
 void RecordFailure(ConversionJob* job, const FailureRecord& record) {
     if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
         ++job->counts.skipped;
@@ -147,12 +204,12 @@ void RecordFailure(ConversionJob* job, const FailureRecord& record) {
 }
 
 void RecordFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
-    FailureRecord record;
-    record.reason = reason;
-    record.path = PathInsideRoot(job->inputRoot, wholePath);
-    record.shownPath = wholePath;
-    record.detail = detail;
-    RecordFailure(job, record);
+    RecordFailure(job, RecordOfPath(job, reason, wholePath, detail));
+}
+
+void RecordFileFailureOf(ConversionJob* job, FailureReason reason, const char* wholePath, int64_t sizeBytes,
+                         const char* detail) {
+    RecordFailure(job, FileRecordOfPath(job, reason, wholePath, sizeBytes, detail));
 }
 
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
@@ -171,14 +228,14 @@ void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
     CloseOutputFolder(&folder);
 }
 
-void StoreIcon(const IconPaths& paths, bool rendered, IconImageSet* set, ConversionJob* job) {
+void StoreIcon(const IconPaths& paths, bool rendered, int64_t pictureTime, IconImageSet* set, ConversionJob* job) {
     OutputFolder folder;
     FileError error;
     if (rendered && !OpenIconFolder(paths, &folder, &error)) {
         RecordCannotWrite(job, paths, error);
         *set = IconImageSet{};
     } else {
-        StoreIconIn(paths, folder, rendered, set, job);
+        StoreIconIn(paths, folder, rendered, pictureTime, set, job);
     }
     CloseOutputFolder(&folder);
 }
@@ -197,13 +254,7 @@ void ConvertImageToIcon(const char* relativeFolder, const char* fileName, Conver
     ++job->processed;
     IconPaths paths;
     if (!BuildIconPaths(job, relativeFolder, fileName, &paths)) {
-        // Named in full, as it could not be held in a path buffer; each of
-        // its three parts can.
-        char whole[3 * kMaxPath];
-        if (JoinPathText(whole, sizeof whole, job->inputRoot, relativeFolder)) {
-            JoinPathText(whole, sizeof whole, whole, fileName);
-        }
-        RecordFailureOf(job, FailureReason::kPathTooLong, whole);
+        RecordPathsTooLong(job, relativeFolder, fileName);
         return;
     }
     ConvertPictureFile(paths, job);

@@ -111,6 +111,10 @@ static_assert(RowsInReasonOrder(), "a reason's row is found by its number");
 
 constexpr const ReasonEntry& ReasonOf(FailureReason reason) { return kReasons[static_cast<size_t>(reason)]; }
 
+// The detail names a picture or folder relative to the input root ("same
+// icon as", "same folder as"), not the system's words.
+constexpr bool DetailIsPath(const ReasonEntry& entry) { return entry.detailJoin[0] == ' '; }
+
 // The reason a run gives for a decode that failed: the row that names it.
 constexpr FailureReason ReasonOfDecode(DecodeFailure failure) {
     for (const ReasonEntry& entry : kReasons) {
@@ -128,9 +132,14 @@ struct FailureRecord {
     // The path as the run's lines show it: the whole path, or the icon's
     // for "cannot write"; "" for the whole run.
     const char* shownPath = "";
-    // The system's words for the failure, or the other picture or folder;
-    // "" for none.
+    // The system's words for the failure, or the other picture or folder
+    // relative to the input root as path is; "" for none.
     const char* detail = "";
+    // A file passed over before its conversion (two pictures with one icon,
+    // a list's entry amiss), which the run counts among its files; its size
+    // in bytes, below 0 when not known.
+    bool ofFile = false;
+    int64_t sizeBytes = -1;
     // Of a file step that failed, errno's value (the window build's made
     // from its system's code); 0 for none.
     int errorNumber = 0;

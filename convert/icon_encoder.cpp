@@ -161,7 +161,8 @@ bool SerializeIcon(const IconImageSet& set, WriteBytesFn write, void* context) {
     return ok;
 }
 
-bool WriteIconFile(const OutputFolder& folder, const char* iconName, IconImageSet* set, FileError* error) {
+bool WriteIconFile(const OutputFolder& folder, const char* iconName, IconImageSet* set, FileError* error,
+                   int64_t modifiedNanoseconds) {
     FixImageOffsets(set);
     char tempName[kMaxPath] = {};
     FileError failure;
@@ -176,6 +177,10 @@ bool WriteIconFile(const OutputFolder& folder, const char* iconName, IconImageSe
         ok = fflush(file) == 0 && ok;
         ok = fclose(file) == 0 && ok;  // closed on every path
         if (!ok) failure = FileErrorOf(errno != 0 ? errno : EIO);
+        // Before the rename, so that the icon is never seen with another
+        // time. One that cannot be set leaves the time of writing, which
+        // only makes a later --update convert the picture again.
+        if (ok && modifiedNanoseconds != 0) SetFileModifiedIn(folder, tempName, modifiedNanoseconds);
         ok = ok && ReplaceFileIn(folder, tempName, iconName, &failure);
         if (!ok) RemoveFileIn(folder, tempName);
         ForgetTempFile(noted);

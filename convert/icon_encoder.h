@@ -73,5 +73,7 @@ bool IsOwnIconLayout(const uint8_t* head, size_t headBytes, uint64_t fileBytes);
 // replaces the file iconName there only when every write and the close
 // succeeded; otherwise the temporary file is removed and any earlier icon of
 // that name stays as it was. Releases the set either way. False on failure,
-// with why in *error when error is given.
-bool WriteIconFile(const OutputFolder& folder, const char* iconName, IconImageSet* set, FileError* error = nullptr);
+// with why in *error when error is given. A modifiedNanoseconds other than 0
+// (since 1970) is the icon's modification time from the moment it is in place.
+bool WriteIconFile(const OutputFolder& folder, const char* iconName, IconImageSet* set, FileError* error = nullptr,
+                   int64_t modifiedNanoseconds = 0);

@@ -83,6 +83,8 @@ void CloseOutputFolder(OutputFolder* folder);  // accepts one never opened
 FILE* CreateTempFileIn(const OutputFolder& folder, char* tempName, size_t tempNameSize, FileError* error);
 bool ReplaceFileIn(const OutputFolder& folder, const char* tempName, const char* name, FileError* error);
 void RemoveFileIn(const OutputFolder& folder, const char* name);
+// SetFileModifiedNanoseconds of the file name in an open output folder.
+bool SetFileModifiedIn(const OutputFolder& folder, const char* name, int64_t nanoseconds);
 
 // Puts tempPath in the place of targetPath in one step, replacing an existing
 // file. False, both files as they were and why in *error when error is given,
@@ -105,3 +107,14 @@ void RemoveFile(const char* path);
 // Removes the file at path, or the folder when folder is set and it is
 // empty. False, why in *error, when it is still there.
 bool DeletePath(const char* path, bool folder, FileError* error);
+
+// Sets the last modification time of the file at path to nanoseconds since
+// 1970 (as FileModifiedNanoseconds of platform/paths.h reads it), kept as
+// finely as its file system keeps times; the access time stays. False when
+// the time cannot be set.
+bool SetFileModifiedNanoseconds(const char* path, int64_t nanoseconds);
+
+// The step in which the file system that holds path keeps modification
+// times, in nanoseconds: 2 s on FAT, 10 ms on exFAT, 100 ns on NTFS, 1 ns on
+// ext4. A time copied there is the copy's to within one step.
+int64_t ModifiedTimeStepNanoseconds(const char* path);

@@ -1,13 +1,17 @@
 // Paths, folders and folder listings as the converter and the walker use them.
-// Paths are zero-terminated ANSI texts in buffers of kMaxPath bytes; the
-// separator is this platform's (backslash on Windows, '/' elsewhere). Nothing
-// here allocates, and nothing here knows about icons or jobs.
+// Paths are zero-terminated ANSI texts in buffers of kMaxPath bytes, the
+// system's limit (MAX_PATH, 260, in the Windows build; PATH_MAX, 4096 on
+// Linux, in the portable one), names in kMaxName; the separator is this
+// platform's (backslash on Windows, '/' elsewhere). Nothing here allocates,
+// and nothing here knows about icons or jobs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kMaxPath = 260;  // 259 bytes of path and the terminating zero
+// kMaxPath and kMaxName, from the backend's path_limits.h, which CMake
+// names: the one backend header that a header outside the backends reads.
+#include TILEMINT_PATH_LIMITS_HEADER
 
 // The platform's separator, for callers that format paths for people.
 extern const char kPathSeparator;
@@ -66,7 +70,7 @@ constexpr uint32_t kAttributeLink = 0x400;
 struct FolderEntry {
     uint32_t attributes = 0;
     uint64_t sizeBytes = 0;  // of a file; the listing has it without a further call
-    char name[kMaxPath] = {};
+    char name[kMaxName] = {};
     // The file system's name holds a character that the ANSI code page does
     // not (Windows only): name has '?' for it and names no file.
     bool nameOutsideCodePage = false;

@@ -1,5 +1,6 @@
 // Paths on '/', with the semantics the Windows build gets from SHLWAPI and
-// KERNEL32, and the same 259-byte limit, so both builds agree on every case.
+// KERNEL32, so both builds agree on every case, and the system's own limit:
+// PATH_MAX bytes for a path, NAME_MAX for a name.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +57,7 @@ bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
     const bool everything = state->pattern == "*.*" || state->pattern == "*";
     while (const dirent* found = readdir(state->folder)) {
         if (!everything && !MatchesPattern(state->pattern.c_str(), found->d_name)) continue;
-        if (strlen(found->d_name) >= kMaxPath) continue;  // cannot be named in a path buffer
+        if (strlen(found->d_name) >= kMaxName) continue;  // no such name on this system
         struct stat info {};
         const bool link = fstatat(dirfd(state->folder), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISLNK(info.st_mode);

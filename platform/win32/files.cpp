@@ -267,6 +267,10 @@ void RemoveFileIn(const OutputFolder& folder, const char* name) {
     DeleteFileA(PathIn(folder, name).c_str());
 }
 
+bool SetFileModifiedIn(const OutputFolder& folder, const char* name, int64_t nanoseconds) {
+    return SetFileModifiedNanoseconds(PathIn(folder, name).c_str(), nanoseconds);
+}
+
 bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* error) {
     // Shown first: a rename keeps the attributes.
     const DWORD attributes = GetFileAttributesA(tempPath);
@@ -290,4 +294,56 @@ bool DeletePath(const char* path, bool folder, FileError* error) {
     if (folder ? RemoveDirectoryA(path) : DeleteFileA(path)) return true;
     *error = LastSystemError();
     return false;
+}
+
+namespace {
+
+// FILETIME counts 100 ns from 1601.
+constexpr int64_t kFileTimeStepNanoseconds = 100;
+constexpr int64_t kFileTimeTicksTo1970 = 11644473600LL * 10000000;
+
+// The file systems whose times are coarser than FILETIME's, by the name
+// GetVolumeInformationA gives; NTFS and ReFS keep its 100 ns.
+struct TimeStep {
+    const char* fileSystem;
+    int64_t stepNanoseconds;
+};
+constexpr TimeStep kTimeSteps[] = {
+    {"FAT", 2000000000},
+    {"FAT12", 2000000000},
+    {"FAT16", 2000000000},
+    {"FAT32", 2000000000},
+    {"exFAT", 10000000},
+};
+
+}  // namespace
+
+bool SetFileModifiedNanoseconds(const char* path, int64_t nanoseconds) {
+    // Floored, so that a time before 1970 keeps its order.
+    int64_t ticks = nanoseconds / kFileTimeStepNanoseconds;
+    if (nanoseconds % kFileTimeStepNanoseconds < 0) --ticks;
+    ticks += kFileTimeTicksTo1970;
+    if (ticks < 0) return false;  // before 1601: no FILETIME holds it
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
+    const HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool set = SetFileTime(file, nullptr, nullptr, &time) != 0;
+    CloseHandle(file);
+    return set;
+}
+
+int64_t ModifiedTimeStepNanoseconds(const char* path) {
+    char root[MAX_PATH] = {};
+    char fileSystem[MAX_PATH] = {};
+    if (!GetVolumePathNameA(path, root, sizeof root) ||
+        !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof fileSystem)) {
+        return kFileTimeStepNanoseconds;
+    }
+    for (const TimeStep& known : kTimeSteps) {
+        if (lstrcmpiA(known.fileSystem, fileSystem) == 0) return known.stepNanoseconds;
+    }
+    return kFileTimeStepNanoseconds;
 }

@@ -42,6 +42,8 @@ size_t JoinedSize(const char* a, const char* b) {
     return strlen(a) + separator + strlen(b) + 1;
 }
 
+static_assert(kMaxPath == MAX_PATH && kMaxName == MAX_PATH, "the ANSI functions' limit");
+
 void CopyPath(char* dest, const char* source) {
     CopyText(dest, kMaxPath, source);
 }

@@ -14,7 +14,8 @@ struct CommandLineCase {
     int32_t recurse;  // 1 unless a number is given
 };
 
-const std::string kLongFolder = "D:\\" + std::string(257, 'a');  // 260 bytes: no room for the zero
+// kMaxPath bytes, 260 in the window's build: no room for the zero.
+const std::string kLongFolder = "D:\\" + std::string(kMaxPath - 3, 'a');
 
 const CommandLineCase kCases[] = {
     {"none", {}, "", 1},
@@ -26,8 +27,8 @@ const CommandLineCase kCases[] = {
     {"atoi skips blanks, stops at a letter", {"D:\\x, -12z"}, "D:\\x", -12},
     {"two arguments keep the comma", {"D:\\x,y", "5"}, "D:\\x,y", 5},
     {"further arguments ignored", {"D:\\x", "7", "9"}, "D:\\x", 7},
-    {"folder of 259 bytes", {kLongFolder.substr(1)}, kLongFolder.substr(1), 1},
-    {"folder of 260 bytes not taken", {kLongFolder}, "", 1},
+    {"folder of kMaxPath - 1 bytes", {kLongFolder.substr(1)}, kLongFolder.substr(1), 1},
+    {"folder of kMaxPath bytes not taken", {kLongFolder}, "", 1},
     {"long folder before a comma not taken", {kLongFolder + ",0"}, "", 0},
 };
 

@@ -89,7 +89,7 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
         const char* label;
         std::function<void(TreeRun*)> make;  // fills in, sets out, may put files there
         std::vector<std::string> tree;       // what out holds afterwards
-        std::vector<std::string> failures;   // '@' stands for in
+        std::vector<std::string> failures;   // '@' stands for in, '#' for out
     };
     const std::string icon = kHyou + ".ico";
     const Case cases[] = {
@@ -125,6 +125,7 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
          },
          {icon},
          {}},
+        // Named by the path that did not fit.
         {"an icon one byte over the limit",
          [](TreeRun* run) {
              run->out = run->OutputRootOf(260 - 1 - 6);
@@ -132,7 +133,7 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
              CopySample("Storm.jpg", Join(run->in, kHyou + ".jpg"));
          },
          {},
-         {Join("@", kHyou + ".jpg") + ": " + ReasonOf(FailureReason::kPathTooLong).english}},
+         {Join("#", icon) + ": " + ReasonOf(FailureReason::kPathTooLong).english + ": the icon's path"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -149,7 +150,9 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
         ConversionThread(&job);
 
         std::vector<std::string> failures;
-        for (const std::string& failure : c.failures) failures.push_back(run.in + failure.substr(1));
+        for (const std::string& failure : c.failures) {
+            failures.push_back((failure[0] == '#' ? run.out : run.in) + failure.substr(1));
+        }
         EXPECT_EQ(LinesUpToStatus(FailureLinesOf(&recorder)), failures);
         EXPECT_EQ(TreeOf(run.out), c.tree);  // no stray folder, no temporary file
         for (const std::string& entry : c.tree) {

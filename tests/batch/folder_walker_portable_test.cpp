@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "batch/exclusion.h"
 #include "batch/folder_walker.h"
 #include "convert/texts.h"
 #include "tests/support/forked_child_portable.h"
@@ -45,8 +47,9 @@ void CollectRecord(void* context, const FailureRecord& record) {
 }
 
 // The walk's findings, one "visit ...", "fail ..." or "skip ..." line each.
-std::string WalkFindings(const std::string& root) {
+std::string WalkFindings(const std::string& root, const ExcludePatterns& exclude) {
     ConversionJob job;
+    job.exclude = &exclude;
     job.recurse = 1;
     snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
     RecordLines records;
@@ -62,13 +65,13 @@ std::string WalkFindings(const std::string& root) {
 
 // Walks root as an ordinary user would meet it: in a child process which,
 // when the tests run as root (who may list any folder), becomes nobody.
-WalkResult WalkAsOrdinaryUser(const std::string& root) {
-    const ChildOutcome child = RunInChild([&root] {
+WalkResult WalkAsOrdinaryUser(const std::string& root, const ExcludePatterns& exclude = {}) {
+    const ChildOutcome child = RunInChild([&root, &exclude] {
         constexpr uid_t kNobody = 65534;
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
             return std::string("cannot become nobody\n");
         }
-        return WalkFindings(root);
+        return WalkFindings(root, exclude);
     });
     EXPECT_TRUE(child.exitedCleanly) << "the walking child failed";
     const std::string& findings = child.text;
@@ -106,6 +109,7 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
         std::function<void(const std::string& root, const std::string& elsewhere, ModeGuard* guard)> make;
         std::vector<std::string> visits;
         std::vector<std::string> failures;  // '@' stands for root
+        ExcludePatterns exclude = {};
     };
     const Case kCases[] = {
         {"subfolder that cannot be opened",
@@ -140,6 +144,18 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
          },
          {"a|one.jpg", "linked|far.jpg", "|z.jpg"},
          {"@/a/self: link loop", "@/a/up: link loop"}},
+        // Were they walked, the locked folder and the loop would be reported.
+        {"excluded folders are not walked",
+         [](const std::string& root, const std::string&, ModeGuard* guard) {
+             MakeFolders(Join(Join(root, "a"), "@eaDir"));
+             WriteText(Join(Join(Join(root, "a"), "@eaDir"), "one.jpg"), "x");
+             Lock(guard, Join(Join(root, "a"), "@eaDir"), 0);
+             ASSERT_EQ(symlink("..", Join(Join(root, "a"), ".snapshot").c_str()), 0);
+             WriteText(Join(Join(root, "a"), "._one.jpg"), "x");
+         },
+         {"a|one.jpg", "|z.jpg"},
+         {},
+         {"@eaDir", ".*", "._*"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -154,7 +170,7 @@ TEST(WalkFolder, HostileFolders_AreWalkedAroundAndReported) {
         ModeGuard guard;
         c.make(root, elsewhere, &guard);
 
-        const WalkResult result = WalkAsOrdinaryUser(root);
+        const WalkResult result = WalkAsOrdinaryUser(root, c.exclude);
 
         std::vector<std::string> visits = c.visits;
         std::sort(visits.begin(), visits.end());
@@ -245,9 +261,21 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
     ASSERT_EQ(failures.size(), 1u);
     // Which of the two the listing gives first is the file system's order.
     const bool upperFirst = failures[0].rfind(Join(in, "P.jpg"), 0) == 0;
-    const std::string first = Join(in, upperFirst ? "P.JPG" : "P.jpg");
     const std::string later = Join(in, upperFirst ? "P.jpg" : "P.JPG");
-    EXPECT_EQ(failures[0], later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + first);
+    // The first by its path relative to the input root, as the record's own path.
+    EXPECT_EQ(failures[0],
+              later + ": " + ReasonOf(FailureReason::kSameIcon).english + " " + (upperFirst ? "P.JPG" : "P.jpg"));
+}
+
+// The visits of a walk of root, in walk order, and its failures counted.
+std::vector<std::string> WalkNames(const std::string& root, int32_t* failed) {
+    ConversionJob job;
+    job.recurse = 1;
+    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
+    std::vector<std::string> visits;
+    WalkFolder("", &job, CollectNames, &visits);
+    *failed = job.counts.failed;
+    return visits;
 }
 
 TEST(WalkFolder, WhereTheOutputIgnoresCase_PicturesThatDifferInCaseOnlyGiveOneIcon) {
@@ -283,10 +311,10 @@ TEST(WalkFolder, WhereTheOutputIgnoresCase_PicturesThatDifferInCaseOnlyGiveOneIc
 
         EXPECT_EQ(visits.size(), c.visits);
         EXPECT_EQ(static_cast<size_t>(job.counts.failed), c.files.size() - c.visits) << records.lines;
-        // Each later picture names a visited one as the other.
+        // Each later picture names a visited one, relative to the root, as the other.
         for (size_t at = 0, end; (end = records.lines.find('\n', at)) != std::string::npos; at = end + 1) {
             const std::string line = records.lines.substr(at, end - at);
-            const std::string said = std::string(": ") + ReasonOf(FailureReason::kSameIcon).english + " " + temp.path + "/";
+            const std::string said = std::string(": ") + ReasonOf(FailureReason::kSameIcon).english + " ";
             const size_t other = line.find(said);
             ASSERT_NE(other, std::string::npos) << line;
             std::string otherFile = line.substr(other + said.size());
@@ -301,19 +329,35 @@ TEST(WalkFolder, WhereTheOutputIgnoresCase_PicturesThatDifferInCaseOnlyGiveOneIc
 
 TEST(WalkFolder, FolderTooDeepToListIsRecordedAsFailed) {
     TempFolder temp;
-    // The folder's path takes 254 bytes: its "*.jpg" pattern would need 260.
-    const std::string deep = Join(temp.path, std::string(254 - temp.path.size() - 1, 'd'));
+    // The folder's path takes kMaxPath - 6 bytes: its "*.jpg" pattern would need kMaxPath.
+    const std::string deep = Join(temp.path, LongRelativeFolder(kMaxPath - 6 - temp.path.size() - 1));
     MakeFolders(deep);
     WriteText(Join(deep, "a.jpg"), "x");
-    ConversionJob job;
-    job.recurse = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
-    std::vector<std::string> visits;
+    int32_t failed = 0;
+    const std::vector<std::string> visits = WalkNames(temp.path, &failed);
 
-    WalkFolder("", &job, CollectNames, &visits);
-
-    EXPECT_EQ(job.counts.failed, 1);
+    EXPECT_EQ(failed, 1);
     EXPECT_TRUE(visits.empty());
+}
+
+// Over 1,300 levels of "dd/", as deep as a path can go: a walk that kept its
+// path buffers on the stack would overflow it.
+TEST(WalkFolder, TreeAsDeepAsAPathGoesIsWalkedToTheBottom) {
+    TempFolder temp;
+    // One level at a time: a single mkdir of the whole path would be refused.
+    std::string relative = "dd";
+    ASSERT_EQ(mkdir(Join(temp.path, relative).c_str(), 0755), 0);
+    while (temp.path.size() + relative.size() + strlen("/dd/a.jpg") < kMaxPath - strlen("/*.jpg")) {
+        relative += "/dd";
+        ASSERT_EQ(mkdir(Join(temp.path, relative).c_str(), 0755), 0);
+    }
+    WriteText(Join(Join(temp.path, relative), "a.jpg"), "x");
+    int32_t failed = 0;
+    const std::vector<std::string> visits = WalkNames(temp.path, &failed);
+
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(visits, std::vector<std::string>{relative + "|a.jpg"});
+    EXPECT_GT(relative.size(), 3000u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/exclusion.h"
 #include "convert/texts.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
@@ -61,6 +62,7 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
         int recurse;
         std::vector<Visit> expected;
         std::vector<std::string> failures;
+        ExcludePatterns exclude = {};
     } kCases[] = {
         {"tree", true, true, 1,
          {{Native("a/b/x.jpg"), {"inner.jpg"}}, {Native("a/b"), {"one.jpg"}}, {"a", {"two.JPG"}},
@@ -70,6 +72,10 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
         {"empty root", false, true, 1, {}, {}},
         // Not an empty folder: the run must not read as a clean one.
         {"missing root", false, false, 1, {}, {ReasonOf(FailureReason::kCannotOpenFolder).english}},
+        // A folder and a file by their names; below, folders only by their path.
+        {"excluded by name", true, true, 1, {{"a", {"two.JPG"}}, {"", {"three.Jpg"}}}, {}, {"b", "z.jpg"}},
+        {"excluded folders by their path", true, true, 1,
+         {{Native("a/b"), {"one.jpg"}}, {"a", {"two.JPG"}}, {"", {"three.Jpg", "z.jpg"}}}, {}, {"a/b/*.jpg/"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -79,6 +85,7 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
         if (c.tree) MakeTree(root);
         ConversionJob job;
         job.recurse = c.recurse;
+        job.exclude = &c.exclude;
         snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
         StatusRecorder recorder;
         RecordStatusInto(&job, &recorder);

@@ -75,7 +75,8 @@ struct HostileFile {
 void MakeFifo(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
 void LinkTo(const char* target, const fs::path& path) { fs::create_symlink(target, path); }
 
-const std::string kLongName = "long/" + std::string(200, 'l') + ".jpg";  // with IN in front, past 259 bytes
+// With IN in front, past the 259 bytes of the Windows build's paths; Linux allows it.
+const std::string kLongName = "long/" + std::string(200, 'l') + ".jpg";
 
 const HostileFile kFiles[] = {
     // With libjpeg's words for why.
@@ -98,7 +99,7 @@ const HostileFile kFiles[] = {
     {"gray.jpg", [] { return Jpeg(30, 20, JpegKind::kGrayscale); }, nullptr},
     {"turned.jpg", Turned, nullptr},
     {"\xE5\x86\x99\xE7\x9C\x9F/\xE8\xA1\xA8\xE7\xA4\xBA.jpg", [] { return Jpeg(30, 20); }, nullptr},  // 写真/表示.jpg
-    {kLongName, [] { return Jpeg(30, 20); }, "path too long"},
+    {kLongName, [] { return Jpeg(30, 20); }, nullptr},
     {"locked/inside.jpg", [] { return Jpeg(30, 20); }, nullptr},      // the folder is made unreadable
     // Its icon's folder is read-only.
     {"read-only/kept.jpg", [] { return Jpeg(30, 20); }, "cannot write: permission denied"},
@@ -170,9 +171,7 @@ TEST(CliHostileTree, EveryFileConvertedOrReportedRunGoesOnNothingBrokenLeft) {
         const std::string reason = file.reason;
         const fs::path named = reason.rfind("cannot write", 0) == 0 ? icon : in / file.path;
         EXPECT_NE(result.err.find(named.string() + ": " + reason + "\n"), std::string::npos) << result.err;
-        if (file.path != kLongName) {
-            EXPECT_EQ(ReadText(icon), kEarlierIcon);
-        }
+        EXPECT_EQ(ReadText(icon), kEarlierIcon);
     }
     for (const auto& [folder, reason] : kReportedFolders) {
         ++failures;

@@ -51,10 +51,14 @@ TEST(FormatReportLine, OneObjectALineFieldsInOrderThoseWithoutAValueLeftOut) {
     sameFolder.reason = FailureReason::kSameFolder;
     sameFolder.path = link.c_str();
     sameFolder.detail = "in/b";
+    const std::string upper = Native("a/P.JPG");
+    const std::string lower = Native("a/P.jpg");
     FailureRecord sameIcon;
     sameIcon.reason = FailureReason::kSameIcon;
-    sameIcon.path = "P.JPG";
-    sameIcon.detail = "in/P.jpg";
+    sameIcon.path = upper.c_str();
+    sameIcon.detail = lower.c_str();
+    sameIcon.ofFile = true;
+    sameIcon.sizeBytes = 3456;
     const struct {
         const char* label;
         ReportEntry entry;
@@ -67,7 +71,7 @@ TEST(FormatReportLine, OneObjectALineFieldsInOrderThoseWithoutAValueLeftOut) {
         {"a record of the walk, skipped", EntryOfRecord(sameFolder),
          R"({"path":"a/link","status":"skipped","reason":"same folder as","detail":"in/b"})"},
         {"a record of the walk, failed", EntryOfRecord(sameIcon),
-         R"({"path":"P.JPG","status":"failed","reason":"same icon as","detail":"in/P.jpg"})"},
+         R"({"path":"a/P.JPG","status":"failed","reason":"same icon as","detail":"a/P.jpg","bytes":3456})"},
         {"converted with its profile left as stored", WithProfile(Converted("a.jpg", "a.ico"), "Adobe RGB (1998)"),
          R"x({"path":"a.jpg","icon":"a.ico","status":"converted","ms":12,"bytes":3456,"profile":"Adobe RGB (1998)"})x"},
         {"deleted", Deleted(FailureReason::kPictureGone, Native("a/old.ico"), false),

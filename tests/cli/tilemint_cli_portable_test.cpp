@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "tests/support/cli_child.h"
 #include "tests/support/jpeg_files_portable.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ TEST(CliPortableTest, Tree_LinksUpTheTreeAndSharedIconNames_WalkedOnceEachReport
     const CliResult result = RunCli(root, "--jobs 4 " + Quoted(in) + " " + Quoted(root / "out"));
     EXPECT_EQ(result.exitCode, 1);
     // Which of the two the walk meets first is the file system's order.
-    EXPECT_EQ(CountOf(result.err, ": same icon as " + (in / "P.").string()), 1u) << result.err;
+    EXPECT_EQ(CountOf(result.err, ": same icon as P."), 1u) << result.err;
     for (const char* link : {"up", "self"}) {
         EXPECT_EQ(CountOf(result.err, "tilemint-cli: " + (in / "a" / link).string() + ": link loop\n"), 1u)
             << result.err;
@@ -98,7 +100,8 @@ TEST(CliPortableTest, DiamondOfLinks_EachFolderConvertedOnceOtherRoutesSkipped) 
     RemoveTree(root);
 }
 
-TEST(CliPortableTest, Update_IconOlderWithinTheSameSecondOrAFolder_IsNotUpToDate) {
+// ext4 keeps nanoseconds: times apart within one second differ.
+TEST(CliPortableTest, Update_IconTimeApartWithinTheSameSecondOrAFolder_IsNotUpToDate) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
     const fs::path out = root / "out";
@@ -114,6 +117,7 @@ TEST(CliPortableTest, Update_IconOlderWithinTheSameSecondOrAFolder_IsNotUpToDate
     } kFiles[] = {
         {"older", 800, 100},  // 0.7 s older, in the same second
         {"newer", 100, 900},
+        {"same", 100, 100},
         {"folder", 100, 900},
     };
     for (const auto& file : kFiles) {
@@ -129,9 +133,10 @@ TEST(CliPortableTest, Update_IconOlderWithinTheSameSecondOrAFolder_IsNotUpToDate
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(ReadText(out / "older.ico"), "an earlier icon");
-    EXPECT_EQ(ReadText(out / "newer.ico"), "an earlier icon");
+    EXPECT_NE(ReadText(out / "newer.ico"), "an earlier icon");
+    EXPECT_EQ(ReadText(out / "same.ico"), "an earlier icon");
     EXPECT_EQ(result.err, "tilemint-cli: " + (out / "folder.ico").string() + ": cannot write: is a directory\n");
-    EXPECT_NE(result.out.find("converted 1, failed 1, skipped 1, "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("converted 2, failed 1, skipped 1, "), std::string::npos) << result.out;
     RemoveTree(root);
 }
 
@@ -262,6 +267,29 @@ TEST(CliPortableTest, KeepOrientation_LeavesTheTurnedPictureAsStored) {
     const std::string stored = ReadText(root / "upright" / "stored.ico");
     EXPECT_FALSE(ReadText(root / "upright" / "turned.ico") == stored);
     EXPECT_TRUE(ReadText(root / "kept" / "turned.ico") == stored);
+    RemoveTree(root);
+}
+
+// A photo 176 bytes below IN, its icon under an OUT of 200 bytes: past the
+// Windows build's 259 bytes, well within Linux's 4096.
+TEST(CliPortableTest, PathsAsLongAsLinuxAllows_Convert) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const std::string below = LongRelativeFolder(176 - strlen("/Storm.jpg")) + "/Storm.jpg";
+    CopySample("Storm.jpg", in / below);
+    const fs::path out = root / LongRelativeFolder(200 - root.string().size() - 1);
+    ASSERT_EQ(out.string().size(), 200u);
+    const fs::path report = root / "report.jsonl";
+
+    const CliResult result = RunCli(root, "--report " + Quoted(report) + " " + Quoted(in) + " " + Quoted(out));
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const fs::path icon = out / fs::path(below).replace_extension(".ico");
+    EXPECT_EQ(icon.string().size(), 200u + 1 + 176);
+    EXPECT_EQ(ReadText(icon).size(), 325638u);
+    const std::map<std::string, nlohmann::json> objects = ReadReport(report);
+    ASSERT_EQ(objects.count(below), 1u);
+    EXPECT_EQ(objects.at(below).value("status", ""), "converted");
     RemoveTree(root);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/jpeg_markers.h"
 #include "platform/paths.h"
 #include "tests/support/cli_child.h"
@@ -252,28 +253,54 @@ TEST(CliTest, PolicyLimits_TooManyPixelsAndTooManyScansRefused_TheGoodPictureCon
 
 // An icon stamped newer than its picture is left alone, whatever it holds;
 // an older one and a missing one are made again.
-TEST(CliTest, Update_SkipsUpToDateIconsConvertsNewerAndMissing) {
+// Each icon has its picture's time, and --update converts whenever the two
+// differ: an older picture restored over a newer one, a touched picture, an
+// icon of an earlier version (newer than its picture) once, a missing icon.
+TEST(CliTest, Update_SkipsIconsWithThePictureTimeConvertsWhenTheTimesDiffer) {
     const fs::path root = FreshTree();
-    for (const char* name : {"kept.jpg", "newer.jpg", "missing.jpg"}) CopySample("Storm.jpg", root / "in" / name);
-    const std::string arguments = "--update " + Quoted(root / "in") + " " + Quoted(root / "out");
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    for (const char* name : {"kept.jpg", "restored.jpg", "touched.jpg", "earlier.jpg", "missing.jpg"}) {
+        CopySample("Storm.jpg", in / name);
+    }
+    // Times as the program reads them, to the file system's step: the C
+    // library of the Windows build sets whole seconds only.
+    const auto timeOf = [](const fs::path& path) { return FileModifiedNanoseconds(path.string().c_str()); };
+    const auto setTime = [](const fs::path& path, int64_t time) {
+        ASSERT_TRUE(SetFileModifiedNanoseconds(path.string().c_str(), time));
+    };
+    constexpr int64_t kHour = 3600LL * 1000000000;
+    const std::string arguments = "--update " + Quoted(in) + " " + Quoted(out);
     const CliResult first = RunCli(root, arguments);
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    const std::string icon = ReadText(root / "out" / "newer.ico");
-    ASSERT_EQ(icon.size(), kIconBytes);
+    const std::string stormIcon = ReadText(out / "kept.ico");
+    ASSERT_EQ(stormIcon.size(), kIconBytes);
 
-    const auto pictureTime = fs::last_write_time(root / "in" / "newer.jpg");
-    WriteText(root / "out" / "kept.ico", "kept");
-    fs::last_write_time(root / "out" / "kept.ico", pictureTime + std::chrono::hours(1));
-    WriteText(root / "out" / "newer.ico", "stale");
-    fs::last_write_time(root / "out" / "newer.ico", pictureTime - std::chrono::hours(1));
-    fs::remove(root / "out" / "missing.ico");
+    EXPECT_EQ(timeOf(out / "kept.ico"), timeOf(in / "kept.jpg"));
+    WriteText(out / "kept.ico", "kept");
+    setTime(out / "kept.ico", timeOf(in / "kept.jpg"));
+    const int64_t restoredTime = timeOf(in / "restored.jpg") - 24 * 365 * kHour;
+    CopySample("Garden.JPG", in / "restored.jpg");  // cp -p from last year's backup
+    setTime(in / "restored.jpg", restoredTime);
+    setTime(in / "touched.jpg", timeOf(in / "touched.jpg") + kHour);
+    WriteText(out / "earlier.ico", "an earlier version's");
+    setTime(out / "earlier.ico", timeOf(in / "earlier.jpg") + kHour);
+    fs::remove(out / "missing.ico");
 
     const CliResult result = RunCli(root, arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("converted 2, failed 0, skipped 1, "), std::string::npos) << result.out;
-    EXPECT_EQ(ReadText(root / "out" / "kept.ico"), "kept");
-    EXPECT_TRUE(ReadText(root / "out" / "newer.ico") == icon);
-    EXPECT_TRUE(ReadText(root / "out" / "missing.ico") == icon);
+    EXPECT_NE(result.out.find("converted 4, failed 0, skipped 1, "), std::string::npos) << result.out;
+    EXPECT_TRUE(ReadText(out / "kept.ico") == "kept");
+    const std::string gardenIcon = ReadText(out / "restored.ico");
+    EXPECT_EQ(gardenIcon.size(), kIconBytes);
+    EXPECT_FALSE(gardenIcon == stormIcon) << "the restored picture's old icon stayed";
+    EXPECT_EQ(timeOf(out / "restored.ico"), restoredTime);
+    for (const char* icon : {"touched.ico", "earlier.ico", "missing.ico"}) {
+        EXPECT_TRUE(ReadText(out / icon) == stormIcon) << icon;
+    }
+
+    const CliResult again = RunCli(root, arguments);
+    EXPECT_NE(again.out.find("converted 0, failed 0, skipped 5, "), std::string::npos) << again.out;
     RemoveTree(root);
 }
 
@@ -395,6 +422,74 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(NamesOf(ReadTree(out)), expected);
     }
+    RemoveTree(root);
+}
+
+// What a NAS, a desktop's trash and a Mac's copies leave in a library: none
+// of it a photo (each would fail to decode), all of it walked by default.
+TEST(CliTest, Exclude_PassesOverMatchingFilesAndFoldersWalkAndListAlike) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    CopySample("Garden.JPG", in / "Garden.JPG");
+    CopySample("Storm.jpg", in / "keep" / "Storm.jpg");
+    for (const char* clutter : {"@eaDir/Storm.jpg", "keep/@eaDir/SYNOPHOTO_THUMB_M.jpg", ".Trash-1000/files/a.jpg",
+                                "keep/._Storm.jpg", ".hidden/a.jpg"}) {
+        fs::create_directories((in / fs::path(clutter).make_preferred()).parent_path());
+        WriteText(in / fs::path(clutter).make_preferred(), "not a photo");
+    }
+    WriteText(root / "list.txt", "@eaDir/Storm.jpg\nkeep/Storm.jpg\nkeep/._Storm.jpg\n");
+    const std::string excludes = "--exclude @eaDir --exclude \".Trash-*\" --exclude \"._*\" --exclude \".*/\"";
+    const struct {
+        const char* label;
+        std::string options;
+        int exitCode;
+        std::vector<std::string> icons;
+        const char* summary;
+    } kCases[] = {
+        {"walk", excludes, 0, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 0, skipped 0, "},
+        {"nothing by default", "", 1, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 5, skipped 0, "},
+        {"list", excludes + " --files-from " + Quoted(root / "list.txt"), 0, {"keep/Storm.ico"},
+         "converted 1, failed 0, skipped 0, "},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const fs::path out = root / c.label;
+        const CliResult result = RunCli(root, c.options + " " + Quoted(in) + " " + Quoted(out));
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(result.out.find(c.summary), std::string::npos) << result.out;
+        EXPECT_EQ(NamesOf(ReadTree(out)), c.icons);
+    }
+    RemoveTree(root);
+}
+
+// A file passed over before the run is one the run handled: the progress
+// counts it, and its report line has its size and names the other picture
+// as path names it. (In the Windows build both names are one file.)
+TEST(CliTest, PassedOverFiles_CountedInTheProgressReportedWithTheirBytesRelativeToIn) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    CopySample("Storm.jpg", in / "a" / "Storm.jpg");
+    CopySample("Storm.jpg", in / "a" / "Storm.JPG");
+    WriteText(root / "list.txt", "a/Storm.jpg\n./a/Storm.jpg\na/Storm.JPG\n");
+    const fs::path report = root / "report.jsonl";
+    const CliResult result = RunCli(root, "--files-from " + Quoted(root / "list.txt") + " --report " + Quoted(report) +
+                                              " " + Quoted(in) + " " + Quoted(root / "out"));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(ReportedPaths(result.out), std::vector<std::string>{(in / "a" / "Storm.jpg").string()});
+    EXPECT_NE(result.out.find("[3/3] "), std::string::npos) << result.out;
+    const std::string text = ReadText(report);
+    const auto photoBytes = static_cast<int64_t>(fs::file_size(in / "a" / "Storm.jpg"));
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const nlohmann::json object = nlohmann::json::parse(text.substr(start, end - start), nullptr, false);
+        EXPECT_EQ(object.value("bytes", int64_t{-1}), photoBytes) << object.dump();
+        lines.push_back(object.value("path", "") + " " + object.value("status", "") + " " +
+                        object.value("reason", "") + " " + object.value("detail", ""));
+    }
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {"a/Storm.JPG failed same icon as a/Storm.jpg",
+                                               "a/Storm.jpg converted  ", "a/Storm.jpg skipped listed twice "};
+    EXPECT_EQ(lines, expected) << text;
     RemoveTree(root);
 }
 

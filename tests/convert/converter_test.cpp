@@ -9,6 +9,7 @@
 
 #include "convert/icon_slots.h"
 #include "convert/texts.h"
+#include "platform/files.h"
 #include "platform/jpeg_markers.h"
 #include "tests/support/ico_reader.h"
 #include "tests/support/scan_bombs.h"
@@ -16,6 +17,9 @@
 #include "tests/support/test_files.h"
 
 namespace {
+
+// Each record as "path|line".
+using RecordLines = std::vector<std::string>;
 
 // A job over in/ and out/ of a fresh temporary folder.
 struct Fixture {
@@ -80,6 +84,21 @@ TEST(ConvertImageToIcon, RealPhotoInBothModesGivesSixteenImages) {
     }
 }
 
+// So that --update can tell a picture whose content changed with an older
+// time (restored from a backup) from one whose icon is its own.
+TEST(ConvertImageToIcon, TheIconHasThePictureModificationTime) {
+    Fixture f;
+    const std::string picture = Join(f.in, "a.jpg");
+    CopySample("Storm.jpg", picture);
+    const int64_t pictureTime = 1356998400123456700;  // 2013, in steps of 100 ns
+    ASSERT_TRUE(SetFileModifiedNanoseconds(picture.c_str(), pictureTime));
+
+    ConvertImageToIcon("", "a.jpg", &f.job);
+
+    ASSERT_EQ(f.job.counts.converted, 1);
+    EXPECT_EQ(FileModifiedNanoseconds(Join(f.out, "a.ico").c_str()), pictureTime);
+}
+
 TEST(ConvertImageToIcon, ShowsTheCountAndBothPathsFirst) {
     Fixture f;
     CopySample("Storm.jpg", Join(f.in, "a.b.jpg"));
@@ -93,9 +112,9 @@ TEST(ConvertImageToIcon, ShowsTheCountAndBothPathsFirst) {
 }
 
 TEST(ConvertImageToIcon, StatusTextHoldsTwoLongPathsInFull) {
-    // Beyond the 260 bytes of a path buffer, within the text's 520.
+    // Beyond the kMaxPath bytes of a path buffer, within the text's twice that.
     Fixture f;
-    const std::string folder(150, 'f');
+    const std::string folder = LongRelativeFolder(kMaxPath * 3 / 5);
     f.job.processed = 41;
     ConvertImageToIcon(folder.c_str(), "missing.jpg", &f.job);
     char expected[2 * kMaxPath];
@@ -124,7 +143,7 @@ TEST(StoreIcon, WritesOnlyWhatWasRendered_ElseCannotRenderAndTheOldIconStays) {
         WriteText(paths.outputPath, "an earlier icon");
         IconImageSet set;  // no image in it: what is written is only the directory
 
-        StoreIcon(paths, c.rendered, &set, &f.job);
+        StoreIcon(paths, c.rendered, 0, &set, &f.job);
 
         EXPECT_EQ(ListNames(f.out), std::vector<std::string>{"a.ico"});
         EXPECT_EQ(ReadWholeFile(paths.outputPath).size(), c.iconBytes);
@@ -227,17 +246,36 @@ TEST(ConvertImageToIcon, UnwritableIconIsRecordedAndLeavesNoTemporaryFile) {
     EXPECT_GT(failures[0].size(), cannotWrite.size()) << failures[0];
 }
 
-TEST(ConvertImageToIcon, PathThatDoesNotFitIsPassedOver) {
-    Fixture f;
-    const std::string longName = std::string(kMaxPath - f.in.size(), 'x') + ".jpg";
-    ConvertImageToIcon("", longName.c_str(), &f.job);
-    EXPECT_EQ(f.job.processed, 1);
-    EXPECT_EQ(f.job.counts.failed, 1);
-    EXPECT_FALSE(FileExists(f.out));
-    EXPECT_TRUE(TextsOfPart(&f.recorder, kStatusFilePart).empty());
-    const std::vector<std::string> failures = FailureLinesOf(&f.recorder);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0], Join(f.in, longName) + ": " + ReasonOf(FailureReason::kPathTooLong).english);
+// Named by the path that did not fit, the picture's or its icon's, in full.
+TEST(ConvertImageToIcon, PathThatDoesNotFitIsPassedOverNamedWithWhoseItIs) {
+    const struct {
+        const char* label;
+        size_t pathBytes;  // of the picture's path; the icon's, under out/, is one longer
+        bool iconNamed;
+    } kCases[] = {
+        {"the picture's", kMaxPath, false},
+        {"the icon's", kMaxPath - 1, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Fixture f;
+        const std::string folder = LongRelativeFolder(c.pathBytes - f.in.size() - strlen("/") - strlen("/a.jpg"));
+        RecordLines lines;
+        f.job.observer.recordFailure = [](void* context, const FailureRecord& record) {
+            static_cast<RecordLines*>(context)->push_back(std::string(record.path) + "|" + FormatFailureLine(record));
+        };
+        f.job.observer.context = &lines;
+
+        ConvertImageToIcon(folder.c_str(), "a.jpg", &f.job);
+
+        EXPECT_EQ(f.job.processed, 1);
+        EXPECT_EQ(f.job.counts.failed, 1);
+        EXPECT_FALSE(FileExists(f.out));
+        const std::string named = c.iconNamed ? Join(Join(f.out, folder), "a.ico") : Join(Join(f.in, folder), "a.jpg");
+        ASSERT_EQ(named.size(), kMaxPath);
+        // The report's path is the picture's, relative to the input root.
+        EXPECT_EQ(lines, RecordLines{Join(folder, "a.jpg") + "|" + named + ": path too long: " + c.label + " path"});
+    }
 }
 
 struct PathCase {

@@ -84,6 +84,21 @@ TEST(CreateTempFileBeside, WithoutItsFolder_SaysNoSuchFile) {
     EXPECT_EQ(FileErrorText(error), "no such file or directory");
 }
 
+// Steps of 100 ns, which both builds' file systems here keep: what is set
+// is what is read, before 1970 too.
+TEST(SetFileModifiedNanoseconds, TheTimeSetIsTheTimeRead) {
+    TempFolder temp;
+    const std::string path = Join(temp.path, "a.ico");
+    WriteText(path, "icon");
+    for (const int64_t time : {int64_t{1356998400123456700}, int64_t{1000000000}, int64_t{-86399999999900}}) {
+        SCOPED_TRACE(time);
+        ASSERT_TRUE(SetFileModifiedNanoseconds(path.c_str(), time));
+        EXPECT_EQ(FileModifiedNanoseconds(path.c_str()), time);
+    }
+    EXPECT_FALSE(SetFileModifiedNanoseconds(Join(temp.path, "missing.ico").c_str(), 1000000000));
+    EXPECT_GE(ModifiedTimeStepNanoseconds(path.c_str()), 1);
+}
+
 }  // namespace
 
 // A file goes, an empty folder goes; a folder that holds something and what

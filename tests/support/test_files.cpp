@@ -41,6 +41,15 @@ std::string Native(std::string path) {
     return path;
 }
 
+std::string LongRelativeFolder(size_t bytes) {
+    constexpr size_t kPartBytes = 100;
+    std::string folder;
+    while (folder.size() + 1 + kPartBytes < bytes) folder += std::string(kPartBytes, 'd') + kPathSeparator;
+    // The last part takes what is left; at least one byte, since a part and
+    // its separator took kPartBytes + 1 at most.
+    return folder + std::string(bytes - folder.size(), 'd');
+}
+
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -19,6 +19,9 @@ struct TempFolder {
 std::string Join(const std::string& a, const std::string& b);
 // path written with '/' as the tests' cases write it, on the platform's separator.
 std::string Native(std::string path);
+// A relative folder of exactly bytes bytes (at least 1), "ddd.../ddd..." in
+// parts of at most 100 bytes, so that every file system takes each name.
+std::string LongRelativeFolder(size_t bytes);
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 void MakeFolders(const std::string& path);

@@ -40,7 +40,8 @@ TEST(FailureList, TheTipListsEveryFailureTheClosingTextCountsAndNothingSkipped) 
     const std::string in = Join(temp.path, "in");
     const std::string out = Join(temp.path, "out");
     // A folder failure: too deep for its "*.jpg" pattern to fit.
-    const std::string deep = Join(in, std::string(254 - in.size() - 1, 'd'));
+    const std::string deepFolder = LongRelativeFolder(kMaxPath - 6 - in.size() - 1);
+    const std::string deep = Join(in, deepFolder);
     MakeFolders(deep);
     WriteText(Join(deep, "a.jpg"), "x");
     // A same-icon pair: one converts, the other is never begun.
@@ -70,7 +71,7 @@ TEST(FailureList, TheTipListsEveryFailureTheClosingTextCountsAndNothingSkipped) 
     EXPECT_EQ(view.list.count, job.counts.failed);
     const std::string tip = FormatFailureTip(view.list);
     const std::string lines[] = {
-        FileNameOf(deep.c_str()) + std::string(": ") + ReasonOf(FailureReason::kPathTooLong).japanese,
+        deepFolder + ": " + ReasonOf(FailureReason::kPathTooLong).japanese,
         std::string("bad.jpg: ") + ReasonOf(FailureReason::kCannotDecode).japanese,
         ReasonOf(FailureReason::kSameIcon).japanese,
     };

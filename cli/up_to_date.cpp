@@ -1,0 +1,20 @@
+#include "cli/up_to_date.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+bool TimesAgree(int64_t a, int64_t b, int64_t stepNanoseconds) {
+    const int64_t apart = a > b ? a - b : b - a;
+    return apart < std::max<int64_t>(stepNanoseconds, 1);
+}
+
+bool IconIsUpToDate(const IconPaths& paths) {
+    const int64_t iconTime = FileModifiedNanoseconds(paths.outputPath);
+    const int64_t pictureTime = FileModifiedNanoseconds(paths.inputPath);
+    if (iconTime == 0 || pictureTime == 0) return false;
+    const int64_t step =
+        std::max(ModifiedTimeStepNanoseconds(paths.outputPath), ModifiedTimeStepNanoseconds(paths.inputPath));
+    return TimesAgree(iconTime, pictureTime, step);
+}

@@ -23,186 +23,135 @@ int DefaultJobs() { return std::clamp(CountUsableProcessors(), 1, kMaxJobs); }
 // An argument in a message: in single quotes as GNU tools quote one, or, when
 // it holds control characters, in the double quotes and escapes of a path.
 std::string QuotedArgument(const std::string &text) {
-  const std::string line = QuotedForLine(text.c_str());
-  return line == text ? "'" + text + "'" : line;
+    const std::string line = QuotedForLine(text.c_str());
+    return line == text ? "'" + text + "'" : line;
 }
 
 // For a FILE option: an empty one (an unset variable in a script) is refused.
-std::string NonEmptyPath(const std::string &text) {
-  return text.empty() ? "an empty path" : "";
-}
+std::string NonEmptyPath(const std::string &text) { return text.empty() ? "an empty path" : ""; }
 
 std::string JobsCheck(const std::string &text) {
-  int jobs = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9' || jobs > kMaxJobs)
-      return QuotedArgument(text) + " is not a count from 1 to 256";
-    jobs = jobs * 10 + (c - '0');
-  }
-  return !text.empty() && jobs >= 1 && jobs <= kMaxJobs
-             ? ""
-             : QuotedArgument(text) + " is not a count from 1 to 256";
+    int jobs = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || jobs > kMaxJobs) return QuotedArgument(text) + " is not a count from 1 to 256";
+        jobs = jobs * 10 + (c - '0');
+    }
+    return !text.empty() && jobs >= 1 && jobs <= kMaxJobs ? "" : QuotedArgument(text) + " is not a count from 1 to 256";
 }
 
 std::string ShardCheck(const std::string &text) {
-  Shard shard;
-  return ParseShard(text.c_str(), &shard)
-             ? ""
-             : QuotedArgument(text) + " is not K/N with 1 <= K <= N";
+    Shard shard;
+    return ParseShard(text.c_str(), &shard) ? "" : QuotedArgument(text) + " is not K/N with 1 <= K <= N";
 }
 
 std::string SizeCheck(const std::string &text) {
-  size_t bytes = 0;
-  return ParseMemorySize(text.c_str(), &bytes)
-             ? ""
-             : QuotedArgument(text) + " is not a size such as 512M or 2G";
+    size_t bytes = 0;
+    return ParseMemorySize(text.c_str(), &bytes) ? "" : QuotedArgument(text) + " is not a size such as 512M or 2G";
 }
 
 // A flag that sets a field of the options.
 template <bool CliOptions::*field>
-CLI::Option *AddFlag(CLI::App *app, const std::string &names,
-                     CliOptions *options) {
-  return app->add_flag(names, options->*field);
+CLI::Option *AddFlag(CLI::App *app, const std::string &names, CliOptions *options) {
+    return app->add_flag(names, options->*field);
 }
 
 // A FILE option that fills a field of the options.
 template <std::string CliOptions::*field>
-CLI::Option *AddPath(CLI::App *app, const std::string &names,
-                     CliOptions *options) {
-  return app->add_option(names, options->*field)->check(NonEmptyPath);
+CLI::Option *AddPath(CLI::App *app, const std::string &names, CliOptions *options) {
+    return app->add_option(names, options->*field)->check(NonEmptyPath);
 }
 
-CLI::Option *AddCrop(CLI::App *app, const std::string &names, CliOptions *) {
-  return app->add_flag(names);
+CLI::Option *AddCrop(CLI::App *app, const std::string &names, CliOptions *) { return app->add_flag(names); }
+
+CLI::Option *AddShrink(CLI::App *app, const std::string &names, CliOptions *options) {
+    return app->add_flag(names)->each([options](const std::string &) { options->crop = false; });
 }
 
-CLI::Option *AddShrink(CLI::App *app, const std::string &names,
-                       CliOptions *options) {
-  return app->add_flag(names)->each(
-      [options](const std::string &) { options->crop = false; });
+CLI::Option *AddNoRecurse(CLI::App *app, const std::string &names, CliOptions *options) {
+    return app->add_flag(names)->each([options](const std::string &) { options->recurse = false; });
 }
 
-CLI::Option *AddNoRecurse(CLI::App *app, const std::string &names,
-                          CliOptions *options) {
-  return app->add_flag(names)->each(
-      [options](const std::string &) { options->recurse = false; });
+CLI::Option *AddJobs(CLI::App *app, const std::string &names, CliOptions *options) {
+    return app->add_option(names, options->jobs)->check(JobsCheck);
 }
 
-CLI::Option *AddJobs(CLI::App *app, const std::string &names,
-                     CliOptions *options) {
-  return app->add_option(names, options->jobs)->check(JobsCheck);
-}
-
-CLI::Option *AddShard(CLI::App *app, const std::string &names,
-                      CliOptions *options) {
-  return app->add_option(names)
-      ->check(ShardCheck)
-      ->each([options](const std::string &text) {
+CLI::Option *AddShard(CLI::App *app, const std::string &names, CliOptions *options) {
+    return app->add_option(names)->check(ShardCheck)->each([options](const std::string &text) {
         ParseShard(text.c_str(), &options->shard);
-      });
+    });
 }
 
 // One pattern an occurrence, so that IN and OUT behind it stay themselves.
-CLI::Option *AddExclude(CLI::App *app, const std::string &names,
-                        CliOptions *options) {
-  return app->add_option(names, options->exclude)
-      ->allow_extra_args(false)
-      ->check([](const std::string &text) {
+CLI::Option *AddExclude(CLI::App *app, const std::string &names, CliOptions *options) {
+    return app->add_option(names, options->exclude)->allow_extra_args(false)->check([](const std::string &text) {
         return text.empty() ? std::string("an empty pattern") : std::string();
-      });
+    });
 }
 
-CLI::Option *AddMemoryBudget(CLI::App *app, const std::string &names,
-                             CliOptions *options) {
-  return app->add_option(names)->check(SizeCheck)->each(
-      [options](const std::string &text) {
-        ParseMemorySize(text.c_str(), &options->memoryBudget);
-      });
+CLI::Option *AddMemoryBudget(CLI::App *app, const std::string &names, CliOptions *options) {
+    return app->add_option(names)->check(SizeCheck)->each(
+        [options](const std::string &text) { ParseMemorySize(text.c_str(), &options->memoryBudget); });
 }
 
-CLI::Option *AddHelp(CLI::App *app, const std::string &names, CliOptions *) {
-  return app->set_help_flag(names);
-}
+CLI::Option *AddHelp(CLI::App *app, const std::string &names, CliOptions *) { return app->set_help_flag(names); }
 
 CLI::Option *AddVersion(CLI::App *app, const std::string &names, CliOptions *) {
-  return app->set_version_flag(names, "tilemint-cli " TILEMINT_VERSION);
+    return app->set_version_flag(names, "tilemint-cli " TILEMINT_VERSION);
 }
 
-} // namespace
+}  // namespace
 
 // In the help's order within each group.
 const OptionSpec kOptionSpecs[] = {
     {nullptr, "--no-recurse", ValueKind::kNone, nullptr, OptionGroup::kWhat,
-     "only the files of IN itself, not of its subfolders", "", nullptr, nullptr,
-     AddNoRecurse},
-    {nullptr, "--files-from", ValueKind::kPath, "FILE", OptionGroup::kWhat,
-     "convert the files listed in FILE",
-     ", one path relative to IN a line (-: standard input)", nullptr, nullptr,
-     AddPath<&CliOptions::filesFrom>},
-    {nullptr, "--null", ValueKind::kNone, nullptr, OptionGroup::kWhat,
-     "the entries of --files-from end in NUL", " (as find -print0 writes them)",
-     nullptr, "--files-from", AddFlag<&CliOptions::nullSeparated>},
-    {nullptr, "--shard", ValueKind::kText, "K/N", OptionGroup::kWhat,
-     "convert only share K of N of the files",
-     " (K from 1 to N), split by a hash of their paths", nullptr, nullptr,
-     AddShard},
+     "only the files of IN itself, not of its subfolders", "", nullptr, nullptr, AddNoRecurse},
+    {nullptr, "--files-from", ValueKind::kPath, "FILE", OptionGroup::kWhat, "convert the files listed in FILE",
+     ", one path relative to IN a line (-: standard input)", nullptr, nullptr, AddPath<&CliOptions::filesFrom>},
+    {nullptr, "--null", ValueKind::kNone, nullptr, OptionGroup::kWhat, "the entries of --files-from end in NUL",
+     " (as find -print0 writes them)", nullptr, "--files-from", AddFlag<&CliOptions::nullSeparated>},
+    {nullptr, "--shard", ValueKind::kText, "K/N", OptionGroup::kWhat, "convert only share K of N of the files",
+     " (K from 1 to N), split by a hash of their paths", nullptr, nullptr, AddShard},
     {nullptr, "--exclude", ValueKind::kText, "GLOB", OptionGroup::kWhat,
      "pass over files and folders whose name matches GLOB",
-     ", or whose path relative to IN does when GLOB holds a /; a folder "
-     "passed over is not walked (may be given again)",
+     ", or whose path relative to IN does when GLOB holds a /; a folder passed over is not walked (may be given again)",
      nullptr, nullptr, AddExclude},
-    {nullptr, "--update", ValueKind::kNone, nullptr, OptionGroup::kWhat,
-     "skip files whose icon is up to date",
-     ": it exists with the picture's modification time, which each icon is "
-     "given",
-     nullptr, nullptr,
+    {nullptr, "--update", ValueKind::kNone, nullptr, OptionGroup::kWhat, "skip files whose icon is up to date",
+     ": it exists with the picture's modification time, which each icon is given", nullptr, nullptr,
      AddFlag<&CliOptions::update>},
     {nullptr, "--delete", ValueKind::kNone, nullptr, OptionGroup::kWhat,
      "remove icons from OUT whose picture is gone from IN",
-     ", and the folders that leaves empty which IN does not have; only this "
-     "program's icons",
-     "--files-from", nullptr, AddFlag<&CliOptions::deleteOrphans>},
-    {nullptr, "--crop", ValueKind::kNone, nullptr, OptionGroup::kHow,
-     "the picture's centred square fills the icon", " (the default)",
-     "--shrink", nullptr, AddCrop},
-    {nullptr, "--shrink", ValueKind::kNone, nullptr, OptionGroup::kHow,
-     "the whole picture is fitted into the icon", ", with transparent margins",
-     "--crop", nullptr, AddShrink},
-    {nullptr, "--keep-orientation", ValueKind::kNone, nullptr,
-     OptionGroup::kHow, "ignore the EXIF orientation tag",
-     ": pictures stay as stored, not turned upright", nullptr, nullptr,
-     AddFlag<&CliOptions::keepOrientation>},
+     ", and the folders that leaves empty which IN does not have; only this program's icons", "--files-from", nullptr,
+     AddFlag<&CliOptions::deleteOrphans>},
+    {nullptr, "--crop", ValueKind::kNone, nullptr, OptionGroup::kHow, "the picture's centred square fills the icon",
+     " (the default)", "--shrink", nullptr, AddCrop},
+    {nullptr, "--shrink", ValueKind::kNone, nullptr, OptionGroup::kHow, "the whole picture is fitted into the icon",
+     ", with transparent margins", "--crop", nullptr, AddShrink},
+    {nullptr, "--keep-orientation", ValueKind::kNone, nullptr, OptionGroup::kHow, "ignore the EXIF orientation tag",
+     ": pictures stay as stored, not turned upright", nullptr, nullptr, AddFlag<&CliOptions::keepOrientation>},
     {nullptr, "--color-manage", ValueKind::kNone, nullptr, OptionGroup::kHow,
      "convert photos with an ICC profile to sRGB",
-     ", as colour-managed viewers show them: for cameras set to Adobe RGB, "
-     "phones that write Display P3, "
-     "exports in ProPhoto RGB",
+     ", as colour-managed viewers show them: for cameras set to Adobe RGB, phones that write Display P3, exports in "
+     "ProPhoto RGB",
      nullptr, nullptr, AddFlag<&CliOptions::manageColour>},
     {nullptr, "--report", ValueKind::kPath, "FILE", OptionGroup::kOutput,
-     "write a JSON object a line to FILE for each file the run handles",
-     " (its folder is made with its parents)", nullptr, nullptr,
-     AddPath<&CliOptions::report>},
+     "write a JSON object a line to FILE for each file the run handles", " (its folder is made with its parents)",
+     nullptr, nullptr, AddPath<&CliOptions::report>},
     {"-n", "--dry-run", ValueKind::kNone, nullptr, OptionGroup::kOutput,
      "tell what the run would convert, skip and delete, and write nothing",
-     ": no folder, icon or deletion (a report still, its lines marked as "
-     "planned)",
-     nullptr, nullptr, AddFlag<&CliOptions::dryRun>},
-    {"-q", "--quiet", ValueKind::kNone, nullptr, OptionGroup::kOutput,
-     "print nothing but errors", "", nullptr, nullptr,
+     ": no folder, icon or deletion (a report still, its lines marked as planned)", nullptr, nullptr,
+     AddFlag<&CliOptions::dryRun>},
+    {"-q", "--quiet", ValueKind::kNone, nullptr, OptionGroup::kOutput, "print nothing but errors", "", nullptr, nullptr,
      AddFlag<&CliOptions::quiet>},
-    {"-j", "--jobs", ValueKind::kText, "N", OptionGroup::kLimits,
-     "files converted at once",
-     ", 1 to 256 (default: the processors this process may use)", nullptr,
-     nullptr, AddJobs},
+    {"-j", "--jobs", ValueKind::kText, "N", OptionGroup::kLimits, "files converted at once",
+     ", 1 to 256 (default: the processors this process may use)", nullptr, nullptr, AddJobs},
     {nullptr, "--memory-budget", ValueKind::kText, "SIZE", OptionGroup::kLimits,
      "memory the decodes may hold at once, as 512M or 2G",
-     " (default: 2G, less under a cgroup's memory limit; on Windows, a job "
-     "object's limit or the machine's memory)",
+     " (default: 2G, less under a cgroup's memory limit; on Windows, a job object's limit or the machine's memory)",
      nullptr, nullptr, AddMemoryBudget},
-    {"-h", "--help", ValueKind::kNone, nullptr, OptionGroup::kOther,
-     "print this help and exit", "", nullptr, nullptr, AddHelp},
-    {"-V", "--version", ValueKind::kNone, nullptr, OptionGroup::kOther,
-     "print the version and exit", "", nullptr, nullptr, AddVersion},
+    {"-h", "--help", ValueKind::kNone, nullptr, OptionGroup::kOther, "print this help and exit", "", nullptr, nullptr,
+     AddHelp},
+    {"-V", "--version", ValueKind::kNone, nullptr, OptionGroup::kOther, "print the version and exit", "", nullptr,
+     nullptr, AddVersion},
 };
 const size_t kOptionSpecCount = std::size(kOptionSpecs);
 
@@ -216,150 +165,131 @@ namespace {
 
 // Every option of the table, with what it excludes and needs, and the operands.
 void DescribeOptions(CLI::App *app, CliOptions *options) {
-  for (size_t i = 0; i < kOptionSpecCount; ++i) {
-    const OptionSpec &spec = kOptionSpecs[i];
-    const std::string names =
-        spec.shortName != nullptr
-            ? std::string(spec.shortName) + "," + spec.longName
-            : std::string(spec.longName);
-    spec.add(app, names, options);
-  }
-  for (size_t i = 0; i < kOptionSpecCount; ++i) {
-    const OptionSpec &spec = kOptionSpecs[i];
-    CLI::Option *option = app->get_option(spec.longName);
-    if (spec.excludes != nullptr)
-      option->excludes(app->get_option(spec.excludes));
-    if (spec.needs != nullptr)
-      option->needs(app->get_option(spec.needs));
-  }
-  app->add_option(kOperandSpecs[0].name, options->input);
-  app->add_option(kOperandSpecs[1].name, options->output);
+    for (size_t i = 0; i < kOptionSpecCount; ++i) {
+        const OptionSpec &spec = kOptionSpecs[i];
+        const std::string names =
+            spec.shortName != nullptr ? std::string(spec.shortName) + "," + spec.longName : std::string(spec.longName);
+        spec.add(app, names, options);
+    }
+    for (size_t i = 0; i < kOptionSpecCount; ++i) {
+        const OptionSpec &spec = kOptionSpecs[i];
+        CLI::Option *option = app->get_option(spec.longName);
+        if (spec.excludes != nullptr) option->excludes(app->get_option(spec.excludes));
+        if (spec.needs != nullptr) option->needs(app->get_option(spec.needs));
+    }
+    app->add_option(kOperandSpecs[0].name, options->input);
+    app->add_option(kOperandSpecs[1].name, options->output);
 }
 
 // Both operands given; an empty one (an unset variable in a script) would be
 // taken as the current folder.
 bool OperandsGiven(const CLI::App &app, const CliOptions &options) {
-  if (app.count("IN") == 0) {
-    PrintUsageError("missing IN and OUT");
-    return false;
-  }
-  if (app.count("OUT") == 0) {
-    PrintUsageError("missing OUT after " + QuotedArgument(options.input));
-    return false;
-  }
-  const std::pair<const char *, const std::string *> kPaths[] = {
-      {"IN", &options.input}, {"OUT", &options.output}};
-  for (const auto &[name, path] : kPaths) {
-    if (!path->empty())
-      continue;
-    PrintUsageError(std::string(name) + ": an empty path");
-    return false;
-  }
-  return true;
+    if (app.count("IN") == 0) {
+        PrintUsageError("missing IN and OUT");
+        return false;
+    }
+    if (app.count("OUT") == 0) {
+        PrintUsageError("missing OUT after " + QuotedArgument(options.input));
+        return false;
+    }
+    const std::pair<const char *, const std::string *> kPaths[] = {{"IN", &options.input}, {"OUT", &options.output}};
+    for (const auto &[name, path] : kPaths) {
+        if (!path->empty()) continue;
+        PrintUsageError(std::string(name) + ": an empty path");
+        return false;
+    }
+    return true;
 }
 
 // What the parser left: an option it does not know, or an operand too many.
 bool NothingLeftOver(const CLI::App &app) {
-  for (const std::string &argument : app.remaining()) {
-    const bool isOption = argument.size() > 1 && argument[0] == '-';
-    PrintUsageError((isOption ? "unrecognized option " : "extra operand ") +
-                    QuotedArgument(argument));
-    return false;
-  }
-  return true;
+    for (const std::string &argument : app.remaining()) {
+        const bool isOption = argument.size() > 1 && argument[0] == '-';
+        PrintUsageError((isOption ? "unrecognized option " : "extra operand ") + QuotedArgument(argument));
+        return false;
+    }
+    return true;
 }
 
 // Paths must fit the buffers every later step uses; a longer one would be cut
 // into another path.
 bool PathsFit(const CliOptions &options) {
-  for (const std::string *path :
-       {&options.input, &options.output, &options.report}) {
-    if (path->size() < kMaxPath)
-      continue;
-    PrintUsageError(QuotedForLine(path->c_str()) + ": path too long");
-    return false;
-  }
-  return true;
+    for (const std::string *path : {&options.input, &options.output, &options.report}) {
+        if (path->size() < kMaxPath) continue;
+        PrintUsageError(QuotedForLine(path->c_str()) + ": path too long");
+        return false;
+    }
+    return true;
 }
 
 // The parser's own words, where they are not already ours ("--jobs: ...",
 // "--crop excludes --shrink"): a value missing after an option.
 std::string UsageTextOf(const CLI::ParseError &error) {
-  const std::string what = error.what();
-  const size_t colon = what.find(": ");
-  if (error.get_name() == "ArgumentMismatch" && colon != std::string::npos &&
-      what.find(" missing") != std::string::npos) {
-    return "option " + QuotedArgument(what.substr(0, colon)) + " needs a value";
-  }
-  return what;
+    const std::string what = error.what();
+    const size_t colon = what.find(": ");
+    if (error.get_name() == "ArgumentMismatch" && colon != std::string::npos &&
+        what.find(" missing") != std::string::npos) {
+        return "option " + QuotedArgument(what.substr(0, colon)) + " needs a value";
+    }
+    return what;
 }
 
 // Powers of 1024 by their letter.
 struct SizeSuffix {
-  char letter;
-  int shift;
+    char letter;
+    int shift;
 };
-constexpr SizeSuffix kSizeSuffixes[] = {
-    {'K', 10}, {'M', 20}, {'G', 30}, {'T', 40}};
+constexpr SizeSuffix kSizeSuffixes[] = {{'K', 10}, {'M', 20}, {'G', 30}, {'T', 40}};
 
-} // namespace
+}  // namespace
 
 bool ParseMemorySize(const char *text, size_t *bytes) {
-  size_t count = 0;
-  const char *at = text;
-  for (; *at >= '0' && *at <= '9'; ++at) {
-    const size_t digit = static_cast<size_t>(*at - '0');
-    if (count > (SIZE_MAX - digit) / 10)
-      return false;
-    count = count * 10 + digit;
-  }
-  if (at == text || count == 0)
-    return false;
-  int shift = 0;
-  if (*at != '\0') {
-    const char letter =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
-    for (const SizeSuffix &suffix : kSizeSuffixes)
-      if (suffix.letter == letter)
-        shift = suffix.shift;
-    if (shift == 0 || at[1] != '\0')
-      return false;
-  }
-  if (count > (SIZE_MAX >> shift))
-    return false;
-  *bytes = count << shift;
-  return true;
+    size_t count = 0;
+    const char *at = text;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        const size_t digit = static_cast<size_t>(*at - '0');
+        if (count > (SIZE_MAX - digit) / 10) return false;
+        count = count * 10 + digit;
+    }
+    if (at == text || count == 0) return false;
+    int shift = 0;
+    if (*at != '\0') {
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
+        for (const SizeSuffix &suffix : kSizeSuffixes)
+            if (suffix.letter == letter) shift = suffix.shift;
+        if (shift == 0 || at[1] != '\0') return false;
+    }
+    if (count > (SIZE_MAX >> shift)) return false;
+    *bytes = count << shift;
+    return true;
 }
 
 ParseOutcome ParseCliOptions(int argc, char **argv, CliOptions *options) {
-  *options = CliOptions{};
-  options->jobs = DefaultJobs();
-  CLI::App app{"", "tilemint-cli"};
-  // What the parser does not know is named by NothingLeftOver, as GNU tools
-  // name it.
-  app.allow_extras();
-  DescribeOptions(&app, options);
-  // CLI11 reports through exceptions; they end here and go no further.
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp &) {
-    PrintHelp();
-    return ParseOutcome::kExitSuccess;
-  } catch (const CLI::CallForVersion &version) {
-    std::printf("%s\n", version.what());
-    return ParseOutcome::kExitSuccess;
-  } catch (const CLI::ParseError &error) {
-    PrintUsageError(UsageTextOf(error));
-    return ParseOutcome::kUsageError;
-  }
-  return NothingLeftOver(app) && OperandsGiven(app, *options) &&
-                 PathsFit(*options)
-             ? ParseOutcome::kRun
-             : ParseOutcome::kUsageError;
+    *options = CliOptions{};
+    options->jobs = DefaultJobs();
+    CLI::App app{"", "tilemint-cli"};
+    // What the parser does not know is named by NothingLeftOver, as GNU tools
+    // name it.
+    app.allow_extras();
+    DescribeOptions(&app, options);
+    // CLI11 reports through exceptions; they end here and go no further.
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        PrintHelp();
+        return ParseOutcome::kExitSuccess;
+    } catch (const CLI::CallForVersion &version) {
+        std::printf("%s\n", version.what());
+        return ParseOutcome::kExitSuccess;
+    } catch (const CLI::ParseError &error) {
+        PrintUsageError(UsageTextOf(error));
+        return ParseOutcome::kUsageError;
+    }
+    return NothingLeftOver(app) && OperandsGiven(app, *options) && PathsFit(*options) ? ParseOutcome::kRun
+                                                                                      : ParseOutcome::kUsageError;
 }
 
 void PrintUsageError(const std::string &what) {
-  std::fprintf(stderr, "tilemint-cli: %s\nTry 'tilemint-cli --help'.\n",
-               what.c_str());
-  std::fflush(stderr);
+    std::fprintf(stderr, "tilemint-cli: %s\nTry 'tilemint-cli --help'.\n", what.c_str());
+    std::fflush(stderr);
 }

@@ -112,10 +112,12 @@ std::string CaseFoldKey(const char* name) {
     std::string key;
     for (const char* at = name; *at != '\0';) {
         const TextCharacter character = ReadCharacter(at);
+        // A character as four bytes, the first 0 (no code point reaches
+        // 2^24); a stray byte as itself, never 0: no two keys of different
+        // names run together.
         if (character.codePoint == kNotACharacter) {
-            key.append(at, 1);  // never 0: no group below starts like it
+            key.append(at, 1);
         } else {
-            // Four bytes for each character: no two code points run together.
             const char32_t upper = UpperCaseOf(character.codePoint);
             for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((upper >> shift) & 0xFF);
         }

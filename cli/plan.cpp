@@ -258,7 +258,9 @@ bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
     CopyText(paths->inputPath, sizeof paths->inputPath, input);
     if (HasExtension(output, ".ico") && !IsFolder(output)) {
         CopyText(paths->outputPath, sizeof paths->outputPath, output);
+        // Windows takes '/' too, but cuts a file spec at a backslash only.
         CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
+        ToNativeSeparators(paths->outputFolder);
         RemoveFileSpec(paths->outputFolder);
         paths->outputRootBytes = strlen(paths->outputFolder);  // the user's, all of it
         return true;

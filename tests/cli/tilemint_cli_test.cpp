@@ -219,6 +219,21 @@ TEST(CliTest, OutputThatCannotTakeAnIcon_OneLineExitTwoNoPictureTried) {
     RemoveTree(root);
 }
 
+// One picture's icon lands in the folder its path names, whichever separator
+// the path is written with (Windows takes '/' as well as the backslash).
+TEST(CliTest, OnePicture_TheIconLandsWhereItsPathSaysWithEitherSeparator) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "a.jpg");
+    const fs::path kIcons[] = {root / "out" / "native.ico", fs::path((root / "out").generic_string() + "/generic.ico")};
+    for (const fs::path& icon : kIcons) {
+        SCOPED_TRACE(icon.string());
+        const CliResult result = RunCli(root, Quoted(root / "in" / "a.jpg") + " " + Quoted(icon));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
+    EXPECT_EQ(NamesOf(ReadTree(root / "out")), (std::vector<std::string>{"generic.ico", "native.ico"}));
+    RemoveTree(root);
+}
+
 // Both builds' decodes reserve from the budget, which the option sets.
 TEST(CliTest, MemoryBudget_APictureLargerThanTheBudgetDecodesAlone) {
     const fs::path root = FreshTree();

@@ -22,15 +22,15 @@ int DefaultJobs() { return std::clamp(CountUsableProcessors(), 1, kMaxJobs); }
 
 // An argument in a message: in single quotes as GNU tools quote one, or, when
 // it holds control characters, in the double quotes and escapes of a path.
-std::string QuotedArgument(const std::string &text) {
+std::string QuotedArgument(const std::string& text) {
     const std::string line = QuotedForLine(text.c_str());
     return line == text ? "'" + text + "'" : line;
 }
 
 // For a FILE option: an empty one (an unset variable in a script) is refused.
-std::string NonEmptyPath(const std::string &text) { return text.empty() ? "an empty path" : ""; }
+std::string NonEmptyPath(const std::string& text) { return text.empty() ? "an empty path" : ""; }
 
-std::string JobsCheck(const std::string &text) {
+std::string JobsCheck(const std::string& text) {
     int jobs = 0;
     for (const char c : text) {
         if (c < '0' || c > '9' || jobs > kMaxJobs) return QuotedArgument(text) + " is not a count from 1 to 256";
@@ -39,63 +39,63 @@ std::string JobsCheck(const std::string &text) {
     return !text.empty() && jobs >= 1 && jobs <= kMaxJobs ? "" : QuotedArgument(text) + " is not a count from 1 to 256";
 }
 
-std::string ShardCheck(const std::string &text) {
+std::string ShardCheck(const std::string& text) {
     Shard shard;
     return ParseShard(text.c_str(), &shard) ? "" : QuotedArgument(text) + " is not K/N with 1 <= K <= N";
 }
 
-std::string SizeCheck(const std::string &text) {
+std::string SizeCheck(const std::string& text) {
     size_t bytes = 0;
     return ParseMemorySize(text.c_str(), &bytes) ? "" : QuotedArgument(text) + " is not a size such as 512M or 2G";
 }
 
 // A flag that sets a field of the options.
 template <bool CliOptions::*field>
-CLI::Option *AddFlag(CLI::App *app, const std::string &names, CliOptions *options) {
+CLI::Option* AddFlag(CLI::App* app, const std::string& names, CliOptions* options) {
     return app->add_flag(names, options->*field);
 }
 
 // A FILE option that fills a field of the options.
 template <std::string CliOptions::*field>
-CLI::Option *AddPath(CLI::App *app, const std::string &names, CliOptions *options) {
+CLI::Option* AddPath(CLI::App* app, const std::string& names, CliOptions* options) {
     return app->add_option(names, options->*field)->check(NonEmptyPath);
 }
 
-CLI::Option *AddCrop(CLI::App *app, const std::string &names, CliOptions *) { return app->add_flag(names); }
+CLI::Option* AddCrop(CLI::App* app, const std::string& names, CliOptions*) { return app->add_flag(names); }
 
-CLI::Option *AddShrink(CLI::App *app, const std::string &names, CliOptions *options) {
-    return app->add_flag(names)->each([options](const std::string &) { options->crop = false; });
+CLI::Option* AddShrink(CLI::App* app, const std::string& names, CliOptions* options) {
+    return app->add_flag(names)->each([options](const std::string&) { options->crop = false; });
 }
 
-CLI::Option *AddNoRecurse(CLI::App *app, const std::string &names, CliOptions *options) {
-    return app->add_flag(names)->each([options](const std::string &) { options->recurse = false; });
+CLI::Option* AddNoRecurse(CLI::App* app, const std::string& names, CliOptions* options) {
+    return app->add_flag(names)->each([options](const std::string&) { options->recurse = false; });
 }
 
-CLI::Option *AddJobs(CLI::App *app, const std::string &names, CliOptions *options) {
+CLI::Option* AddJobs(CLI::App* app, const std::string& names, CliOptions* options) {
     return app->add_option(names, options->jobs)->check(JobsCheck);
 }
 
-CLI::Option *AddShard(CLI::App *app, const std::string &names, CliOptions *options) {
-    return app->add_option(names)->check(ShardCheck)->each([options](const std::string &text) {
+CLI::Option* AddShard(CLI::App* app, const std::string& names, CliOptions* options) {
+    return app->add_option(names)->check(ShardCheck)->each([options](const std::string& text) {
         ParseShard(text.c_str(), &options->shard);
     });
 }
 
 // One pattern an occurrence, so that IN and OUT behind it stay themselves.
-CLI::Option *AddExclude(CLI::App *app, const std::string &names, CliOptions *options) {
-    return app->add_option(names, options->exclude)->allow_extra_args(false)->check([](const std::string &text) {
+CLI::Option* AddExclude(CLI::App* app, const std::string& names, CliOptions* options) {
+    return app->add_option(names, options->exclude)->allow_extra_args(false)->check([](const std::string& text) {
         return text.empty() ? std::string("an empty pattern") : std::string();
     });
 }
 
-CLI::Option *AddMemoryBudget(CLI::App *app, const std::string &names, CliOptions *options) {
+CLI::Option* AddMemoryBudget(CLI::App* app, const std::string& names, CliOptions* options) {
     return app->add_option(names)->check(SizeCheck)->each(
-        [options](const std::string &text) { ParseMemorySize(text.c_str(), &options->memoryBudget); });
+        [options](const std::string& text) { ParseMemorySize(text.c_str(), &options->memoryBudget); });
 }
 
-CLI::Option *AddHelp(CLI::App *app, const std::string &names, CliOptions *) { return app->set_help_flag(names); }
+CLI::Option* AddHelp(CLI::App* app, const std::string& names, CliOptions*) { return app->set_help_flag(names); }
 
-CLI::Option *AddVersion(CLI::App *app, const std::string &names, CliOptions *) {
+CLI::Option* AddVersion(CLI::App* app, const std::string& names, CliOptions*) {
     return app->set_version_flag(names, "tilemint-cli " TILEMINT_VERSION);
 }
 
@@ -164,16 +164,16 @@ const size_t kOperandSpecCount = std::size(kOperandSpecs);
 namespace {
 
 // Every option of the table, with what it excludes and needs, and the operands.
-void DescribeOptions(CLI::App *app, CliOptions *options) {
+void DescribeOptions(CLI::App* app, CliOptions* options) {
     for (size_t i = 0; i < kOptionSpecCount; ++i) {
-        const OptionSpec &spec = kOptionSpecs[i];
+        const OptionSpec& spec = kOptionSpecs[i];
         const std::string names =
             spec.shortName != nullptr ? std::string(spec.shortName) + "," + spec.longName : std::string(spec.longName);
         spec.add(app, names, options);
     }
     for (size_t i = 0; i < kOptionSpecCount; ++i) {
-        const OptionSpec &spec = kOptionSpecs[i];
-        CLI::Option *option = app->get_option(spec.longName);
+        const OptionSpec& spec = kOptionSpecs[i];
+        CLI::Option* option = app->get_option(spec.longName);
         if (spec.excludes != nullptr) option->excludes(app->get_option(spec.excludes));
         if (spec.needs != nullptr) option->needs(app->get_option(spec.needs));
     }
@@ -183,7 +183,7 @@ void DescribeOptions(CLI::App *app, CliOptions *options) {
 
 // Both operands given; an empty one (an unset variable in a script) would be
 // taken as the current folder.
-bool OperandsGiven(const CLI::App &app, const CliOptions &options) {
+bool OperandsGiven(const CLI::App& app, const CliOptions& options) {
     if (app.count("IN") == 0) {
         PrintUsageError("missing IN and OUT");
         return false;
@@ -192,8 +192,8 @@ bool OperandsGiven(const CLI::App &app, const CliOptions &options) {
         PrintUsageError("missing OUT after " + QuotedArgument(options.input));
         return false;
     }
-    const std::pair<const char *, const std::string *> kPaths[] = {{"IN", &options.input}, {"OUT", &options.output}};
-    for (const auto &[name, path] : kPaths) {
+    const std::pair<const char*, const std::string*> kPaths[] = {{"IN", &options.input}, {"OUT", &options.output}};
+    for (const auto& [name, path] : kPaths) {
         if (!path->empty()) continue;
         PrintUsageError(std::string(name) + ": an empty path");
         return false;
@@ -202,8 +202,8 @@ bool OperandsGiven(const CLI::App &app, const CliOptions &options) {
 }
 
 // What the parser left: an option it does not know, or an operand too many.
-bool NothingLeftOver(const CLI::App &app) {
-    for (const std::string &argument : app.remaining()) {
+bool NothingLeftOver(const CLI::App& app) {
+    for (const std::string& argument : app.remaining()) {
         const bool isOption = argument.size() > 1 && argument[0] == '-';
         PrintUsageError((isOption ? "unrecognized option " : "extra operand ") + QuotedArgument(argument));
         return false;
@@ -213,8 +213,8 @@ bool NothingLeftOver(const CLI::App &app) {
 
 // Paths must fit the buffers every later step uses; a longer one would be cut
 // into another path.
-bool PathsFit(const CliOptions &options) {
-    for (const std::string *path : {&options.input, &options.output, &options.report}) {
+bool PathsFit(const CliOptions& options) {
+    for (const std::string* path : {&options.input, &options.output, &options.report}) {
         if (path->size() < kMaxPath) continue;
         PrintUsageError(QuotedForLine(path->c_str()) + ": path too long");
         return false;
@@ -224,7 +224,7 @@ bool PathsFit(const CliOptions &options) {
 
 // The parser's own words, where they are not already ours ("--jobs: ...",
 // "--crop excludes --shrink"): a value missing after an option.
-std::string UsageTextOf(const CLI::ParseError &error) {
+std::string UsageTextOf(const CLI::ParseError& error) {
     const std::string what = error.what();
     const size_t colon = what.find(": ");
     if (error.get_name() == "ArgumentMismatch" && colon != std::string::npos &&
@@ -243,9 +243,9 @@ constexpr SizeSuffix kSizeSuffixes[] = {{'K', 10}, {'M', 20}, {'G', 30}, {'T', 4
 
 }  // namespace
 
-bool ParseMemorySize(const char *text, size_t *bytes) {
+bool ParseMemorySize(const char* text, size_t* bytes) {
     size_t count = 0;
-    const char *at = text;
+    const char* at = text;
     for (; *at >= '0' && *at <= '9'; ++at) {
         const size_t digit = static_cast<size_t>(*at - '0');
         if (count > (SIZE_MAX - digit) / 10) return false;
@@ -255,7 +255,7 @@ bool ParseMemorySize(const char *text, size_t *bytes) {
     int shift = 0;
     if (*at != '\0') {
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*at)));
-        for (const SizeSuffix &suffix : kSizeSuffixes)
+        for (const SizeSuffix& suffix : kSizeSuffixes)
             if (suffix.letter == letter) shift = suffix.shift;
         if (shift == 0 || at[1] != '\0') return false;
     }
@@ -264,7 +264,7 @@ bool ParseMemorySize(const char *text, size_t *bytes) {
     return true;
 }
 
-ParseOutcome ParseCliOptions(int argc, char **argv, CliOptions *options) {
+ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     *options = CliOptions{};
     options->jobs = DefaultJobs();
     CLI::App app{"", "tilemint-cli"};
@@ -275,13 +275,13 @@ ParseOutcome ParseCliOptions(int argc, char **argv, CliOptions *options) {
     // CLI11 reports through exceptions; they end here and go no further.
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &) {
+    } catch (const CLI::CallForHelp&) {
         PrintHelp();
         return ParseOutcome::kExitSuccess;
-    } catch (const CLI::CallForVersion &version) {
+    } catch (const CLI::CallForVersion& version) {
         std::printf("%s\n", version.what());
         return ParseOutcome::kExitSuccess;
-    } catch (const CLI::ParseError &error) {
+    } catch (const CLI::ParseError& error) {
         PrintUsageError(UsageTextOf(error));
         return ParseOutcome::kUsageError;
     }
@@ -289,7 +289,7 @@ ParseOutcome ParseCliOptions(int argc, char **argv, CliOptions *options) {
                                                                                       : ParseOutcome::kUsageError;
 }
 
-void PrintUsageError(const std::string &what) {
+void PrintUsageError(const std::string& what) {
     std::fprintf(stderr, "tilemint-cli: %s\nTry 'tilemint-cli --help'.\n", what.c_str());
     std::fflush(stderr);
 }

@@ -101,12 +101,6 @@ struct TilemintProcess {
     }
 };
 
-std::string Format(const char* format, int value) {
-    char text[MAX_PATH];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 std::string DefaultOutputRoot() {
     char desktop[MAX_PATH] = {};
     SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, FALSE);

@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string Format(const char* format, int value) {
-    char text[kMaxPath];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 // Starts the worker as the start command does and waits for busy to clear.
 void RunWorker(ConversionJob* job) {
     job->busy.store(1);

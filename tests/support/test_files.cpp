@@ -1,6 +1,7 @@
 #include "tests/support/test_files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,12 @@ TempFolder::~TempFolder() {
 
 std::string Join(const std::string& a, const std::string& b) {
     return a + kPathSeparator + b;
+}
+
+std::string Format(const char* format, int value) {
+    char text[kMaxPath];
+    snprintf(text, sizeof text, format, value);
+    return text;
 }
 
 std::string Native(std::string path) {

@@ -29,6 +29,9 @@ bool FileExists(const std::string& path);
 // Names of the files directly in folder, sorted.
 std::vector<std::string> ListNames(const std::string& folder);
 
+// format with its one number filled in, as the run's texts are made.
+std::string Format(const char* format, int value);
+
 // A photo of samples/, by its path below samples/ written with '/'.
 std::string SamplePath(const std::string& relative);
 // That photo's bytes written to path.

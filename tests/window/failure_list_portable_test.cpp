@@ -29,12 +29,6 @@ void KeepFailure(void* context, const FailureRecord& record) {
     AddFailure(&static_cast<WindowView*>(context)->list, record);
 }
 
-std::string Format(const char* format, int value) {
-    char text[kMaxPath];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 TEST(FailureList, TheTipListsEveryFailureTheClosingTextCountsAndNothingSkipped) {
     TempFolder temp;
     const std::string in = Join(temp.path, "in");

@@ -49,12 +49,6 @@ void RecordStatusBar(StatusBarTexts* texts) {
         SetWindowLongPtrA(texts->bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordStatusBarText)));
 }
 
-std::string Format(const char* format, int value) {
-    char text[kMaxPath];
-    snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 TEST(MainWindow, FrameOfTwelveControlsAtTheirRowsAndTwoStatusParts) {
     MainWindowFixture f;
     ASSERT_NE(f.window, nullptr);

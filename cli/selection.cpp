@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "cli/terminal.h"
 #include "platform/paths.h"
@@ -91,27 +92,37 @@ int ShareOfPath(const char* relativePath, int count) {
     return static_cast<int>(hash % static_cast<uint64_t>(count > 0 ? count : 1)) + 1;
 }
 
+void TakeListBytes(ListReading* reading, const char* bytes, size_t size) {
+    const char separator = reading->nullSeparated ? '\0' : '\n';
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != separator) {
+            TakeByte(bytes[i], &reading->entry);
+            continue;
+        }
+        AddEntry(std::move(reading->entry), reading->nullSeparated, &reading->entries);
+        reading->entry = ListEntry{};
+    }
+}
+
+void EndList(ListReading* reading) {
+    AddEntry(std::move(reading->entry), reading->nullSeparated, &reading->entries);
+    reading->entry = ListEntry{};
+}
+
 bool ReadFileList(const std::string& source, bool nullSeparated, const std::atomic<uint8_t>& cancel,
                   std::vector<ListEntry>* entries) {
     const bool fromStdin = source == "-";
     if (fromStdin) UseBinaryStdin();
     FILE* file = fromStdin ? stdin : std::fopen(source.c_str(), "rb");
     if (file == nullptr) return false;
-    const char separator = nullSeparated ? '\0' : '\n';
-    ListEntry entry;
+    ListReading reading;
+    reading.nullSeparated = nullSeparated;
     char buffer[kListChunkBytes];
     long got = 0;
-    while ((got = ReadStreamBytes(file, buffer, sizeof buffer, cancel)) > 0) {
-        for (long i = 0; i < got; ++i) {
-            if (buffer[i] != separator) {
-                TakeByte(buffer[i], &entry);
-                continue;
-            }
-            AddEntry(std::move(entry), nullSeparated, entries);
-            entry = ListEntry{};
-        }
-    }
-    AddEntry(std::move(entry), nullSeparated, entries);
+    while ((got = ReadStreamBytes(file, buffer, sizeof buffer, cancel)) > 0)
+        TakeListBytes(&reading, buffer, static_cast<size_t>(got));
+    EndList(&reading);
+    *entries = std::move(reading.entries);
     const bool ok = got == 0;
     if (!fromStdin) std::fclose(file);
     return ok;

@@ -39,6 +39,19 @@ struct ListEntry {
     FailureReason reason = FailureReason::kPathTooLong;  // of a refused entry
 };
 
+// A list read piece by piece as its bytes come: the entries so far and the
+// one under way.
+struct ListReading {
+    bool nullSeparated = false;  // entries end in NUL, not in a line end
+    ListEntry entry;
+    std::vector<ListEntry> entries;
+};
+
+// Takes the next size bytes of the list, wherever they cut its entries.
+void TakeListBytes(ListReading* reading, const char* bytes, size_t size);
+// Ends the list: an entry under way counts without its separator.
+void EndList(ListReading* reading);
+
 // Reads the entries of a list file ("-": standard input), one a line or,
 // with nullSeparated, ending in NUL as find -print0 writes them; empty
 // entries and a line's closing '\r' are dropped. An entry is refused at its

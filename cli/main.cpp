@@ -1,6 +1,5 @@
 // tilemint-cli: converts a folder tree of JPEG photos (or one photo) into
 // 16-image icons, several files at once, with progress and a summary.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,8 +11,6 @@
 #include "cli/runner.h"
 #include "batch/conversion_worker.h"
 #include "platform/imaging.h"
-#include "platform/memory.h"
-#include "platform/memory_budget.h"
 #include "platform/text.h"
 
 namespace {
@@ -39,14 +36,6 @@ void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* r
     search.recurse = options.recurse;
     search.shard = options.shard;
     RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
-}
-
-// The option's budget, or the default less what the task's memory limit
-// does not leave, for the jobs this run starts.
-size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
-    if (options.memoryBudget != 0) return options.memoryBudget;
-    const size_t jobs = std::clamp<size_t>(fileCount, 1, static_cast<size_t>(options.jobs));
-    return BudgetUnderMemoryLimit(TaskMemoryLimit(), static_cast<int>(jobs));
 }
 
 // The report is emptied only once it is known to be none of the files the
@@ -77,7 +66,6 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
     CliPlan& plan = *planned;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
     if (!ClaimReport(&reporter->report, plan)) return kExitUsage;
-    SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();
     RunEnd end;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -82,6 +83,54 @@ bool HoldsOpen(pid_t pid, const fs::path& path) {
         if (cli_spawn::DescriptorTarget(pid, descriptor) == path.string()) return true;
     }
     return false;
+}
+
+// Whether signalNumber waits to be handled by pid, by its pending sets.
+bool SignalPending(pid_t pid, int signalNumber) {
+    const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+    for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+        const size_t at = status.find(field);
+        if (at == std::string::npos) continue;
+        const unsigned long long mask = std::strtoull(status.c_str() + at + std::strlen(field), nullptr, 16);
+        if ((mask >> (signalNumber - 1) & 1) != 0) return true;
+    }
+    return false;
+}
+
+size_t IconsIn(const fs::path& folder) {
+    size_t icons = 0;
+    for (const std::string& name : NamesIn(folder)) icons += fs::path(name).extension() == ".ico";
+    return icons;
+}
+
+// The one job is held opening its first picture while the signal comes and
+// is handled: that file may finish, and no other begins.
+TEST(CliStop, FirstSignal_NoFileBeginsAfterIt) {
+    const fs::path root = FreshTree();
+    constexpr int kPhotos = 12;
+    for (int i = 0; i < kPhotos; ++i) CopySample("Storm.jpg", root / "in" / ("photo-" + std::to_string(i) + ".jpg"));
+    const fs::path held = root / "held";
+    const fs::path go = root / "go";
+    const pid_t child = StartWithFaults(root, {"--jobs", "1", (root / "in").string(), (root / "out").string()},
+                                        {{"TILEMINT_FAULT_HOLD_OPEN", ".jpg"},
+                                         {"TILEMINT_FAULT_HOLD_MARK", held.string()},
+                                         {"TILEMINT_FAULT_HOLD_UNTIL", go.string()}});
+    ASSERT_GT(child, 0);
+    const bool holding = cli_spawn::WaitWhileRunning(child, [&] { return fs::exists(held); });
+    EXPECT_TRUE(holding) << "no picture was opened";
+    const size_t iconsBefore = IconsIn(root / "out");
+    kill(child, holding ? SIGINT : SIGKILL);
+    EXPECT_TRUE(cli_spawn::WaitWhileRunning(child, [&] { return !SignalPending(child, SIGINT); }));
+    WriteText(go.string(), "");
+    int status = 0;
+    EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status));
+    EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 130");
+    const size_t icons = IconsIn(root / "out");
+    EXPECT_LE(icons, iconsBefore + 1) << "files began after the signal";
+    const size_t notConverted = kPhotos - icons;
+    EXPECT_EQ(ReadText(root / "stderr.txt"), "tilemint-cli: interrupted, " + std::to_string(notConverted) + " file" +
+                                                 (notConverted == 1 ? "" : "s") + " not converted\n");
+    RemoveTree(root);
 }
 
 TEST(CliStop, SignalWhileAWorkerIsInACallThatNeverReturns_EndsReportsItInterruptedExitsWithTheSignal) {

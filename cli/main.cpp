@@ -2,6 +2,7 @@
 // 16-image icons, several files at once, with progress and a summary.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cli/interrupt.h"
 #include "cli/options.h"
@@ -11,6 +12,7 @@
 #include "cli/runner.h"
 #include "batch/conversion_worker.h"
 #include "platform/imaging.h"
+#include "platform/stream_writes.h"
 #include "platform/text.h"
 
 namespace {
@@ -20,8 +22,8 @@ int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliP
         // The plan's files that are not through; those passed over before
         // the run count in done, but were never the plan's.
         const size_t notBegun = plan.files.size() - (reporter.done - reporter.passedOver);
-        std::fprintf(stderr, "tilemint-cli: interrupted, %zu %s not converted\n", notBegun,
-                     notBegun == 1 ? "file" : "files");
+        PrintErrorLine("interrupted, " + std::to_string(notBegun) + (notBegun == 1 ? " file" : " files") +
+                       " not converted");
         return InterruptExitCode();
     }
     return counts.failed == 0 ? kExitConverted : kExitSomeFailed;
@@ -95,10 +97,12 @@ int RunCli(const CliOptions& options) {
     ConversionJob job;
     job.observer = ReporterObserver(&reporter);
     CatchInterrupts(&job.cancel);
+    WatchStopForWrites(&job.cancel);
     CliPlan plan;
     bool ended = true;
     int exitCode = PlanAndConvert(&job, options, &reporter, &plan, &ended);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
+    WatchStopForWrites(nullptr);
     CloseReportFile(&reporter.report);
     // A report that lacks lines is no clean run.
     if (exitCode == kExitConverted && reporter.report.broken) exitCode = kExitSomeFailed;

@@ -9,6 +9,7 @@
 #include "platform/file_claims.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/stream_writes.h"
 #include "platform/text.h"
 
 namespace {
@@ -93,10 +94,9 @@ std::string FormatReportLine(const ReportEntry& entry) {
     return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-bool WriteReportLine(FILE* report, const std::string& line) {
-    const bool written = std::fwrite(line.data(), 1, line.size(), report) == line.size();
-    return std::fflush(report) == 0 && written;
-}
+bool WriteReportLine(FILE* report, const std::string& line) { return WriteStreamText(report, line); }
+
+void PrintErrorLine(const std::string& line) { WriteStreamText(stderr, "tilemint-cli: " + line + "\n"); }
 
 void PrintReportFailure(const char* path) {
     const std::string why = FileErrorText(FileErrorOf(errno));
@@ -104,8 +104,7 @@ void PrintReportFailure(const char* path) {
     record.reason = FailureReason::kCannotWrite;
     record.shownPath = path;
     record.detail = why.c_str();
-    std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
-    std::fflush(stderr);
+    PrintErrorLine(FormatFailureLine(record));
 }
 
 bool IsStdoutReport(const std::string& path) { return path == "-"; }
@@ -182,7 +181,8 @@ bool AppendBreaksReport(ReportFile* report, const std::string& line) {
 
 void CloseReportFile(ReportFile* report) {
     if (report->file == nullptr) return;
-    const bool closed = report->file == stdout ? std::fflush(stdout) == 0 : std::fclose(report->file) == 0;
+    // Written past the stream's buffer: only a file's close can fail.
+    const bool closed = report->file == stdout || std::fclose(report->file) == 0;
     if (!closed && !report->broken) {
         report->broken = true;
         PrintReportFailure(report->path.c_str());

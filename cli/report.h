@@ -42,8 +42,12 @@ ReportEntry EntryOfRecord(const FailureRecord& record);
 // path, which has '/' between its parts as path has).
 std::string FormatReportLine(const ReportEntry& entry);
 
-// line written at once and flushed; false when it could not be.
+// line written at once, with the stop in view (stream_writes.h); false
+// when it could not be.
 bool WriteReportLine(FILE* report, const std::string& line);
+
+// "tilemint-cli: " and line on stderr, with the stop in view.
+void PrintErrorLine(const std::string& line);
 
 // "tilemint-cli: path: cannot write: " and the system's words for errno, on
 // stderr.

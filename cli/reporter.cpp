@@ -7,6 +7,7 @@
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "platform/files.h"
+#include "platform/stream_writes.h"
 #include "platform/text.h"
 
 namespace {
@@ -37,25 +38,28 @@ int ColumnsNow(FILE* stream) {
 }
 
 // A stdout that can no longer be written (a pipe whose reader is gone, a
-// full disk) gets nothing more: the icons are the run's output, and errors
-// still go to stderr.
-void FlushProgress(CliReporter* reporter) {
-    if (std::fflush(reporter->out) == 0 && std::ferror(reporter->out) == 0) return;
+// full disk, a reader that stopped reading when the run was stopped) gets
+// nothing more: the icons are the run's output, and errors still go to
+// stderr.
+void LoseOut(CliReporter* reporter) {
     reporter->style = ProgressStyle::kQuiet;
     reporter->barShown = false;
+}
+
+void Emit(CliReporter* reporter, const std::string& text) {
+    if (!WriteStreamText(reporter->out, text)) LoseOut(reporter);
 }
 
 // The line as the terminal holds it now: a terminal made narrower since the
 // line was drawn may have wrapped it over several rows, and each goes.
 void EraseBar(CliReporter* reporter) {
-    EraseDrawnLine(reporter->out, RowsOfLine(reporter->drawnCells, ColumnsNow(reporter->out)));
+    if (!EraseDrawnLine(reporter->out, RowsOfLine(reporter->drawnCells, ColumnsNow(reporter->out)))) LoseOut(reporter);
 }
 
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
     reporter->barShown = false;
     EraseBar(reporter);
-    FlushProgress(reporter);
 }
 
 // The line is blanked first: a shorter line, a character narrower than it
@@ -69,16 +73,13 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.shareDone = ShareOfWorkDone(reporter->estimate, seconds);
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
     const std::string line = FormatProgressLine(figures, reporter->current.c_str(), ColumnsNow(reporter->out));
-    if (reporter->barShown) {
-        EraseBar(reporter);
-    } else {
-        std::fputc('\r', reporter->out);
-    }
-    std::fputs(line.c_str(), reporter->out);
+    const bool erased = reporter->barShown;
+    if (erased) EraseBar(reporter);
+    if (reporter->style == ProgressStyle::kQuiet) return;
     reporter->drawnCells = CellsOf(line.c_str());
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
-    FlushProgress(reporter);
+    Emit(reporter, erased ? line : "\r" + line);
 }
 
 void DrawBar(CliReporter* reporter, bool force) {
@@ -100,17 +101,13 @@ void WriteToReport(CliReporter* reporter, const std::string& line) {
     PrintReportFailure(reporter->report.path.c_str());
 }
 
-void PrintLine(CliReporter* reporter, const std::string& line) {
-    std::fprintf(reporter->out, "%s\n", line.c_str());
-    FlushProgress(reporter);
-}
+void PrintLine(CliReporter* reporter, const std::string& line) { Emit(reporter, line + "\n"); }
 
 // A file passed over is no error: --quiet leaves its line out too.
 void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
     if (reporter->quiet && ReasonOf(record.reason).kind == FailureKind::kSkipped) return;
     ClearBar(reporter);
-    std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
-    std::fflush(stderr);
+    PrintErrorLine(FormatFailureLine(record));
 }
 
 // The observer's: a record found outside a file's conversion.
@@ -160,8 +157,7 @@ void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->sealed) return;
     ClearBar(reporter);
-    std::fprintf(stderr, "tilemint-cli: %s: %s\n", QuotedForLine(note.shownPath).c_str(), note.text);
-    std::fflush(stderr);
+    PrintErrorLine(QuotedForLine(note.shownPath) + ": " + note.text);
 }
 
 void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads) {
@@ -200,8 +196,8 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     } else if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
     } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
-        std::fprintf(reporter->out, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
-        FlushProgress(reporter);
+        PrintLine(reporter, "[" + std::to_string(reporter->done) + "/" + std::to_string(reporter->total) + "] " +
+                                QuotedForLine(path));
     }
 }
 
@@ -231,22 +227,26 @@ void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& en
 void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->style == ProgressStyle::kQuiet) return;
+    std::string text;
     if (reporter->barShown) {
         DrawBarNow(reporter, false);
-        std::fputc('\n', reporter->out);
+        text = "\n";
     }
     reporter->barShown = false;
+    char line[256];
     if (reporter->dryRun) {
-        std::fprintf(reporter->out, "dry run: convert %d, skip %d, delete %d, failed %d\n", counts.converted,
-                     counts.skipped, counts.deleted, counts.failed);
+        std::snprintf(line, sizeof line, "dry run: convert %d, skip %d, delete %d, failed %d\n", counts.converted,
+                      counts.skipped, counts.deleted, counts.failed);
+        text += line;
     } else {
-        std::fprintf(reporter->out, "converted %d, failed %d, skipped %d, ", counts.converted, counts.failed,
-                     counts.skipped + counts.abandoned);
-        if (reporter->deleting) std::fprintf(reporter->out, "deleted %d, ", counts.deleted);
+        std::snprintf(line, sizeof line, "converted %d, failed %d, skipped %d, ", counts.converted, counts.failed,
+                      counts.skipped + counts.abandoned);
+        text += line;
+        if (reporter->deleting) text += "deleted " + std::to_string(counts.deleted) + ", ";
         const std::string stopped = noRoomError != 0 ? ", stopped: " + FileErrorText(FileErrorOf(noRoomError)) : "";
-        std::fprintf(reporter->out, "%.2f s%s\n", SecondsSince(reporter->start), stopped.c_str());
+        std::snprintf(line, sizeof line, "%.2f s", SecondsSince(reporter->start));
+        text += line + stopped + "\n";
     }
-    if (counts.keptProfiles > 0) std::fprintf(reporter->out, "%s\n", FormatProfileHint(counts.keptProfiles).c_str());
-    FlushProgress(reporter);
+    if (counts.keptProfiles > 0) text += FormatProfileHint(counts.keptProfiles) + "\n";
+    if (reporter->style != ProgressStyle::kQuiet) Emit(reporter, text);
 }
-

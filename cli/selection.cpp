@@ -113,7 +113,7 @@ bool ReadFileList(const std::string& source, bool nullSeparated, const std::atom
                   std::vector<ListEntry>* entries) {
     const bool fromStdin = source == "-";
     if (fromStdin) UseBinaryStdin();
-    FILE* file = fromStdin ? stdin : std::fopen(source.c_str(), "rb");
+    FILE* file = fromStdin ? stdin : OpenStreamToRead(source.c_str());
     if (file == nullptr) return false;
     ListReading reading;
     reading.nullSeparated = nullSeparated;

@@ -13,8 +13,9 @@ int TerminalColumns(FILE* stream);
 
 // Blanks the line that was drawn on stream (stdout or stderr) and now fills
 // the last rows of its terminal (more than one where a narrower terminal
-// wrapped it), and leaves the cursor at its start.
-void EraseDrawnLine(FILE* stream, int rows);
+// wrapped it), and leaves the cursor at its start. False when stream can no
+// longer be written.
+bool EraseDrawnLine(FILE* stream, int rows);
 
 // Standard input read byte for byte from now on: no line-end translation and
 // no end at Ctrl-Z on Windows, so that a NUL-separated list arrives whole.

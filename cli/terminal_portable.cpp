@@ -3,6 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "platform/stream_writes.h"
+
 bool IsTerminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 int TerminalColumns(FILE* stream) {
@@ -11,10 +15,11 @@ int TerminalColumns(FILE* stream) {
     return size.ws_col;
 }
 
-void EraseDrawnLine(FILE* stream, int rows) {
+// Written with the stop in view: a terminal held by Ctrl-S holds no stop.
+bool EraseDrawnLine(FILE* stream, int rows) {
     // Back to the line's first row, then blank everything from there down.
-    if (rows > 1) std::fprintf(stream, "\r\033[%dA", rows - 1);
-    std::fputs("\r\033[J", stream);
+    const std::string up = rows > 1 ? "\r\033[" + std::to_string(rows - 1) + "A" : "";
+    return WriteStreamText(stream, up + "\r\033[J");
 }
 
 void UseBinaryStdin() {}

@@ -1,4 +1,4 @@
-#include "platform/portable/decode_plan.h"
+#include "platform/imaging_libjpeg/decode_plan.h"
 
 #include <algorithm>
 

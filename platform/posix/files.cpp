@@ -1,38 +1,24 @@
 // Files through POSIX: a picture's file opened without blocking and judged
-// by its type before it is read; the temporary name made beside the target
-// (O_CREAT | O_EXCL never opens a stranger's file) and rename() putting the
-// whole file in place in one step; output folders held by descriptors from
-// the root down, with O_NOFOLLOW. Failures are errno's own values.
-#include <dirent.h>
+// by its type before it is read; rename() putting the whole file in place in
+// one step; output folders held by descriptors from the root down, with
+// O_NOFOLLOW. Failures are errno's own values.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
-#include <tuple>
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/posix/descriptors.h"
+#include "platform/posix/temporaries.h"
 
 namespace {
 
-std::atomic<unsigned> tempCounter{0};  // unique names across the CLI's threads
-
-void NoteError(FileError* error, const FileError& what) {
-    if (error != nullptr) *error = what;
-}
 
 // A descriptor open without O_NONBLOCK from here on, or why not: anything
 // but a regular file is refused before a byte of it is read.
@@ -49,131 +35,6 @@ FileError KeepIfRegular(int fd) {
     return FileError{};
 }
 
-// This host's name as a temporary file's name carries it: letters, digits,
-// '-' and '_' kept, any other byte '_'; and the number of the process's PID
-// namespace where it can be read, since containers that share a host name
-// (and an output folder) each count their processes from 1. Empty when the
-// system gives no name, and then no leftover is taken for this host's.
-std::string HostTag() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "";
-    std::string tag = name;
-    for (char& c : tag) {
-        if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
-    }
-    char space[64] = {};  // "pid:[4026531836]"
-    const ssize_t length = readlink("/proc/self/ns/pid", space, sizeof space - 1);
-    unsigned long long number = 0;
-    if (length > 0 && sscanf(space, "pid:[%llu]", &number) == 1) tag += "_" + std::to_string(number);
-    return tag;
-}
-
-const std::string& OwnHostTag() {
-    static const std::string tag = HostTag();
-    return tag;
-}
-
-constexpr char kTempPrefix[] = ".tilemint-";
-constexpr char kTempSuffix[] = ".tmp";
-
-// A short hidden name of our own, ".tilemint-HOST-PID-N.tmp", created in
-// folderFd (folder is what its path begins with): the target's name could be
-// near the 255-byte limit of one component, and the host and the process in
-// the name let a later run tell what a killed one left. O_EXCL never reuses
-// a stranger's file, O_NOFOLLOW never writes through a link of that name;
-// 0666 lets the umask decide, as for any file a user's tool writes.
-FILE* CreateTempFileAt(int folderFd, const char* folder, char* tempPath, size_t tempPathSize, FileError* error) {
-    int failure = EEXIST;  // a hundred names, each met already
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int written = snprintf(tempPath, tempPathSize, "%s%s%s-%ld-%u%s", folder, kTempPrefix,
-                                     OwnHostTag().c_str(), static_cast<long>(getpid()), tempCounter.fetch_add(1),
-                                     kTempSuffix);
-        if (written < 0 || static_cast<size_t>(written) >= tempPathSize) {
-            failure = ENAMETOOLONG;
-            break;
-        }
-        const int fd = openat(folderFd, tempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            failure = errno;
-            if (failure == EEXIST) continue;
-            break;
-        }
-        FILE* file = fdopen(fd, "wb");
-        if (!file) {
-            failure = errno;
-            close(fd);
-            unlinkat(folderFd, tempPath, 0);
-            break;
-        }
-        return file;
-    }
-    if (tempPathSize > 0) tempPath[0] = '\0';
-    NoteError(error, FileErrorOf(failure));
-    return nullptr;
-}
-
-// The process whose temporary file name is, when name is one of this
-// program's on this host: 0 for any other name.
-pid_t OwnerOnThisHost(const char* name) {
-    const size_t length = strlen(name);
-    const size_t prefix = strlen(kTempPrefix);
-    const size_t suffix = strlen(kTempSuffix);
-    if (OwnHostTag().empty() || length <= prefix + suffix || strncmp(name, kTempPrefix, prefix) != 0 ||
-        strcmp(name + length - suffix, kTempSuffix) != 0) {
-        return 0;
-    }
-    // HOST-PID-N: a host may hold '-', the two numbers never do.
-    const std::string middle(name + prefix, length - prefix - suffix);
-    const size_t counterDash = middle.rfind('-');
-    const size_t pidDash = counterDash == std::string::npos || counterDash == 0 ? std::string::npos
-                                                                               : middle.rfind('-', counterDash - 1);
-    if (pidDash == std::string::npos || middle.compare(0, pidDash, OwnHostTag()) != 0 ||
-        pidDash != OwnHostTag().size()) {
-        return 0;
-    }
-    const std::string pid = middle.substr(pidDash + 1, counterDash - pidDash - 1);
-    const std::string counter = middle.substr(counterDash + 1);
-    const auto allDigits = [](const std::string& text) {
-        return !text.empty() && text.size() <= 9 &&
-               std::all_of(text.begin(), text.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
-    };
-    return allDigits(pid) && allDigits(counter) ? static_cast<pid_t>(strtol(pid.c_str(), nullptr, 10)) : 0;
-}
-
-bool IsLeftoverOfEndedRun(int folderFd, const char* name) {
-    const pid_t owner = OwnerOnThisHost(name);
-    if (owner <= 0 || owner == getpid()) return false;
-    // EPERM: another user's process, alive.
-    if (kill(owner, 0) == 0 || errno != ESRCH) return false;
-    struct stat info {};
-    return fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
-}
-
-// The folders swept already by this process, by identity and path: once a
-// folder, not once a file.
-std::mutex sweptLock;
-std::set<std::tuple<dev_t, ino_t, std::string>> sweptFolders;
-
-bool IsFirstSweep(int folderFd, const std::string& path) {
-    struct stat info {};
-    if (fstat(folderFd, &info) != 0) return false;
-    const std::lock_guard<std::mutex> hold(sweptLock);
-    return sweptFolders.emplace(info.st_dev, info.st_ino, path).second;
-}
-
-void SweepLeftovers(int folderFd, const std::string& path) {
-    if (!IsFirstSweep(folderFd, path)) return;
-    const int listingFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
-    if (listing == nullptr) {
-        if (listingFd >= 0) close(listingFd);
-        return;
-    }
-    while (const dirent* entry = readdir(listing)) {
-        if (IsLeftoverOfEndedRun(folderFd, entry->d_name)) unlinkat(folderFd, entry->d_name, 0);
-    }
-    closedir(listing);
-}
 
 // A folder below an open one, made where missing, never through a link.
 int OpenFolderBelow(int parentFd, const char* name, FileError* error) {
@@ -205,70 +66,13 @@ int OpenRoot(const char* root, FileError* error) {
     return fd;
 }
 
-// The nearest folder of path, or above it, that exists ("." for a relative
-// path none of whose folders does).
-std::string NearestFolder(const char* path) {
-    std::string folder = path;
-    struct stat info {};
-    while (!folder.empty() && !(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-        const size_t slash = folder.find_last_of('/');
-        folder = slash == std::string::npos ? "" : folder.substr(0, slash == 0 ? 1 : slash);
-    }
-    return folder.empty() ? "." : folder;
-}
 
-// 1 when the name of an entry of folder with each ASCII letter's case
-// swapped names that entry itself, 0 when it names another or none, -1 when
-// name has no letter or cannot be looked at.
-int TwinIsItself(const std::string& folder, const char* name) {
-    std::string twin = name;
-    for (char& c : twin) {
-        const unsigned char letter = static_cast<unsigned char>(c);
-        c = static_cast<char>(islower(letter) ? toupper(letter) : tolower(letter));
-    }
-    struct stat entry {};
-    struct stat found {};
-    if (twin == name || lstat((folder + "/" + name).c_str(), &entry) != 0) return -1;
-    if (lstat((folder + "/" + twin).c_str(), &found) != 0) return errno == ENOENT ? 0 : -1;
-    return entry.st_dev == found.st_dev && entry.st_ino == found.st_ino ? 1 : 0;
-}
 
-// TwinIsItself of the first entry of folder that answers, so that a folder
-// that holds anything is asked without a write; -1 when none does.
-int AnswerFromAnEntry(const std::string& folder) {
-    DIR* listing = opendir(folder.c_str());
-    int answer = -1;
-    for (const dirent* entry = listing ? readdir(listing) : nullptr; entry != nullptr && answer < 0;
-         entry = readdir(listing)) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-            answer = TwinIsItself(folder, entry->d_name);
-        }
-    }
-    if (listing != nullptr) closedir(listing);
-    return answer;
-}
-
-// utimensat of name in folderFd, the access time left as it is.
-bool SetModifiedAt(int folderFd, const char* name, int flags, int64_t nanoseconds) {
-    constexpr int64_t kNanosecondsPerSecond = 1000000000;
-    int64_t seconds = nanoseconds / kNanosecondsPerSecond;
-    int64_t rest = nanoseconds % kNanosecondsPerSecond;
-    if (rest < 0) {  // before 1970: tv_nsec counts forward from a whole second
-        rest += kNanosecondsPerSecond;
-        --seconds;
-    }
-    struct timespec times[2] = {};
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(seconds);
-    times[1].tv_nsec = static_cast<long>(rest);
-    return utimensat(folderFd, name, times, flags) == 0;
-}
+}  // namespace
 
 int DescriptorOf(const OutputFolder& folder) {
     return folder.handle != nullptr ? *static_cast<const int*>(folder.handle) : -1;
 }
-
-}  // namespace
 
 FILE* OpenRegularFile(const char* path, FileError* error) {
     // O_NONBLOCK: opening a FIFO waits until something writes to it, which
@@ -343,18 +147,6 @@ bool ReplaceFileWith(const char* tempPath, const char* targetPath, FileError* er
     return false;
 }
 
-bool FolderFoldsCase(const char* folder, bool mayWrite) {
-    const std::string nearest = NearestFolder(folder);
-    const int answer = AnswerFromAnEntry(nearest);
-    if (answer >= 0) return answer == 1;
-    char tempPath[2 * 4096] = {};
-    FILE* file = mayWrite ? CreateTempFileBeside((nearest + "/probe").c_str(), tempPath, sizeof tempPath) : nullptr;
-    if (file == nullptr) return true;
-    fclose(file);
-    const int folds = TwinIsItself(nearest, FileNameOf(tempPath));
-    unlink(tempPath);
-    return folds != 0;
-}
 
 void RemoveFile(const char* path) {
     unlink(path);
@@ -366,43 +158,5 @@ bool DeletePath(const char* path, bool folder, FileError* error) {
     return false;
 }
 
-bool SetFileModifiedNanoseconds(const char* path, int64_t nanoseconds) {
-    return SetModifiedAt(AT_FDCWD, path, 0, nanoseconds);
-}
 
-bool SetFileModifiedIn(const OutputFolder& folder, const char* name, int64_t nanoseconds) {
-    return SetModifiedAt(DescriptorOf(folder), name, AT_SYMLINK_NOFOLLOW, nanoseconds);
-}
 
-namespace {
-
-// The file systems whose times are coarser than a nanosecond, by statfs's
-// f_type (linux/magic.h); any other keeps nanoseconds, as ext4, XFS, Btrfs
-// and tmpfs do.
-struct TimeStep {
-    uint32_t fileSystem;
-    int64_t stepNanoseconds;
-};
-constexpr TimeStep kTimeSteps[] = {
-    {0x4d44, 2000000000},      // FAT (msdos, vfat)
-    {0x2011bab0, 10000000},    // exFAT
-    {0x5346544e, 100},         // NTFS (ntfs3)
-    {0xfe534d42, 100},         // SMB2 and SMB3: the server's NTFS times
-    {0xff534d42, 100},         // CIFS
-    {0x482b, 1000000000},      // HFS+
-    {0x9660, 1000000000},      // ISO 9660
-    // FUSE: what lies behind it (ntfs-3g, a FAT or exFAT driver, sshfs)
-    // cannot be told, so the coarsest of them.
-    {0x65735546, 2000000000},
-};
-
-}  // namespace
-
-int64_t ModifiedTimeStepNanoseconds(const char* path) {
-    struct statfs info {};
-    if (statfs(path, &info) != 0) return 1;
-    for (const TimeStep& known : kTimeSteps) {
-        if (known.fileSystem == static_cast<uint32_t>(info.f_type)) return known.stepNanoseconds;
-    }
-    return 1;
-}

@@ -8,6 +8,7 @@
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "cli/error_line.h"
 #include "cli/report.h"
 #include "platform/file_claims.h"
 #include "platform/files.h"
@@ -120,7 +121,7 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
 bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     std::vector<ListEntry> entries;
     if (!ReadFileList(options.filesFrom, options.nullSeparated, job->cancel, &entries)) {
-        std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", QuotedForLine(options.filesFrom.c_str()).c_str());
+        PrintErrorLine(QuotedForLine(options.filesFrom.c_str()) + ": cannot read the list");
         return false;
     }
     for (ListEntry& entry : entries) {
@@ -292,7 +293,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
 
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {
-        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", QuotedForLine(options.input.c_str()).c_str());
+        PrintErrorLine(QuotedForLine(options.input.c_str()) + ": no such file or folder");
         return false;
     }
     job->crop = options.crop ? 1 : 0;

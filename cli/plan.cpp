@@ -157,44 +157,13 @@ std::string FindReportClash(const CliOptions& options, const CliPlan& plan, cons
     return "";
 }
 
-// Every run of a split walks the whole tree, but of what the walk (or the
-// list) records it tells and counts only its own share's, by the same hash
-// as a file's, so that the shares' reports add up to one run's and only the
+// The files of the folder or list; of its records, the job keeps its own
+// share's, so that the shares' reports add up to one run's and only the
 // share that owns a failure fails.
-struct ShareOfRecords {
-    Shard shard;
-    RunObserver run;     // the job's own, which hears the share's records
-    RunCounts foreign;   // counted by the walk, not this share's
-};
-
-void TellOwnRecord(void* context, const FailureRecord& record) {
-    auto* share = static_cast<ShareOfRecords*>(context);
-    if (ShareOfPath(record.path, share->shard.count) == share->shard.index) {
-        TellFailure(share->run, record);
-    } else if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
-        ++share->foreign.skipped;
-    } else {
-        ++share->foreign.failed;
-    }
-}
-
-// The files of the folder or list, and the records of the share.
-bool CollectOwnShare(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    ShareOfRecords share;
-    share.shard = options.shard;
-    share.run = job->observer;
-    job->observer.recordFailure = TellOwnRecord;
-    job->observer.context = &share;
-    bool ok = true;
-    if (options.filesFrom.empty()) {
-        WalkFolder("", job, CollectFile, plan);
-    } else {
-        ok = PlanListedFiles(options, job, plan);
-    }
-    job->observer = share.run;
-    job->counts.failed -= share.foreign.failed;
-    job->counts.skipped -= share.foreign.skipped;
-    return ok;
+bool CollectFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    if (!options.filesFrom.empty()) return PlanListedFiles(options, job, plan);
+    WalkFolder("", job, CollectFile, plan);
+    return true;
 }
 
 // Of the files, too, the run keeps its own share's.
@@ -243,7 +212,8 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
     job->exclude = &options.exclude;
-    if (!CollectOwnShare(options, job, plan)) return false;
+    job->shard = options.shard;
+    if (!CollectFiles(options, job, plan)) return false;
     // Before the share is taken: another share's picture is read by another run.
     plan->reportClash = FindReportClash(options, *plan, job);
     KeepOwnShare(options.shard, plan);

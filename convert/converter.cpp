@@ -195,6 +195,8 @@ void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std:
 }
 
 void RecordFailure(ConversionJob* job, const FailureRecord& record) {
+    const Shard& shard = job->shard;
+    if (!record.ofRun && shard.count > 1 && ShareOfPath(record.path, shard.count) != shard.index) return;
     if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
         ++job->counts.skipped;
     } else {

@@ -46,7 +46,8 @@ void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std:
 void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job);
 
 // Counts the record in the job (in failed or skipped, as its reason says)
-// and tells it to the job's observer.
+// and tells it to the job's observer; a record of another share than the
+// job's is neither (it is that share's run's).
 void RecordFailure(ConversionJob* job, const FailureRecord& record);
 
 // RecordFailure for wholePath, a picture or folder named as the run names

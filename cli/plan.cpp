@@ -226,19 +226,11 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
 bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
     const char* input = options.input.c_str();
     const char* output = options.output.c_str();
-    CopyText(paths->inputPath, sizeof paths->inputPath, input);
     if (HasExtension(output, ".ico") && !IsFolder(output)) {
-        CopyText(paths->outputPath, sizeof paths->outputPath, output);
-        // Windows takes '/' too, but cuts a file spec at a backslash only.
-        CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-        ToNativeSeparators(paths->outputFolder);
-        RemoveFileSpec(paths->outputFolder);
-        paths->outputRootBytes = strlen(paths->outputFolder);  // the user's, all of it
+        BuildNamedIconPaths(input, output, paths);
         return true;
     }
-    CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-    paths->outputRootBytes = strlen(paths->outputFolder);
-    return JoinPath(paths->outputPath, output, FileNameOf(input)) && RenameExtension(paths->outputPath, ".ico");
+    return BuildPictureIconPaths(input, output, paths);
 }
 
 bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "batch/icon_registry.h"
 #include "cli/error_line.h"
 #include "cli/report.h"
 #include "platform/file_claims.h"
@@ -93,23 +93,21 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
 // named relative to IN; one file listed
 // twice is converted once, its later entries skipped.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
-    std::unordered_map<std::string, std::string> inputByIcon;
+    IconRegistry icons;
     std::vector<PlannedFile> kept;
     kept.reserve(plan->files.size());
     for (PlannedFile& file : plan->files) {
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const std::string icon = job->foldsCase ? CaseFoldKey(paths.outputPath) : paths.outputPath;
-            const auto [first, isNew] = inputByIcon.emplace(icon, paths.inputPath);
+            const std::string* first = ClaimIcon(&icons, job, file.relativeFolder.c_str(), file.fileName.c_str());
             const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
-            if (!isNew && first->second == paths.inputPath) {
+            if (first != nullptr && *first == PathInsideRoot(job->inputRoot, paths.inputPath)) {
                 RecordFileFailureOf(job, FailureReason::kListedTwice, paths.inputPath, sizeBytes);
                 continue;
             }
-            if (!isNew) {
-                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes,
-                                    PathInsideRoot(job->inputRoot, first->second.c_str()));
+            if (first != nullptr) {
+                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes, first->c_str());
                 continue;
             }
         }

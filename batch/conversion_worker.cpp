@@ -108,6 +108,7 @@ bool BeginRun(ConversionJob* job, ThreadStarter start) {
     job->busy.store(1);
     job->cancel.store(0);
     job->recurse = 1;
+    TellRunBegan(job->observer);
     if (start(ConversionThread, job)) return true;
     job->busy.store(0);
     FailureRecord record;

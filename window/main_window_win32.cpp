@@ -171,8 +171,6 @@ const char* WorkerPartTextForTests() { return state.statusPartText[kStatusWorker
 
 bool IsClosePending() { return state.closePending; }
 
-void ForgetFailures() { ClearFailureTip(&state.failureTip, state.statusBarWindow); }
-
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
@@ -193,6 +191,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_APP_FAILURE:
             ShowFailure(*reinterpret_cast<const FailureRecord*>(lParam));
             return 1;
+        case WM_APP_RUN_BEGAN:
+            // A new run's failures replace the last run's: no tip until the next failure.
+            ClearFailureTip(&state.failureTip, state.statusBarWindow);
+            return 0;
         case WM_APP_RUN_ENDED:
             CloseAfterTheRun(window);
             return 0;

@@ -28,7 +28,3 @@ const char* WorkerPartTextForTests();
 
 // True from a close during a run until the window goes: no run may start then.
 bool IsClosePending();
-
-// A new run's failures replace the last run's: the list is emptied and the
-// status bar shows no tip until the next failure.
-void ForgetFailures();

@@ -205,14 +205,19 @@ struct StartSeen {
     int busy = -1;
     int cancel = -1;
     bool started = false;
+    bool began = false;  // the observer had heard that the run began
 };
 StartSeen seen;
 ConversionJob* seenJob = nullptr;
+bool heardBegan = false;
+
+void HearRunBegan(void*) { heardBegan = true; }
 
 bool RecordStart(ThreadRoutine routine, void* argument, bool starts) {
     EXPECT_EQ(routine, &ConversionThread);
     EXPECT_EQ(argument, seenJob);
-    seen = {seenJob->processed, seenJob->counts, seenJob->recurse, seenJob->busy.load(), seenJob->cancel.load(), true};
+    seen = {seenJob->processed, seenJob->counts, seenJob->recurse, seenJob->busy.load(), seenJob->cancel.load(), true,
+            heardBegan};
     return starts;
 }
 bool StartsThread(ThreadRoutine routine, void* argument) { return RecordStart(routine, argument, true); }
@@ -240,6 +245,8 @@ TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
         ConversionJob job;
         StatusRecorder recorder;
         RecordStatusInto(&job, &recorder);
+        job.observer.runBegan = HearRunBegan;
+        heardBegan = false;
         snprintf(job.inputRoot, sizeof job.inputRoot, "%s", c.inputRoot);
         snprintf(job.outputRoot, sizeof job.outputRoot, "%s", c.outputRoot);
         job.processed = 4;
@@ -252,6 +259,9 @@ TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
         EXPECT_EQ(BeginRun(&job, c.start), c.begins);
         EXPECT_EQ(job.busy.load(), c.begins ? 1 : 0);
         EXPECT_EQ(seen.started, c.reachesStart);
+        // Heard before the start, so that the starter's failure is the new run's.
+        EXPECT_EQ(heardBegan, c.reachesStart);
+        EXPECT_EQ(seen.began, c.reachesStart);
         if (c.reachesStart) {
             EXPECT_EQ(seen.processed, 0);
             // Every count of the last run, the abandoned decodes among them.

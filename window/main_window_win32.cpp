@@ -127,7 +127,9 @@ void DrawWorkerPart(const DRAWITEMSTRUCT* item) {
     SetBkMode(item->hDC, TRANSPARENT);
     // The colour follows the worker count now, not when the text was set.
     SetTextColor(item->hDC, activeWorkers.load() != 0 ? kRunningColour : kIdleColour);
-    const char* text = state.statusPartText[kStatusWorkerPart];
+    // The part's value is its text (StoreStatusText).
+    const char* text = reinterpret_cast<const char*>(item->itemData);
+    if (text == nullptr) return;
     TextOutA(item->hDC, item->rcItem.left, item->rcItem.top + kStatusTextTop, text,
              static_cast<int>(std::strlen(text)));
 }
@@ -136,7 +138,8 @@ void DrawWorkerPart(const DRAWITEMSTRUCT* item) {
 void StoreStatusText(WPARAM part, const char* text) {
     if (part != kStatusWorkerPart) return;
     CopyText(state.statusPartText[part], sizeof state.statusPartText[part], text);
-    SendMessageA(state.statusBarWindow, SB_SETTEXTA, part | SBT_OWNERDRAW, 0);
+    SendMessageA(state.statusBarWindow, SB_SETTEXTA, part | SBT_OWNERDRAW,
+                 reinterpret_cast<LPARAM>(state.statusPartText[part]));
 }
 
 // Every close asks a run to stop, and the window (with the job, GDI+ and the
@@ -166,8 +169,6 @@ void ReleaseJob() {
 }
 
 }  // namespace
-
-const char* WorkerPartTextForTests() { return state.statusPartText[kStatusWorkerPart]; }
 
 bool IsClosePending() { return state.closePending; }
 

@@ -22,9 +22,5 @@ bool RegisterMainWindowClass(HINSTANCE instance);
 // dialog keyboard interface reaching its controls); null when it cannot.
 HWND CreateMainWindow(ConversionJob* job);
 
-// For tests: the last text that WM_APP_STATUS gave the worker part. The
-// part is owner-drawn, so the status bar itself holds no text for it.
-const char* WorkerPartTextForTests();
-
 // True from a close during a run until the window goes: no run may start then.
 bool IsClosePending();

@@ -105,6 +105,12 @@ struct MainWindowFixture {
         UnregisterClassA(kWindowClassName, static_cast<HINSTANCE>(job.instance));
     }
     HWND StatusBar() const { return FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr); }
+    // The worker part's text as the status bar holds it for its drawing: an
+    // owner-drawn part's value is its text's address ("" for none yet).
+    std::string WorkerPartText() const {
+        const auto* text = reinterpret_cast<const char*>(SendMessageA(StatusBar(), SB_GETTEXTA, 1, 0));
+        return text != nullptr ? text : "";
+    }
     // Presses start on a run from in to out and waits until its first file
     // is under way.
     bool StartRunAndWaitForAFile(const std::string& in, const std::string& out) {

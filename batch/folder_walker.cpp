@@ -134,8 +134,8 @@ bool IsFirstVisitOfFolder(WalkedFolders* walked, const FolderIdentity& identity,
 
 // An entry that an --exclude pattern takes; a folder of them is not walked.
 bool IsExcludedByJob(const ConversionJob* job, const char* relativeFolder, const char* name, bool isFolder) {
-    if (job->exclude == nullptr || job->exclude->empty()) return false;
-    return IsExcludedEntry(*job->exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
+    if (job->settings.exclude == nullptr || job->settings.exclude->empty()) return false;
+    return IsExcludedEntry(*job->settings.exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
 }
 
 // attributes: the folder's own, as its parent's listing gave them (0 for
@@ -144,8 +144,8 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
                const Ancestor* ancestors, WalkedFolders* walked) {
     const auto paths = std::make_unique<LevelPaths>();
     const char* folder = paths->folder;
-    if (!JoinPath(paths->folder, job->inputRoot, relativeFolder)) {
-        RecordPathTooLong(job, job->inputRoot, relativeFolder);
+    if (!JoinPath(paths->folder, job->settings.inputRoot, relativeFolder)) {
+        RecordPathTooLong(job, job->settings.inputRoot, relativeFolder);
         return;
     }
     // "*.jpg" is the longer pattern. A folder too deep to be listed holds
@@ -171,7 +171,7 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
     if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
     const ListingProblem problem = ListFolder(folder, "*.*", paths->search, job, [&](const FolderEntry& entry) {
-        if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
+        if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->settings.recurse) return;
         if (IsExcludedByJob(job, relativeFolder, entry.name, true) || !IsNameInCodePage(job, folder, entry)) return;
         if (!JoinPath(paths->subfolder, relativeFolder, entry.name)) {
             RecordPathTooLong(job, folder, entry.name);
@@ -228,7 +228,7 @@ void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visi
     // A missing starting folder (a drive unplugged, a name mistyped) would
     // list as an empty one, and the run would read as a clean run of nothing.
     char folder[kMaxPath];
-    if (JoinPath(folder, job->inputRoot, relativeFolder) && !IsFolder(folder)) {
+    if (JoinPath(folder, job->settings.inputRoot, relativeFolder) && !IsFolder(folder)) {
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }

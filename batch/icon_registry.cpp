@@ -6,7 +6,7 @@
 const std::string* ClaimIcon(IconRegistry* registry, const ConversionJob* job, const char* relativeFolder,
                              const char* fileName) {
     const std::string icon = IconPathOf(relativeFolder, fileName);
-    const std::string key = job->foldsCase ? CaseFoldKey(icon.c_str()) : icon;
+    const std::string key = job->settings.foldsCase ? CaseFoldKey(icon.c_str()) : icon;
     std::string relativePicture = relativeFolder;
     if (!relativePicture.empty()) relativePicture += kPathSeparator;
     relativePicture += fileName;

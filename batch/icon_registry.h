@@ -22,6 +22,6 @@ struct IconRegistry {
 // on the platform's separator) for that picture: null when the icon was
 // free, else the picture that claimed it first, relative to the input root
 // (the same picture again when it is claimed twice). Letter case is folded
-// where job->foldsCase.
+// where job->settings.foldsCase.
 const std::string* ClaimIcon(IconRegistry* registry, const ConversionJob* job, const char* relativeFolder,
                              const char* fileName);

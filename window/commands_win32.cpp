@@ -32,9 +32,9 @@ void ReadSelectedFolder(HWND box, char* folder, size_t folderSize) {
 void Start(HWND window, ConversionJob* job) {
     // A close waiting for the run to end must not see a new one begin.
     if (job->busy.load() != 0 || IsClosePending()) return;
-    job->crop = IsDlgButtonChecked(window, IDC_CROP) == BST_CHECKED ? 1 : 0;
-    ReadSelectedFolder(GetDlgItem(window, IDC_INPUT_FOLDER), job->inputRoot, sizeof job->inputRoot);
-    ReadSelectedFolder(GetDlgItem(window, IDC_OUTPUT_FOLDER), job->outputRoot, sizeof job->outputRoot);
+    job->settings.crop = IsDlgButtonChecked(window, IDC_CROP) == BST_CHECKED ? 1 : 0;
+    ReadSelectedFolder(GetDlgItem(window, IDC_INPUT_FOLDER), job->settings.inputRoot, sizeof job->settings.inputRoot);
+    ReadSelectedFolder(GetDlgItem(window, IDC_OUTPUT_FOLDER), job->settings.outputRoot, sizeof job->settings.outputRoot);
     BeginRun(job, StartDetachedThread);
 }
 

@@ -98,8 +98,8 @@ void CreateChildren(HWND window, const CREATESTRUCTA* create) {
     SendMessageA(state.tooltipWindow, TTM_ACTIVATE, TRUE, 0);
     CreateFailureTip(&state.failureTip, window, static_cast<HINSTANCE>(state.job->instance));
 
-    SeedFolderBox(state.inputFolderControls[1], state.job->inputRoot);
-    SeedFolderBox(state.outputFolderControls[1], state.job->outputRoot);
+    SeedFolderBox(state.inputFolderControls[1], state.job->settings.inputRoot);
+    SeedFolderBox(state.outputFolderControls[1], state.job->settings.outputRoot);
     SetFocus(window);
     RecordFrameSize(window);
 }

@@ -45,9 +45,9 @@ TEST(SameIcon, ThePairsGiveOneIconToTheWalkAndToTheList) {
         }
 
         ConversionJob job;
-        job.recurse = 1;
-        job.foldsCase = c.foldsCase;
-        std::snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.string().c_str());
+        job.settings.recurse = 1;
+        job.settings.foldsCase = c.foldsCase;
+        std::snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.string().c_str());
         int visits = 0;
         WalkFolder("", &job, CountVisit, &visits);
         EXPECT_EQ(job.counts.failed, c.sameIcon);

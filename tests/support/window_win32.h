@@ -84,10 +84,10 @@ struct MainWindowFixture {
     HWND window = nullptr;
     explicit MainWindowFixture(const char* inputRoot = "C:\\in", const char* outputRoot = "C:\\out") {
         job.instance = GetModuleHandleA(nullptr);
-        job.recurse = 1;
+        job.settings.recurse = 1;
         job.font = GetStockObject(DEFAULT_GUI_FONT);
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", inputRoot);
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", outputRoot);
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", inputRoot);
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", outputRoot);
         EXPECT_TRUE(RegisterMainWindowClass(static_cast<HINSTANCE>(job.instance)));
         createdRects.clear();
         HHOOK hook = SetWindowsHookExA(WH_CBT, RecordCreation, nullptr, GetCurrentThreadId());

@@ -234,7 +234,7 @@ TEST(MainWindow, StartRunsTheWorkerWhoseTextsAndFailuresReachTheStatusBar) {
     // Relative to the input folder, with the reason in the window's language.
     EXPECT_EQ(texts.texts[2], std::string("broken0.jpg: ") + ReasonOf(FailureReason::kCannotDecode).japanese);
     EXPECT_EQ(tree.CompleteIcons(), 2);
-    EXPECT_EQ(f.job.crop, 1);
+    EXPECT_EQ(f.job.settings.crop, 1);
 }
 
 // The tools registered while it lives, as the tooltip controls are sent them.

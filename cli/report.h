@@ -46,9 +46,6 @@ std::string FormatReportLine(const ReportEntry& entry);
 // when it could not be.
 bool WriteReportLine(FILE* report, const std::string& line);
 
-// "tilemint-cli: " and line on stderr, with the stop in view.
-void PrintErrorLine(const std::string& line);
-
 // "tilemint-cli: path: cannot write: " and the system's words for errno, on
 // stderr.
 void PrintReportFailure(const char* path);

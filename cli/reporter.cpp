@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/error_line.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "platform/files.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/portable/colour_profile.h"
-#include "platform/portable/profile_checks.h"
+#include "platform/imaging_libjpeg/colour_profile.h"
+#include "platform/imaging_libjpeg/profile_checks.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/imaging.h"
-#include "platform/portable/jpeg_decoder.h"
+#include "platform/imaging_libjpeg/jpeg_decoder.h"
 #include "tests/support/cli_child.h"
 #include "tests/support/colour_profiles_portable.h"
 #include "tests/support/ico_reader.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/pixel_images.h"
 
 namespace {

@@ -44,17 +44,23 @@ void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size);
 std::vector<uint8_t> AssembleProfile(const ProfileChunks& chunks, ProfileProblem* problem);
 
 // What Little CMS may allocate for a profile of profileBytes, its reading
-// of the profile and the transform made of it together: the transform's cap.
-size_t TransformCapBytes(size_t profileBytes);
-
-// What a profile of profileBytes takes while its picture decodes, for the
-// decoder's memory estimate: its copies and the transform's cap.
-size_t ProfileWorkingBytes(size_t profileBytes);
+// of the profile and the transform made of it together: the transform's
+// cap, its share of a memory budget of budgetBytes (a sixteenth), never less
+// than three copies of the profile and 1 MiB, never more than
+// kMaxTransformBytes.
+constexpr size_t kMaxTransformBytes = size_t{128} << 20;
+size_t TransformCapBytes(size_t profileBytes, size_t budgetBytes);
 
 // What the decoder left in a picture's 4 bytes a pixel: grey (repeated in
 // blue, green and red, then alpha), blue-green-red-alpha, or CMYK, as most
 // writers store it (0: no ink) or as Adobe's do (255: no ink).
 enum class StoredColours { kGrey, kRgb, kCmyk, kInvertedCmyk };
+
+// What a profile takes while its picture decodes, for the decoder's memory
+// estimate under a budget of budgetBytes: its copies and, unless the
+// thread keeps a transform for it and pixels stored so already, the
+// transform's cap.
+size_t ProfileWorkingBytes(const std::vector<uint8_t>& profile, StoredColours stored, size_t budgetBytes);
 
 struct ColourConversion {
     bool converted = false;

@@ -39,8 +39,9 @@ void CmykToBgra(std::vector<uint8_t>* pixels, bool inverted) {
     }
 }
 
+// From the header: PlanDecode decodes CMYK and YCCK files to CMYK.
 StoredColours StoredColoursOf(const jpeg_decompress_struct& jpeg) {
-    if (jpeg.out_color_space == JCS_CMYK) {
+    if (jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK) {
         return jpeg.saw_Adobe_marker ? StoredColours::kInvertedCmyk : StoredColours::kCmyk;
     }
     return jpeg.jpeg_color_space == JCS_GRAYSCALE ? StoredColours::kGrey : StoredColours::kRgb;
@@ -99,7 +100,8 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     // Without colour management the profile is only described: none is ignored.
     if (!state->manageColour) state->profileProblem = ProfileProblem::kNone;
     const DecodeFailure planned = PlanDecode(jpeg, NeedsTurning(state->orientation),
-                                             ProfileWorkingBytes(state->profile.size()), &state->neededBytes);
+                                             ProfileWorkingBytes(state->profile, StoredColoursOf(*jpeg), MemoryBudget()),
+                                             &state->neededBytes);
     if (planned != DecodeFailure::kNone) {
         state->failure = planned;
         return false;

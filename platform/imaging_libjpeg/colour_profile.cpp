@@ -263,7 +263,7 @@ const MadeTransform& TransformFor(const std::vector<uint8_t>& profile, const Sto
 void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size) {
     if (size < kChunkHeaderBytes || std::memcmp(data, kChunkSignature, sizeof kChunkSignature) != 0) return;
     const size_t payload = size - kChunkHeaderBytes;
-    if (chunks->tooLarge || chunks->bytes.size() + payload > kMaxProfileBytes) {
+    if (chunks->tooLarge || chunks->totalBytes + payload > kMaxProfileBytes) {
         chunks->tooLarge = true;
         return;
     }
@@ -273,12 +273,14 @@ void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size) {
     chunk.offset = chunks->bytes.size();
     chunk.size = payload;
     chunks->chunks.push_back(chunk);
-    chunks->bytes.insert(chunks->bytes.end(), data + kChunkHeaderBytes, data + size);
+    chunks->totalBytes += payload;
+    if (chunks->keepBytes) chunks->bytes.insert(chunks->bytes.end(), data + kChunkHeaderBytes, data + size);
 }
 
 std::vector<uint8_t> AssembleProfile(const ProfileChunks& chunks, ProfileProblem* problem) {
     *problem = chunks.tooLarge ? ProfileProblem::kTooLarge : ProfileProblem::kNone;
-    if (chunks.tooLarge || chunks.chunks.empty()) return {};
+    // Measured only, their bytes are not there to assemble.
+    if (chunks.tooLarge || chunks.chunks.empty() || chunks.bytes.size() != chunks.totalBytes) return {};
     *problem = ProfileProblem::kIncomplete;
     // Each number from 1 to the count exactly once, every chunk giving the same count.
     const size_t count = chunks.chunks.front().count;
@@ -305,10 +307,12 @@ size_t TransformCapBytes(size_t profileBytes, size_t budgetBytes) {
     return std::max(least, std::min(budgetBytes / kBudgetShareOfTransform, kMaxTransformBytes));
 }
 
-size_t ProfileWorkingBytes(const std::vector<uint8_t>& profile, StoredColours stored, size_t budgetBytes) {
-    if (profile.empty()) return 0;
-    const bool kept = FindKept(profile, stored) != keptTransforms.entries.end();
-    return kDecoderCopies * profile.size() + (kept ? 0 : TransformCapBytes(profile.size(), budgetBytes));
+size_t ProfileWorkingBytes(size_t profileBytes, size_t budgetBytes) {
+    return profileBytes == 0 ? 0 : kDecoderCopies * profileBytes + TransformCapBytes(profileBytes, budgetBytes);
+}
+
+bool KeepsTransformFor(const std::vector<uint8_t>& profile, StoredColours stored) {
+    return !profile.empty() && FindKept(profile, stored) != keptTransforms.entries.end();
 }
 
 ColourConversion ConvertToSrgb(const std::vector<uint8_t>& profile, StoredColours stored, PixelImage* pixels) {

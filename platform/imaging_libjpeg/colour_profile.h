@@ -28,9 +28,13 @@ struct ProfileChunk {
     size_t size = 0;
 };
 struct ProfileChunks {
+    // False: the chunks are only measured, their bytes not kept, so that
+    // the decode can count what they will hold before it holds it.
+    bool keepBytes = true;
     std::vector<ProfileChunk> chunks;
     std::vector<uint8_t> bytes;
-    bool tooLarge = false;  // their bytes passed kMaxProfileBytes; no more are kept
+    size_t totalBytes = 0;  // of every chunk taken, kept or measured
+    bool tooLarge = false;  // their bytes passed kMaxProfileBytes; no more are taken
 };
 
 // Takes the data of one APP2 marker (after its length); a marker that is
@@ -38,7 +42,7 @@ struct ProfileChunks {
 void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size);
 
 // The profile the chunks make, in their numbers' order; empty, with the
-// problem, when they do not make one whole (a chunk missing or twice,
+// problem, when they do not make one whole (or were only measured) (a chunk missing or twice,
 // counts that disagree) or it would be larger than kMaxProfileBytes.
 // Empty without a problem for no chunks.
 std::vector<uint8_t> AssembleProfile(const ProfileChunks& chunks, ProfileProblem* problem);
@@ -56,11 +60,12 @@ size_t TransformCapBytes(size_t profileBytes, size_t budgetBytes);
 // writers store it (0: no ink) or as Adobe's do (255: no ink).
 enum class StoredColours { kGrey, kRgb, kCmyk, kInvertedCmyk };
 
-// What a profile takes while its picture decodes, for the decoder's memory
-// estimate under a budget of budgetBytes: its copies and, unless the
-// thread keeps a transform for it and pixels stored so already, the
-// transform's cap.
-size_t ProfileWorkingBytes(const std::vector<uint8_t>& profile, StoredColours stored, size_t budgetBytes);
+// What a profile of profileBytes takes while its picture decodes, for the
+// decoder's memory estimate under a budget of budgetBytes: its copies and
+// the transform's cap, which a thread that keeps the transform already
+// (KeepsTransformFor) does not need.
+size_t ProfileWorkingBytes(size_t profileBytes, size_t budgetBytes);
+bool KeepsTransformFor(const std::vector<uint8_t>& profile, StoredColours stored);
 
 struct ColourConversion {
     bool converted = false;

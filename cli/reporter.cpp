@@ -131,8 +131,9 @@ void ReportFailure(void* context, const FailureRecord& record) {
 
 }  // namespace
 
-void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting) {
+void SetUpReporter(CliReporter* reporter, bool quiet, bool verbose, bool dryRun, bool deleting) {
     reporter->quiet = quiet;
+    reporter->verbose = verbose;
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
@@ -195,14 +196,21 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
     WriteToReport(reporter, line);
-    if (reporter->style == ProgressStyle::kLines && entry.planned) {
-        PrintLine(reporter, FormatPlannedLine(path, entry));
-    } else if (reporter->style == ProgressStyle::kBar) {
+    if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
-    } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
-        std::fprintf(reporter->out, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
-        FlushProgress(reporter);
+        return;
     }
+    // The lines tell what changes; what stays as it was only when asked.
+    const bool skipped = entry.status == FileStatus::kSkipped;
+    if (reporter->style != ProgressStyle::kLines || (skipped && !reporter->verbose)) return;
+    if (entry.planned) {
+        PrintLine(reporter, FormatPlannedLine(path, entry));
+        return;
+    }
+    std::string counted = "[" + std::to_string(reporter->done) + "/" + std::to_string(reporter->total) + "] ";
+    counted += QuotedForLine(path);
+    if (skipped && entry.reason != nullptr) counted += std::string(": ") + entry.reason->english;
+    PrintLine(reporter, counted);
 }
 
 size_t AbandonFilesUnderWay(CliReporter* reporter) {

@@ -32,6 +32,7 @@ struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
     bool quiet = false;  // --quiet: the lines of files passed over are left out too
+    bool verbose = false;  // --verbose: a file skipped gets its line too
     FILE* out = stdout;     // progress and the summary: stderr when the report is on stdout
     bool dryRun = false;    // lines tell what the run would do, and so does the summary
     bool deleting = false;  // --delete: the summary tells the deletions
@@ -56,7 +57,9 @@ struct CliReporter {
 
 // The style for these options and the stream that progress goes to
 // (reporter->out, set before): a dry run's lines are its output, never a bar.
-void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting);
+// Its lines, and the lines off a terminal, tell what changes (a file
+// converted, deleted or failed); with verbose what is skipped as well.
+void SetUpReporter(CliReporter* reporter, bool quiet, bool verbose, bool dryRun, bool deleting);
 
 // The run's observer, for what is found outside a file's conversion: each
 // record's line on stderr as "tilemint-cli: path: reason", and its object in

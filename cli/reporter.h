@@ -19,6 +19,7 @@
 
 #include "batch/conversion_job.h"
 #include "cli/estimate.h"
+#include "cli/progress.h"
 #include "cli/report.h"
 
 enum class ProgressStyle {
@@ -44,7 +45,8 @@ struct CliReporter {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
     bool barShown = false;  // the bar holds the line: clear it before an error
-    size_t drawnCells = 0;  // of the line last drawn
+    bool erases = true;     // the terminal takes the control sequence that blanks a row
+    DrawnLine drawn;        // what the bar's last drawing left
     std::string current;    // the file begun last, quoted for the line
     RunEstimate estimate;
     ReportFile report;  // --report, or none

@@ -464,7 +464,7 @@ TEST(CliTest, Exclude_PassesOverMatchingFilesAndFoldersWalkAndListAlike) {
     } kCases[] = {
         {"walk", excludes, 0, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 0, skipped 0, "},
         {"nothing by default", "", 1, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 5, skipped 0, "},
-        {"** at any depth", "--exclude \"**/@eaDir\"", 1, {"Garden.ico", "keep/Storm.ico"},
+        {"at any depth", "--exclude \"**/@eaDir\"", 1, {"Garden.ico", "keep/Storm.ico"},
          "converted 2, failed 3, skipped 0, "},
         {"list", excludes + " --files-from " + Quoted(root / "list.txt"), 0, {"keep/Storm.ico"},
          "converted 1, failed 0, skipped 0, "},

@@ -15,8 +15,8 @@
 using ExcludePatterns = std::vector<std::string>;
 
 // Why pattern can match no entry, or null when it can match one: an empty
-// pattern ("/" too), or one with a part that no path relative to the root has (".",
-// ".." or an empty one, as in "./2013" and "a//b").
+// pattern ("/" too), or one with a part that no path relative to the root
+// has (".", ".." or an empty one, as in "./2013" and "a//b").
 const char* WhyPatternNeverMatches(const std::string& pattern);
 
 // relativePath is the entry's path relative to the input root on the

@@ -49,17 +49,6 @@ size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
     return BudgetUnderMemoryLimit(TaskMemoryLimit(), static_cast<int>(jobs));
 }
 
-// The report is emptied only once it is known to be none of the files the
-// run reads.
-bool ClaimReport(ReportFile* report, const CliPlan& plan) {
-    if (report->file == nullptr) return true;
-    if (!plan.reportClash.empty()) {
-        RefuseReport(report, plan.reportClash);
-        return false;
-    }
-    return StartReport(report);
-}
-
 // The folder that takes the icons is made and tried before the first
 // decode; a failure there is the run's one line, exit 2.
 bool PrepareOutput(ConversionJob* job, const CliPlan& plan) {
@@ -76,7 +65,6 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
                    bool* ended) {
     CliPlan& plan = *planned;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
-    if (!ClaimReport(&reporter->report, plan)) return kExitUsage;
     SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();

@@ -179,4 +179,36 @@ TEST(CliReportTest, ReportOnStdoutReaderGone_OneMessageEveryIconStillWritten) {
     RemoveTree(root);
 }
 
+// A device or a pipe named as the report is written to as it is, never
+// emptied or locked: /dev/null takes the lines, and /dev/stdout on a pipe
+// hands them to the reader.
+TEST(CliReportTest, ReportOnADeviceOrAPipe_WrittenToNeverEmptied) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "a.jpg");
+    const CliResult nulled = RunCliWithPrefix(root, "cd " + Quoted(root) + " && ", "--report /dev/null in out");
+    EXPECT_EQ(nulled.exitCode, 0) << nulled.err;
+    EXPECT_EQ(nulled.err, "");
+    const std::string piped = "cd " + Quoted(root) + " && " + Quoted(TILEMINT_CLI_PATH) +
+                              " --quiet --report /dev/stdout in out2 | cat > piped.jsonl";
+    EXPECT_EQ(ExitCodeOf(std::system(piped.c_str())), 0);
+    EXPECT_EQ(ReadReport(root / "piped.jsonl").count("a.jpg"), 1u);
+    RemoveTree(root);
+}
+
+// A link is judged by what it leads to: a link to a photo that the run does
+// not read is refused, the photo left as it was.
+TEST(CliReportTest, ReportALinkToAPhotoTheRunDoesNotRead_RefusedExitTwo) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "a.jpg");
+    CopySample("Garden.JPG", root / "photos" / "kept.jpg");
+    const std::string before = ReadText(root / "photos" / "kept.jpg");
+    fs::create_symlink(root / "photos" / "kept.jpg", root / "report.jsonl");
+    const CliResult result = RunCliWithPrefix(root, "cd " + Quoted(root) + " && ", "--report report.jsonl in out");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "tilemint-cli: report.jsonl: the report would overwrite a file that is not a report\n");
+    EXPECT_EQ(ReadText(root / "photos" / "kept.jpg"), before);
+    EXPECT_FALSE(fs::exists(root / "out"));
+    RemoveTree(root);
+}
+
 }  // namespace

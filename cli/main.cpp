@@ -38,7 +38,9 @@ void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* r
     search.outputRoot = job->outputRoot;
     search.recurse = options.recurse;
     search.shard = options.shard;
-    RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
+    search.exclude = &options.exclude;
+    search.foldsCase = job->foldsCase != 0;
+    RunDeletions(search, job, options.dryRun, reporter);
 }
 
 // The option's budget, or the default less what the task's memory limit

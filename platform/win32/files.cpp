@@ -290,12 +290,6 @@ void RemoveFile(const char* path) {
     DeleteFileA(path);
 }
 
-bool DeletePath(const char* path, bool folder, FileError* error) {
-    if (folder ? RemoveDirectoryA(path) : DeleteFileA(path)) return true;
-    *error = LastSystemError();
-    return false;
-}
-
 namespace {
 
 // FILETIME counts 100 ns from 1601.

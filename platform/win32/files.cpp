@@ -292,6 +292,189 @@ void RemoveFile(const char* path) {
 
 namespace {
 
+// A folder held for deletions: the handle that holds it (and deletes it),
+// its path to name what is in it.
+struct HeldHandle {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+HANDLE HandleOf(const HeldFolder& folder) {
+    return folder.handle != nullptr ? static_cast<const HeldHandle*>(folder.handle)->handle : INVALID_HANDLE_VALUE;
+}
+
+void KeepHandle(HANDLE handle, const std::string& path, HeldFolder* folder) {
+    folder->handle = std::make_unique<HeldHandle>(HeldHandle{handle}).release();  // owned until released
+    folder->path = path;
+}
+
+// name behind folder's path and one backslash; "" when it does not fit.
+std::string PathInHeld(const HeldFolder& folder, const char* name) {
+    char path[kMaxPath] = {};
+    return JoinPath(path, folder.path.c_str(), name) ? std::string(path) : std::string();
+}
+
+FileError ChangedSinceJudged() {
+    FileError error;
+    error.problem = FileProblem::kChangedSinceJudged;
+    return error;
+}
+
+// Marks what handle opened to go when the handle is closed: the file or
+// folder itself, whatever name leads to it by then.
+bool DeleteThroughHandle(HANDLE handle, FileError* error) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) return true;
+    *error = LastSystemError();
+    return false;
+}
+
+}  // namespace
+
+bool HoldOutputRoot(const char* root, HeldFolder* folder, FileError* error) {
+    const std::string path = *root != '\0' ? root : ".";
+    // Followed where it is a link: the root is the user's. Never deleted.
+    HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastSystemError();
+        return false;
+    }
+    KeepHandle(handle, path, folder);
+    return true;
+}
+
+bool HoldFolderIn(const HeldFolder& parent, const char* name, HeldFolder* folder, FileError* error) {
+    const std::string path = PathInHeld(parent, name);
+    if (path.empty()) {
+        *error = FileErrorOf(ENAMETOOLONG);
+        return false;
+    }
+    // As itself, not what a link names; without delete sharing, so that no
+    // one renames it meanwhile, and with delete access, to remove it once
+    // it is emptied. Its parent is held alike, so path leads here.
+    HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastSystemError();
+        return false;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    *error = FileError{};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        *error = LastSystemError();
+    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        error->problem = FileProblem::kFolderIsLink;
+    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        *error = FileErrorOf(ENOTDIR);
+    }
+    if (error->problem != FileProblem::kNone) {
+        CloseHandle(handle);
+        return false;
+    }
+    KeepHandle(handle, path, folder);
+    return true;
+}
+
+void ReleaseHeldFolder(HeldFolder* folder) {
+    if (folder->handle == nullptr) return;
+    std::unique_ptr<HeldHandle> held(static_cast<HeldHandle*>(folder->handle));
+    CloseHandle(held->handle);
+    folder->handle = nullptr;
+}
+
+bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (folder.handle == nullptr || !GetFileInformationByHandle(HandleOf(folder), &information)) return false;
+    identity->volume = information.dwVolumeSerialNumber;
+    identity->index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
+bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context) {
+    // By its path: the folder and every folder above it up to the root are
+    // held, so the path leads to it.
+    const std::string pattern = PathInHeld(folder, "*.*");
+    if (folder.handle == nullptr || pattern.empty()) return false;
+    FolderEntry entry;
+    FolderListing listing = OpenFolderListing(pattern.c_str(), &entry);
+    for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
+        if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
+        // A link to a folder is a link here, never a folder to go into.
+        if ((entry.attributes & kAttributeLink) != 0) entry.attributes &= ~kAttributeFolder;
+        visit(context, entry);
+    }
+    CloseFolderListing(&listing);
+    return listing.problem == ListingProblem::kNone;
+}
+
+bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headBytes, FileToDelete* file,
+                      FileError* error) {
+    const std::string path = PathInHeld(folder, name);
+    if (path.empty()) {
+        *error = FileErrorOf(ENAMETOOLONG);
+        return false;
+    }
+    // As itself, shared for reading only: no one writes, renames or removes
+    // it until it is deleted through this handle or closed. Backup semantics
+    // open a folder too, so that it is told apart.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastSystemError();
+        return false;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    LARGE_INTEGER size = {};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+        (tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        *error = FileError{FileProblem::kNotRegularFile, 0};
+        return false;
+    }
+    file->head.assign(headBytes, 0);
+    DWORD read = 0;
+    if (!ReadFile(handle, file->head.data(), static_cast<DWORD>(headBytes), &read, nullptr)) read = 0;
+    file->head.resize(read);
+    file->sizeBytes = static_cast<uint64_t>(size.QuadPart);
+    file->handle = std::make_unique<HeldHandle>(HeldHandle{handle}).release();  // owned until closed
+    return true;
+}
+
+bool DeleteOpenedFile(const HeldFolder& folder, const char* name, FileToDelete* file, FileError* error) {
+    const auto* opened = static_cast<const HeldHandle*>(file->handle);
+    // The handle is the file judged, and its name could not change while
+    // it was open: it goes, through the handle.
+    const bool marked = opened != nullptr ? DeleteThroughHandle(opened->handle, error) : false;
+    if (opened == nullptr) *error = ChangedSinceJudged();
+    CloseFileToDelete(file);
+    const bool gone = marked && GetFileAttributesA(PathInHeld(folder, name).c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (marked && !gone) *error = FileErrorOf(EACCES);
+    return gone;
+}
+
+void CloseFileToDelete(FileToDelete* file) {
+    if (file->handle == nullptr) return;
+    std::unique_ptr<HeldHandle> opened(static_cast<HeldHandle*>(file->handle));
+    CloseHandle(opened->handle);
+    file->handle = nullptr;
+}
+
+bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* child, FileError* error) {
+    const bool marked = child->handle != nullptr ? DeleteThroughHandle(HandleOf(*child), error) : false;
+    if (child->handle == nullptr) *error = ChangedSinceJudged();
+    ReleaseHeldFolder(child);
+    // A folder that is not empty refuses the mark, or stays when it closes.
+    const bool gone = marked && GetFileAttributesA(PathInHeld(parent, name).c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (marked && !gone) *error = FileErrorOf(ENOTEMPTY);
+    return gone;
+}
+
+namespace {
+
 // FILETIME counts 100 ns from 1601.
 constexpr int64_t kFileTimeStepNanoseconds = 100;
 constexpr int64_t kFileTimeTicksTo1970 = 11644473600LL * 10000000;

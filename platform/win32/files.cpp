@@ -137,25 +137,39 @@ bool LeadsElsewhere(const FILE_ATTRIBUTE_TAG_INFO& tag) {
     return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
-// The folder path, made where missing, opened as itself (not what a link
-// names) and held; why not when it cannot be, or is a link.
+// The folder path opened as itself, not what a link names, with access and
+// without delete sharing; why not in *error when it cannot be or is no
+// folder (kFolderIsLink for a link).
+HANDLE OpenFolderAsItself(const std::string& path, DWORD access, FileError* error) {
+    HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastSystemError();
+        return handle;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    *error = FileError{};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        *error = LastSystemError();
+    } else if (LeadsElsewhere(tag)) {
+        error->problem = FileProblem::kFolderIsLink;
+    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        *error = FileErrorOf(ENOTDIR);
+    }
+    if (error->problem == FileProblem::kNone) return handle;
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+}
+
+// The folder path, made where missing, opened as itself and held; why not
+// when it cannot be, or is a link.
 FileError HoldFolder(const std::string& path, HeldFolders* held) {
     CreateDirectoryA(path.c_str(), nullptr);  // one that exists already is fine
     // Listing access: a handle with attribute access alone takes no part in
     // the sharing checks, and would hold nothing.
-    HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastSystemError();
-    held->handles.push_back(handle);
-    FILE_ATTRIBUTE_TAG_INFO tag = {};
-    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return LastSystemError();
     FileError error;
-    if (LeadsElsewhere(tag)) {
-        error.problem = FileProblem::kFolderIsLink;
-    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        error = FileErrorOf(ENOTDIR);
-    }
+    HANDLE handle = OpenFolderAsItself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, &error);
+    if (handle != INVALID_HANDLE_VALUE) held->handles.push_back(handle);
     return error;
 }
 
@@ -351,29 +365,10 @@ bool HoldFolderIn(const HeldFolder& parent, const char* name, HeldFolder* folder
         *error = FileErrorOf(ENAMETOOLONG);
         return false;
     }
-    // As itself, not what a link names; without delete sharing, so that no
-    // one renames it meanwhile, and with delete access, to remove it once
-    // it is emptied. Its parent is held alike, so path leads here.
-    HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        *error = LastSystemError();
-        return false;
-    }
-    FILE_ATTRIBUTE_TAG_INFO tag = {};
-    *error = FileError{};
-    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
-        *error = LastSystemError();
-    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        error->problem = FileProblem::kFolderIsLink;
-    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        *error = FileErrorOf(ENOTDIR);
-    }
-    if (error->problem != FileProblem::kNone) {
-        CloseHandle(handle);
-        return false;
-    }
+    // Held, so that no one renames it meanwhile; its parent is held alike,
+    // so path leads here.
+    HANDLE handle = OpenFolderAsItself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, error);
+    if (handle == INVALID_HANDLE_VALUE) return false;
     KeepHandle(handle, path, folder);
     return true;
 }
@@ -464,11 +459,26 @@ void CloseFileToDelete(FileToDelete* file) {
 }
 
 bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* child, FileError* error) {
-    const bool marked = child->handle != nullptr ? DeleteThroughHandle(HandleOf(*child), error) : false;
-    if (child->handle == nullptr) *error = ChangedSinceJudged();
+    // The holding handle shares no deletion, its own included: it gives way
+    // to one that deletes, which must find the very folder it held.
+    FolderIdentity held;
+    const bool known = ReadHeldFolderIdentity(*child, &held);
     ReleaseHeldFolder(child);
+    const std::string path = PathInHeld(parent, name);
+    HANDLE handle = known ? OpenFolderAsItself(path, DELETE | FILE_READ_ATTRIBUTES, error) : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (!known || error->problem == FileProblem::kFolderIsLink) *error = ChangedSinceJudged();
+        return false;
+    }
+    HeldFolder opened;
+    KeepHandle(handle, path, &opened);
+    FolderIdentity found;
+    const bool same = ReadHeldFolderIdentity(opened, &found) && found.volume == held.volume && found.index == held.index;
+    if (!same) *error = ChangedSinceJudged();
+    const bool marked = same && DeleteThroughHandle(handle, error);
+    ReleaseHeldFolder(&opened);
     // A folder that is not empty refuses the mark, or stays when it closes.
-    const bool gone = marked && GetFileAttributesA(PathInHeld(parent, name).c_str()) == INVALID_FILE_ATTRIBUTES;
+    const bool gone = marked && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     if (marked && !gone) *error = FileErrorOf(ENOTEMPTY);
     return gone;
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "batch/folder_walker.h"
+#include "cli/error_line.h"
 #include "cli/terminal.h"
 #include "platform/file_claims.h"
 #include "platform/files.h"
@@ -104,8 +105,7 @@ void PrintReportFailure(const char* path) {
     record.reason = FailureReason::kCannotWrite;
     record.shownPath = path;
     record.detail = why.c_str();
-    std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
-    std::fflush(stderr);
+    PrintErrorLine(FormatFailureLine(record));
 }
 
 bool IsStdoutReport(const std::string& path) { return path == "-"; }
@@ -121,6 +121,8 @@ namespace {
 // Why the regular file open in report must not become the report: "" when
 // it is empty or its first line is a report's. Read through a stream of its
 // own, which must reach the same file.
+const char kNotAReport[] = "the report would overwrite a file that is not a report";
+
 std::string WhyNotOurs(const ReportFile& report) {
     FILE* reader = std::fopen(report.path.c_str(), "rb");
     if (reader == nullptr || !IsSameFile(IdentityOfStream(reader), IdentityOfStream(report.file))) {
@@ -134,12 +136,11 @@ std::string WhyNotOurs(const ReportFile& report) {
     if (head.empty()) return "";
     const size_t end = head.find('\n');
     if (end != std::string::npos) head.resize(end);
-    return IsReportLine(head) ? "" : "the report would overwrite a file that is not a report";
+    return IsReportLine(head) ? "" : kNotAReport;
 }
 
-void Refuse(ReportFile* report, const char* why) {
-    std::fprintf(stderr, "tilemint-cli: %s: %s\n", QuotedForLine(report->path.c_str()).c_str(), why);
-    std::fflush(stderr);
+void Refuse(ReportFile* report, const std::string& why) {
+    PrintErrorLine(QuotedForLine(report->path.c_str()) + ": " + why);
     // Nothing was written: closing changes nothing.
     std::fclose(report->file);
     report->file = nullptr;
@@ -157,8 +158,7 @@ bool OpenReportFile(ReportFile* report, const std::string& path) {
     report->path = path;
     const char* name = path.c_str();
     if (HasExtension(name, ".jpg") || HasExtension(name, ".ico")) {
-        std::fprintf(stderr, "tilemint-cli: %s: a report named as a picture or an icon (.jpg, .ico)\n",
-                     QuotedForLine(name).c_str());
+        PrintErrorLine(QuotedForLine(name) + ": a report named as a picture or an icon (.jpg, .ico)");
         return false;
     }
     MakeFolderPath(name);
@@ -172,12 +172,12 @@ bool OpenReportFile(ReportFile* report, const std::string& path) {
     std::setvbuf(report->file, nullptr, _IOFBF, kReportBufferBytes);
     switch (KindOfStream(report->file)) {
         case StreamKind::kDeviceOrPipe: return true;  // takes the lines as they come
-        case StreamKind::kOther: Refuse(report, "the report would overwrite a file that is not a report"); return false;
+        case StreamKind::kOther: Refuse(report, kNotAReport); return false;
         case StreamKind::kRegularFile: break;
     }
     const std::string why = WhyNotOurs(*report);
     if (!why.empty()) {
-        Refuse(report, why.c_str());
+        Refuse(report, why);
         return false;
     }
     if (!LockStreamAlone(report->file)) {

@@ -102,6 +102,22 @@ void Tell(const Search& walk, const Deletion& deletion, const FileError* failure
     walk.search->note(walk.search->context, deletion, failure);
 }
 
+// A dry run tells the deletion as planned and lets go of what was opened
+// for it (release); a run removes it (remove, which lets go of it too) and
+// tells how that went. True when it went (would go).
+template <typename Remove, typename Release>
+bool CarryOut(const Search& walk, const Deletion& deletion, Remove remove, Release release) {
+    if (walk.search->dryRun) {
+        release();
+        Tell(walk, deletion, nullptr);
+        return true;
+    }
+    FileError error;
+    const bool deleted = remove(&error);
+    Tell(walk, deletion, deleted ? nullptr : &error);
+    return deleted;
+}
+
 // Removes the icon name of folder when it is this program's; true when it
 // went (in a dry run, would go).
 bool DeleteIconIfOwn(const Search& walk, const HeldFolder& folder, const std::string& relative, const char* name) {
@@ -112,15 +128,9 @@ bool DeleteIconIfOwn(const Search& walk, const HeldFolder& folder, const std::st
         CloseFileToDelete(&file);
         return false;
     }
-    const Deletion deletion{relative, false};
-    if (walk.search->dryRun) {
-        CloseFileToDelete(&file);
-        Tell(walk, deletion, nullptr);
-        return true;
-    }
-    const bool deleted = DeleteOpenedFile(folder, name, &file, &error);
-    Tell(walk, deletion, deleted ? nullptr : &error);
-    return deleted;
+    return CarryOut(
+        walk, Deletion{relative, false}, [&](FileError* why) { return DeleteOpenedFile(folder, name, &file, why); },
+        [&] { CloseFileToDelete(&file); });
 }
 
 bool SearchFolder(const Search& walk, const HeldFolder& folder, const std::string& relativeFolder,
@@ -152,15 +162,9 @@ bool DeleteFolderIfEmptied(const Search& walk, const HeldFolder& folder, const s
         ReleaseHeldFolder(&child);
         return false;
     }
-    const Deletion deletion{relative, true};
-    if (walk.search->dryRun) {
-        ReleaseHeldFolder(&child);
-        Tell(walk, deletion, nullptr);
-        return true;
-    }
-    const bool deleted = DeleteHeldFolder(folder, name, &child, &error);
-    Tell(walk, deletion, deleted ? nullptr : &error);
-    return deleted;
+    return CarryOut(
+        walk, Deletion{relative, true}, [&](FileError* why) { return DeleteHeldFolder(folder, name, &child, why); },
+        [&] { ReleaseHeldFolder(&child); });
 }
 
 void KeepEntry(void* context, const FolderEntry& entry) {

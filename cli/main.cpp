@@ -35,12 +35,12 @@ int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliP
 // leaves empty, in the run's share.
 void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* reporter) {
     OrphanSearch search;
-    search.inputRoot = job->inputRoot;
-    search.outputRoot = job->outputRoot;
+    search.inputRoot = job->settings.inputRoot;
+    search.outputRoot = job->settings.outputRoot;
     search.recurse = options.recurse;
     search.shard = options.shard;
     search.exclude = &options.exclude;
-    search.foldsCase = job->foldsCase != 0;
+    search.foldsCase = job->settings.foldsCase != 0;
     RunDeletions(search, job, options.dryRun, reporter);
 }
 
@@ -55,7 +55,7 @@ size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
 // The folder that takes the icons is made and tried before the first
 // decode; a failure there is the run's one line, exit 2.
 bool PrepareOutput(ConversionJob* job, const CliPlan& plan) {
-    if (!plan.singleFile) return PrepareOutputFolder(job, job->outputRoot);
+    if (!plan.singleFile) return PrepareOutputFolder(job, job->settings.outputRoot);
     char folder[kMaxPath];
     CopyText(folder, sizeof folder, plan.singlePaths.outputFolder);
     return PrepareOutputFolder(job, folder);

@@ -310,14 +310,15 @@ namespace {
 // its path to name what is in it.
 struct HeldHandle {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    bool linkFollowed = false;  // the root, which may be a link the user named
 };
 
 HANDLE HandleOf(const HeldFolder& folder) {
     return folder.handle != nullptr ? static_cast<const HeldHandle*>(folder.handle)->handle : INVALID_HANDLE_VALUE;
 }
 
-void KeepHandle(HANDLE handle, const std::string& path, HeldFolder* folder) {
-    folder->handle = std::make_unique<HeldHandle>(HeldHandle{handle}).release();  // owned until released
+void KeepHandle(HANDLE handle, const std::string& path, HeldFolder* folder, bool linkFollowed = false) {
+    folder->handle = std::make_unique<HeldHandle>(HeldHandle{handle, linkFollowed}).release();  // owned until released
     folder->path = path;
 }
 
@@ -355,7 +356,7 @@ bool HoldOutputRoot(const char* root, HeldFolder* folder, FileError* error) {
         *error = LastSystemError();
         return false;
     }
-    KeepHandle(handle, path, folder);
+    KeepHandle(handle, path, folder, true);
     return true;
 }
 
@@ -439,12 +440,42 @@ bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headByt
     return true;
 }
 
+namespace {
+
+bool HoldsFolderOf(const HeldFolder& folder, const FolderIdentity& identity) {
+    FolderIdentity found;
+    return ReadHeldFolderIdentity(folder, &found) && found.volume == identity.volume && found.index == identity.index;
+}
+
+// Whether folder's path leads, as itself, to the folder held: Windows keeps
+// a held folder and those above it from being renamed, but Wine, which
+// deletes by the path a handle was opened with, cannot keep the system
+// under it from doing so.
+bool PathLeadsToHeld(const HeldFolder& folder) {
+    FolderIdentity held;
+    if (!ReadHeldFolderIdentity(folder, &held)) return false;
+    FileError error;
+    HANDLE handle = static_cast<const HeldHandle*>(folder.handle)->linkFollowed
+                        ? CreateFileA(folder.path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                        : OpenFolderAsItself(folder.path, FILE_READ_ATTRIBUTES, &error);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    HeldFolder again;
+    KeepHandle(handle, folder.path, &again);
+    const bool same = HoldsFolderOf(again, held);
+    ReleaseHeldFolder(&again);
+    return same;
+}
+
+}  // namespace
+
 bool DeleteOpenedFile(const HeldFolder& folder, const char* name, FileToDelete* file, FileError* error) {
     const auto* opened = static_cast<const HeldHandle*>(file->handle);
     // The handle is the file judged, and its name could not change while
     // it was open: it goes, through the handle.
-    const bool marked = opened != nullptr ? DeleteThroughHandle(opened->handle, error) : false;
-    if (opened == nullptr) *error = ChangedSinceJudged();
+    const bool still = opened != nullptr && PathLeadsToHeld(folder);
+    const bool marked = still ? DeleteThroughHandle(opened->handle, error) : false;
+    if (!still) *error = ChangedSinceJudged();
     CloseFileToDelete(file);
     const bool gone = marked && GetFileAttributesA(PathInHeld(folder, name).c_str()) == INVALID_FILE_ATTRIBUTES;
     if (marked && !gone) *error = FileErrorOf(EACCES);
@@ -472,8 +503,7 @@ bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* ch
     }
     HeldFolder opened;
     KeepHandle(handle, path, &opened);
-    FolderIdentity found;
-    const bool same = ReadHeldFolderIdentity(opened, &found) && found.volume == held.volume && found.index == held.index;
+    const bool same = HoldsFolderOf(opened, held);
     if (!same) *error = ChangedSinceJudged();
     const bool marked = same && DeleteThroughHandle(handle, error);
     ReleaseHeldFolder(&opened);

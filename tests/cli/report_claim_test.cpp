@@ -108,7 +108,8 @@ TEST(CliReportClaimTest, ReportHeldByAnotherRun_RefusedAtOnceExitTwoLeftAsItWas)
 }
 
 // What a report may replace: nothing, an empty file, or a report of an
-// earlier run (of a dry run too, whose lines say "planned").
+// earlier run (of a dry run too, whose lines say "planned"); and what it
+// writes to as it is, the null device.
 TEST(CliReportClaimTest, ReportNewEmptyOrAnEarlierRunsReport_TakenAndWrittenAnew) {
     const fs::path root = FreshTree();
     CopySample("Storm.jpg", root / "in" / "a.jpg");
@@ -133,6 +134,11 @@ TEST(CliReportClaimTest, ReportNewEmptyOrAnEarlierRunsReport_TakenAndWrittenAnew
         EXPECT_EQ(objects.size(), 1u);
         EXPECT_EQ(objects.count("a.jpg"), 1u);
     }
+    // The null device takes the lines, neither emptied nor locked.
+    const CliResult nulled =
+        RunCli(root, std::string("--report ") + kNullDevice + " " + Quoted(root / "in") + " " + Quoted(root / "out2"));
+    EXPECT_EQ(nulled.exitCode, 0) << nulled.err;
+    EXPECT_EQ(nulled.err, "");
     RemoveTree(root);
 }
 

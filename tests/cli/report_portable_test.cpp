@@ -179,17 +179,13 @@ TEST(CliReportTest, ReportOnStdoutReaderGone_OneMessageEveryIconStillWritten) {
     RemoveTree(root);
 }
 
-// A device or a pipe named as the report is written to as it is, never
-// emptied or locked: /dev/null takes the lines, and /dev/stdout on a pipe
-// hands them to the reader.
-TEST(CliReportTest, ReportOnADeviceOrAPipe_WrittenToNeverEmptied) {
+// A pipe named as the report is written to as it is, never emptied or
+// locked: /dev/stdout on a pipe hands the lines to the reader.
+TEST(CliReportTest, ReportOnAPipe_WrittenToNeverEmptied) {
     const fs::path root = FreshTree();
     CopySample("Storm.jpg", root / "in" / "a.jpg");
-    const CliResult nulled = RunCliWithPrefix(root, "cd " + Quoted(root) + " && ", "--report /dev/null in out");
-    EXPECT_EQ(nulled.exitCode, 0) << nulled.err;
-    EXPECT_EQ(nulled.err, "");
     const std::string piped = "cd " + Quoted(root) + " && " + Quoted(TILEMINT_CLI_PATH) +
-                              " --quiet --report /dev/stdout in out2 | cat > piped.jsonl";
+                              " --quiet --report /dev/stdout in out | cat > piped.jsonl";
     EXPECT_EQ(ExitCodeOf(std::system(piped.c_str())), 0);
     EXPECT_EQ(ReadReport(root / "piped.jsonl").count("a.jpg"), 1u);
     RemoveTree(root);

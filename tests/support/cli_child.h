@@ -70,9 +70,11 @@ inline std::string Quoted(const fs::path& path) { return "\"" + path.string() + 
 // exit code itself.
 inline std::string ShellLine(const std::string& command) { return "\"" + command + "\""; }
 inline int ExitCodeOf(int status) { return status; }
+const char kNullDevice[] = "NUL";
 #else
 inline std::string ShellLine(const std::string& command) { return command; }
 inline int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+const char kNullDevice[] = "/dev/null";
 // A prefix that runs the command line as an ordinary user: root could read
 // and write every folder of the tree.
 inline std::string AsOrdinaryUser() {

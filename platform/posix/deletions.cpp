@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -18,15 +19,16 @@
 
 namespace {
 
-// A held folder's descriptor and its device and inode, as opened.
-struct HeldDescriptor {
+// A held folder's or an opened file's descriptor, and the device and inode
+// it had when opened.
+struct OpenDescriptor {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
 };
 
 int DescriptorOf(const HeldFolder& folder) {
-    return folder.handle != nullptr ? static_cast<const HeldDescriptor*>(folder.handle)->fd : -1;
+    return folder.handle != nullptr ? static_cast<const OpenDescriptor*>(folder.handle)->fd : -1;
 }
 
 // The folder fd as a held folder named path; fd is closed when it cannot be.
@@ -37,17 +39,10 @@ bool KeepHeld(int fd, std::string path, HeldFolder* folder, FileError* error) {
         close(fd);
         return false;
     }
-    folder->handle = std::make_unique<HeldDescriptor>(HeldDescriptor{fd, info.st_dev, info.st_ino}).release();
+    folder->handle = std::make_unique<OpenDescriptor>(OpenDescriptor{fd, info.st_dev, info.st_ino}).release();
     folder->path = std::move(path);
     return true;
 }
-
-// What a file opened to be deleted holds: its descriptor and what it was.
-struct OpenedFile {
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
 
 bool IsEntryOf(int folderFd, const char* name, dev_t device, ino_t inode, mode_t type) {
     struct stat info {};
@@ -101,13 +96,13 @@ bool HoldFolderIn(const HeldFolder& parent, const char* name, HeldFolder* folder
 
 void ReleaseHeldFolder(HeldFolder* folder) {
     if (folder->handle == nullptr) return;
-    std::unique_ptr<HeldDescriptor> held(static_cast<HeldDescriptor*>(folder->handle));
+    std::unique_ptr<OpenDescriptor> held(static_cast<OpenDescriptor*>(folder->handle));
     close(held->fd);
     folder->handle = nullptr;
 }
 
 bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity) {
-    const auto* held = static_cast<const HeldDescriptor*>(folder.handle);
+    const auto* held = static_cast<const OpenDescriptor*>(folder.handle);
     if (held == nullptr) return false;
     identity->volume = static_cast<uint64_t>(held->device);
     identity->index = static_cast<uint64_t>(held->inode);
@@ -160,12 +155,12 @@ bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headByt
     const ssize_t read = pread(fd, file->head.data(), headBytes, 0);
     file->head.resize(read > 0 ? static_cast<size_t>(read) : 0);
     file->sizeBytes = static_cast<uint64_t>(info.st_size);
-    file->handle = std::make_unique<OpenedFile>(OpenedFile{fd, info.st_dev, info.st_ino}).release();
+    file->handle = std::make_unique<OpenDescriptor>(OpenDescriptor{fd, info.st_dev, info.st_ino}).release();
     return true;
 }
 
 bool DeleteOpenedFile(const HeldFolder& folder, const char* name, FileToDelete* file, FileError* error) {
-    const auto* opened = static_cast<const OpenedFile*>(file->handle);
+    const auto* opened = static_cast<const OpenDescriptor*>(file->handle);
     const int folderFd = DescriptorOf(folder);
     bool deleted = false;
     if (opened == nullptr || !IsEntryOf(folderFd, name, opened->device, opened->inode, S_IFREG)) {
@@ -181,13 +176,13 @@ bool DeleteOpenedFile(const HeldFolder& folder, const char* name, FileToDelete* 
 
 void CloseFileToDelete(FileToDelete* file) {
     if (file->handle == nullptr) return;
-    std::unique_ptr<OpenedFile> opened(static_cast<OpenedFile*>(file->handle));
+    std::unique_ptr<OpenDescriptor> opened(static_cast<OpenDescriptor*>(file->handle));
     close(opened->fd);
     file->handle = nullptr;
 }
 
 bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* child, FileError* error) {
-    const auto* held = static_cast<const HeldDescriptor*>(child->handle);
+    const auto* held = static_cast<const OpenDescriptor*>(child->handle);
     const int parentFd = DescriptorOf(parent);
     bool deleted = false;
     if (held == nullptr || !IsEntryOf(parentFd, name, held->device, held->inode, S_IFDIR)) {

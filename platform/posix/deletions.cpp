@@ -31,6 +31,15 @@ int DescriptorOf(const HeldFolder& folder) {
     return folder.handle != nullptr ? static_cast<const OpenDescriptor*>(folder.handle)->fd : -1;
 }
 
+// Closes what a held folder's or an opened file's handle holds; accepts
+// one never opened.
+void CloseHeld(void** handle) {
+    if (*handle == nullptr) return;
+    std::unique_ptr<OpenDescriptor> held(static_cast<OpenDescriptor*>(*handle));
+    close(held->fd);
+    *handle = nullptr;
+}
+
 // The folder fd as a held folder named path; fd is closed when it cannot be.
 bool KeepHeld(int fd, std::string path, HeldFolder* folder, FileError* error) {
     struct stat info {};
@@ -94,12 +103,7 @@ bool HoldFolderIn(const HeldFolder& parent, const char* name, HeldFolder* folder
     return KeepHeld(fd, path + name, folder, error);
 }
 
-void ReleaseHeldFolder(HeldFolder* folder) {
-    if (folder->handle == nullptr) return;
-    std::unique_ptr<OpenDescriptor> held(static_cast<OpenDescriptor*>(folder->handle));
-    close(held->fd);
-    folder->handle = nullptr;
-}
+void ReleaseHeldFolder(HeldFolder* folder) { CloseHeld(&folder->handle); }
 
 bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity) {
     const auto* held = static_cast<const OpenDescriptor*>(folder.handle);
@@ -174,12 +178,7 @@ bool DeleteOpenedFile(const HeldFolder& folder, const char* name, FileToDelete* 
     return deleted;
 }
 
-void CloseFileToDelete(FileToDelete* file) {
-    if (file->handle == nullptr) return;
-    std::unique_ptr<OpenDescriptor> opened(static_cast<OpenDescriptor*>(file->handle));
-    close(opened->fd);
-    file->handle = nullptr;
-}
+void CloseFileToDelete(FileToDelete* file) { CloseHeld(&file->handle); }
 
 bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* child, FileError* error) {
     const auto* held = static_cast<const OpenDescriptor*>(child->handle);

@@ -322,6 +322,15 @@ void KeepHandle(HANDLE handle, const std::string& path, HeldFolder* folder, bool
     folder->path = path;
 }
 
+// Closes what a held folder's or an opened file's handle holds; accepts
+// one never opened.
+void CloseHeld(void** handle) {
+    if (*handle == nullptr) return;
+    std::unique_ptr<HeldHandle> held(static_cast<HeldHandle*>(*handle));
+    CloseHandle(held->handle);
+    *handle = nullptr;
+}
+
 // name behind folder's path and one backslash; "" when it does not fit.
 std::string PathInHeld(const HeldFolder& folder, const char* name) {
     char path[kMaxPath] = {};
@@ -374,12 +383,7 @@ bool HoldFolderIn(const HeldFolder& parent, const char* name, HeldFolder* folder
     return true;
 }
 
-void ReleaseHeldFolder(HeldFolder* folder) {
-    if (folder->handle == nullptr) return;
-    std::unique_ptr<HeldHandle> held(static_cast<HeldHandle*>(folder->handle));
-    CloseHandle(held->handle);
-    folder->handle = nullptr;
-}
+void ReleaseHeldFolder(HeldFolder* folder) { CloseHeld(&folder->handle); }
 
 bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION information = {};
@@ -482,12 +486,7 @@ bool DeleteOpenedFile(const HeldFolder& folder, const char* name, FileToDelete* 
     return gone;
 }
 
-void CloseFileToDelete(FileToDelete* file) {
-    if (file->handle == nullptr) return;
-    std::unique_ptr<HeldHandle> opened(static_cast<HeldHandle*>(file->handle));
-    CloseHandle(opened->handle);
-    file->handle = nullptr;
-}
+void CloseFileToDelete(FileToDelete* file) { CloseHeld(&file->handle); }
 
 bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* child, FileError* error) {
     // The holding handle shares no deletion, its own included: it gives way

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cli/terminal.h"
 #include "platform/paths.h"
@@ -55,9 +56,19 @@ void TakeByte(char c, ListEntry* entry) {
     }
 }
 
+// A list is UTF-8 text, as other programs write names (Notepad's may open
+// with a byte order mark, which names no file).
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
 void AddEntry(ListEntry entry, bool nullSeparated, std::vector<ListEntry>* entries) {
     std::string& path = entry.path;
     if (!entry.refused && !nullSeparated && !path.empty() && path.back() == '\r') path.pop_back();
+    std::string native;
+    if (!entry.refused && !FromUtf8(path, &native)) {
+        Refuse(FailureReason::kNameOutsideCodePage, &entry);
+    } else if (!entry.refused) {
+        path = native;
+    }
     if (entry.refused || !path.empty()) entries->push_back(std::move(entry));
 }
 
@@ -101,8 +112,11 @@ bool ReadFileList(const std::string& source, bool nullSeparated, const std::atom
     ListEntry entry;
     char buffer[kListChunkBytes];
     long got = 0;
+    bool atStart = true;  // where a byte order mark may stand
     while ((got = ReadStreamBytes(file, buffer, sizeof buffer, cancel)) > 0) {
-        for (long i = 0; i < got; ++i) {
+        const long first = atStart && got >= 3 && std::memcmp(buffer, kUtf8Mark, 3) == 0 ? 3 : 0;
+        atStart = false;
+        for (long i = first; i < got; ++i) {
             if (buffer[i] != separator) {
                 TakeByte(buffer[i], &entry);
                 continue;

@@ -84,8 +84,10 @@ const HostileFile kFiles[] = {
      "cannot decode: Premature end of JPEG file"},
     {"empty.jpg", [] { return std::vector<uint8_t>{}; }, "cannot decode: Empty input file"},
     {"text.jpg", [] { return Bytes("not a picture\n"); }, "cannot decode: Not a JPEG file: starts with 0x6e 0x6f"},
-    {"png.jpg", [] { return Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"); },
-     "cannot decode: Not a JPEG file: starts with 0x89 0x50"},
+    // What a file holds decides: a PNG is decoded (by libpng, with its words),
+    // another format is named.
+    {"png.jpg", [] { return Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"); }, "cannot decode: Read Error"},
+    {"gif.jpg", [] { return Bytes("GIF89a\x01\0\x01\0"); }, "cannot decode: not a JPEG: a GIF file"},
     {"random.jpg", [] { return Bytes("\x3A\x9F\x07\xC4\x55\x10\xEE\x02"); },
      "cannot decode: Not a JPEG file: starts with 0x3a 0x9f"},
     {"corrupt scan.jpg", CorruptScan, "cannot decode: Corrupt JPEG data: premature end of data segment"},

@@ -185,6 +185,13 @@ printf '\357\273\277' >"$work/list.txt"
 # shellcheck disable=SC2059
 table_rows | while read -r kind name; do printf "$name\r\n"; done >>"$work/list.txt"
 compare_run "names and contents from --files-from" "--files-from @$work/list.txt"
+# And as Windows PowerShell 5 redirects: UTF-16, little-endian, its mark
+# first (the emoji a pair of surrogates).
+{
+    printf '\377\376'
+    tail -c +4 "$work/list.txt" | iconv -f UTF-8 -t UTF-16LE
+} >"$work/list-utf16.txt"
+compare_run "names and contents from a UTF-16 --files-from" "--files-from @$work/list-utf16.txt"
 compare_run "names and contents, --shard 1/2" "--shard 1/2"
 compare_run "names and contents, --shard 2/2" "--shard 2/2"
 checks=$((checks + 1))

@@ -26,10 +26,10 @@ bool Widen(UINT codePage, const char* text, std::wstring* wide) {
 
 // wide (units of it) in codePage; false when codePage lacks one of its
 // characters, or for a surrogate without its pair. No best fit: café must
-// not become cafe, another file's name. UTF-8 takes neither the flag nor
-// the question (it lacks no character).
+// not become cafe, another file's name. UTF-8, also as the ANSI code page,
+// takes neither the flag nor the question (it lacks no character).
 bool Narrow(UINT codePage, const wchar_t* wide, int units, std::string* text) {
-    const bool utf8 = codePage == CP_UTF8;
+    const bool utf8 = codePage == CP_UTF8 || (codePage == CP_ACP && CodePageIsUtf8());
     const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL lost = FALSE;
     const int length = WideCharToMultiByte(codePage, flags, wide, units, nullptr, 0, nullptr, utf8 ? nullptr : &lost);

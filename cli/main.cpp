@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/error_line.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/plan.h"
@@ -23,8 +24,8 @@ int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliP
         // The plan's files that are not through; those passed over before
         // the run count in done, but were never the plan's.
         const size_t notBegun = plan.files.size() - (reporter.done - reporter.passedOver);
-        std::fprintf(stderr, "tilemint-cli: interrupted, %zu %s not converted\n", notBegun,
-                     notBegun == 1 ? "file" : "files");
+        PrintErrorLine("interrupted, " + std::to_string(notBegun) + (notBegun == 1 ? " file" : " files") +
+                       " not converted");
         return InterruptExitCode();
     }
     return counts.failed == 0 ? kExitConverted : kExitSomeFailed;
@@ -34,8 +35,8 @@ int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliP
 // leaves empty, in the run's share.
 void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* reporter) {
     OrphanSearch search;
-    search.inputRoot = job->inputRoot;
-    search.outputRoot = job->outputRoot;
+    search.inputRoot = job->settings.inputRoot;
+    search.outputRoot = job->settings.outputRoot;
     search.recurse = options.recurse;
     search.shard = options.shard;
     RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
@@ -63,7 +64,7 @@ bool ClaimReport(ReportFile* report, const CliPlan& plan) {
 // The folder that takes the icons is made and tried before the first
 // decode; a failure there is the run's one line, exit 2.
 bool PrepareOutput(ConversionJob* job, const CliPlan& plan) {
-    if (!plan.singleFile) return PrepareOutputFolder(job, job->outputRoot);
+    if (!plan.singleFile) return PrepareOutputFolder(job, job->settings.outputRoot);
     char folder[kMaxPath];
     CopyText(folder, sizeof folder, plan.singlePaths.outputFolder);
     return PrepareOutputFolder(job, folder);

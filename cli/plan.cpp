@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "batch/icon_registry.h"
+#include "cli/error_line.h"
 #include "cli/report.h"
 #include "platform/file_claims.h"
 #include "platform/files.h"
@@ -92,23 +93,21 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
 // named relative to IN; one file listed
 // twice is converted once, its later entries skipped.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
-    std::unordered_map<std::string, std::string> inputByIcon;
+    IconRegistry icons;
     std::vector<PlannedFile> kept;
     kept.reserve(plan->files.size());
     for (PlannedFile& file : plan->files) {
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const std::string icon = job->foldsCase ? CaseFoldKey(paths.outputPath) : paths.outputPath;
-            const auto [first, isNew] = inputByIcon.emplace(icon, paths.inputPath);
+            const std::string* first = ClaimIcon(&icons, job, file.relativeFolder.c_str(), file.fileName.c_str());
             const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
-            if (!isNew && first->second == paths.inputPath) {
+            if (first != nullptr && *first == PathInsideRoot(job->settings.inputRoot, paths.inputPath)) {
                 RecordFileFailureOf(job, FailureReason::kListedTwice, paths.inputPath, sizeBytes);
                 continue;
             }
-            if (!isNew) {
-                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes,
-                                    PathInsideRoot(job->inputRoot, first->second.c_str()));
+            if (first != nullptr) {
+                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes, first->c_str());
                 continue;
             }
         }
@@ -120,7 +119,7 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
 bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     std::vector<ListEntry> entries;
     if (!ReadFileList(options.filesFrom, options.nullSeparated, job->cancel, &entries)) {
-        std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", QuotedForLine(options.filesFrom.c_str()).c_str());
+        PrintErrorLine(QuotedForLine(options.filesFrom.c_str()) + ": cannot read the list");
         return false;
     }
     for (ListEntry& entry : entries) {
@@ -156,44 +155,13 @@ std::string FindReportClash(const CliOptions& options, const CliPlan& plan, cons
     return "";
 }
 
-// Every run of a split walks the whole tree, but of what the walk (or the
-// list) records it tells and counts only its own share's, by the same hash
-// as a file's, so that the shares' reports add up to one run's and only the
+// The files of the folder or list; of its records, the job keeps its own
+// share's, so that the shares' reports add up to one run's and only the
 // share that owns a failure fails.
-struct ShareOfRecords {
-    Shard shard;
-    RunObserver run;     // the job's own, which hears the share's records
-    RunCounts foreign;   // counted by the walk, not this share's
-};
-
-void TellOwnRecord(void* context, const FailureRecord& record) {
-    auto* share = static_cast<ShareOfRecords*>(context);
-    if (ShareOfPath(record.path, share->shard.count) == share->shard.index) {
-        TellFailure(share->run, record);
-    } else if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
-        ++share->foreign.skipped;
-    } else {
-        ++share->foreign.failed;
-    }
-}
-
-// The files of the folder or list, and the records of the share.
-bool CollectOwnShare(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    ShareOfRecords share;
-    share.shard = options.shard;
-    share.run = job->observer;
-    job->observer.recordFailure = TellOwnRecord;
-    job->observer.context = &share;
-    bool ok = true;
-    if (options.filesFrom.empty()) {
-        WalkFolder("", job, CollectFile, plan);
-    } else {
-        ok = PlanListedFiles(options, job, plan);
-    }
-    job->observer = share.run;
-    job->counts.failed -= share.foreign.failed;
-    job->counts.skipped -= share.foreign.skipped;
-    return ok;
+bool CollectFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    if (!options.filesFrom.empty()) return PlanListedFiles(options, job, plan);
+    WalkFolder("", job, CollectFile, plan);
+    return true;
 }
 
 // Of the files, too, the run keeps its own share's.
@@ -237,12 +205,24 @@ void OrderForRun(std::vector<PlannedFile>* files) {
     *files = std::move(ordered);
 }
 
+// What the options ask of the run; a folder's roots, and how OUT compares
+// names, are PlanFolder's.
+RunSettings SettingsOf(const CliOptions& options) {
+    RunSettings settings;
+    settings.crop = options.crop ? 1 : 0;
+    settings.recurse = options.recurse ? 1 : 0;
+    settings.keepOrientation = options.keepOrientation ? 1 : 0;
+    settings.manageColour = options.manageColour ? 1 : 0;
+    settings.exclude = &options.exclude;
+    settings.shard = options.shard;
+    return settings;
+}
+
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
-    CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
-    job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
-    job->exclude = &options.exclude;
-    if (!CollectOwnShare(options, job, plan)) return false;
+    CopyText(job->settings.inputRoot, sizeof job->settings.inputRoot, options.input.c_str());
+    CopyText(job->settings.outputRoot, sizeof job->settings.outputRoot, options.output.c_str());
+    job->settings.foldsCase = FolderFoldsCase(job->settings.outputRoot, !options.dryRun) ? 1 : 0;
+    if (!CollectFiles(options, job, plan)) return false;
     // Before the share is taken: another share's picture is read by another run.
     plan->reportClash = FindReportClash(options, *plan, job);
     KeepOwnShare(options.shard, plan);
@@ -255,19 +235,11 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
 bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
     const char* input = options.input.c_str();
     const char* output = options.output.c_str();
-    CopyText(paths->inputPath, sizeof paths->inputPath, input);
     if (HasExtension(output, ".ico") && !IsFolder(output)) {
-        CopyText(paths->outputPath, sizeof paths->outputPath, output);
-        // Windows takes '/' too, but cuts a file spec at a backslash only.
-        CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-        ToNativeSeparators(paths->outputFolder);
-        RemoveFileSpec(paths->outputFolder);
-        paths->outputRootBytes = strlen(paths->outputFolder);  // the user's, all of it
+        BuildNamedIconPaths(input, output, paths);
         return true;
     }
-    CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-    paths->outputRootBytes = strlen(paths->outputFolder);
-    return JoinPath(paths->outputPath, output, FileNameOf(input)) && RenameExtension(paths->outputPath, ".ico");
+    return BuildPictureIconPaths(input, output, paths);
 }
 
 bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
@@ -292,13 +264,10 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
 
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {
-        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", QuotedForLine(options.input.c_str()).c_str());
+        PrintErrorLine(QuotedForLine(options.input.c_str()) + ": no such file or folder");
         return false;
     }
-    job->crop = options.crop ? 1 : 0;
-    job->recurse = options.recurse ? 1 : 0;
-    job->keepOrientation = options.keepOrientation ? 1 : 0;
-    job->manageColour = options.manageColour ? 1 : 0;
+    job->settings = SettingsOf(options);
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }

@@ -20,7 +20,7 @@
 #include "convert/texts.h"
 #include "tests/support/cli_child.h"
 #include "tests/support/ico_reader.h"
-#include "tests/support/jpeg_files_win32.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_win32.h"
 #include "tilemint_version.h"
@@ -312,7 +312,15 @@ TEST(TilemintExe, CropFillsEverySquareAndShrinkLeavesClearExactlyTheMarginsOfThe
     const std::string in = Join(temp.path, "photos");
     MakeFolders(in);
     for (const PhotoSize& size : kPhotoSizes) {
-        ASSERT_TRUE(WriteRampJpeg(Join(in, PhotoName(size) + ".jpg"), size.width, size.height)) << PhotoName(size);
+        // Smooth ramps: nothing a side of the icon could take for a margin.
+        JpegRecipe recipe;
+        recipe.width = size.width;
+        recipe.height = size.height;
+        recipe.colourAt = [&size](int32_t x, int32_t y) {
+            return Bgra{static_cast<uint8_t>(64 + 128 * y / size.height), static_cast<uint8_t>(64 + 128 * x / size.width),
+                        200, 255};
+        };
+        WriteBytes(Join(in, PhotoName(size) + ".jpg"), MakeJpeg(recipe));
     }
     const fs::path out = DefaultOutputRoot();
     std::error_code ignored;

@@ -19,6 +19,7 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -75,9 +76,13 @@ void CreateFoldersAlong(const char* path) {
 }
 
 // FILETIME counts 100 ns from 1601; 11644473600 s separate 1601 from 1970.
+// Clamped to what 64 bits of nanoseconds hold (to 2262), as the POSIX
+// build's: a later time wrapped round would be another time at every read.
 int64_t FileTimeToUnixNanoseconds(const FILETIME& time) {
     const int64_t ticks = (static_cast<int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    return (ticks - 11644473600LL * 10000000) * 100;
+    const int64_t since1970 = ticks - 11644473600LL * 10000000;
+    constexpr int64_t kMostTicks = INT64_MAX / 100;
+    return since1970 > kMostTicks ? INT64_MAX : since1970 * 100;
 }
 
 }  // namespace
@@ -216,6 +221,16 @@ int64_t FileModifiedNanoseconds(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return 0;
+    return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
+}
+
+int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
+    // GetFileAttributesExA tells of a link itself, a reparse point.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+    const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if ((data.dwFileAttributes & kNotRegular) != 0 || size != sizeBytes) return 0;
     return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
 }
 

@@ -153,10 +153,6 @@ const std::pair<const char*, const char*> kReportedFolders[] = {
     {"loop", "link loop"},
 };
 
-// Runs the command line as an ordinary user: root could read and write
-// every folder of the tree.
-std::string AsOrdinaryUser() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : ""; }
-
 // A run that hangs (on a file that never ends) is ended, and fails the test.
 const std::string kEndedIfHung = "timeout -s KILL 120 ";
 

@@ -292,7 +292,10 @@ TEST(CliTest, Update_SkipsIconsWithThePictureTimeConvertsWhenTheTimesDiffer) {
     ASSERT_EQ(stormIcon.size(), kIconBytes);
 
     EXPECT_EQ(timeOf(out / "kept.ico"), timeOf(in / "kept.jpg"));
-    WriteText(out / "kept.ico", "kept");
+    // Of an icon's size, as only such a file can be up to date.
+    std::string kept = "kept";
+    kept.resize(kIconBytes, ' ');
+    WriteText(out / "kept.ico", kept);
     setTime(out / "kept.ico", timeOf(in / "kept.jpg"));
     const int64_t restoredTime = timeOf(in / "restored.jpg") - 24 * 365 * kHour;
     CopySample("Garden.JPG", in / "restored.jpg");  // cp -p from last year's backup
@@ -305,7 +308,7 @@ TEST(CliTest, Update_SkipsIconsWithThePictureTimeConvertsWhenTheTimesDiffer) {
     const CliResult result = RunCli(root, arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("converted 4, failed 0, skipped 1, "), std::string::npos) << result.out;
-    EXPECT_TRUE(ReadText(out / "kept.ico") == "kept");
+    EXPECT_TRUE(ReadText(out / "kept.ico") == kept);
     const std::string gardenIcon = ReadText(out / "restored.ico");
     EXPECT_EQ(gardenIcon.size(), kIconBytes);
     EXPECT_FALSE(gardenIcon == stormIcon) << "the restored picture's old icon stayed";

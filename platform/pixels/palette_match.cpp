@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if TILEMINT_HAS_SSE2_SEARCH
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The palette sorted by the sum of its channels, for a nearest-colour search
@@ -11,52 +15,175 @@ namespace {
 // looked at.
 constexpr int kMaxSum = 3 * 255;
 
+// The margins' entries: a colour no asked one comes near, and sums beyond
+// any colour's, so that the search stops on reaching them. Their squared
+// distances, and those of the stop test, stay inside 32 bits.
+constexpr int16_t kFarChannel = 8191;
+constexpr int32_t kFarSum = 30000;
+
 int SumOf(const PaletteColour& c) { return c.r + c.g + c.b; }
 
 int ClampByte(int v) { return std::clamp(v, 0, 255); }
+
+void AppendSorted(PaletteSearch* search, const PaletteColour& c, int32_t sum, size_t entry) {
+    search->blueGreen.push_back(static_cast<int16_t>(c.b));
+    search->blueGreen.push_back(static_cast<int16_t>(c.g));
+    search->redZero.push_back(static_cast<int16_t>(c.r));
+    search->redZero.push_back(0);
+    search->sums.push_back(sum);
+    search->entry.push_back(static_cast<uint16_t>(entry));
+}
+
+void AppendMargin(PaletteSearch* search, int32_t sum) {
+    for (size_t k = 0; k < kSearchMargin; ++k)
+        AppendSorted(search, {kFarChannel, kFarChannel, kFarChannel}, sum, search->palette.size());
+}
+
+int DistanceAt(const PaletteSearch& search, size_t k, const PaletteColour& c) {
+    const int db = search.blueGreen[2 * k] - c.b, dg = search.blueGreen[2 * k + 1] - c.g, dr = search.redZero[2 * k] - c.r;
+    return db * db + dg * dg + dr * dr;
+}
+
+// The best entry so far and its squared distance; a sorted position is taken
+// when it is nearer, or as near with a lower palette index.
+struct Nearest {
+    int distance = 0;
+    size_t entry = 0;
+};
+
+void Consider(const PaletteSearch& search, size_t k, int distance, Nearest* best) {
+    if (distance < best->distance || (distance == best->distance && search.entry[k] < best->entry)) {
+        best->distance = distance;
+        best->entry = search.entry[k];
+    }
+}
+
+// Whether sorted position k is too far by its sum alone to be as near as best.
+bool RuledOutBySum(const PaletteSearch& search, size_t k, int sum, const Nearest& best) {
+    const int sumDifference = search.sums[k] - sum;
+    return sumDifference * sumDifference > 3 * best.distance;
+}
+
+Nearest StartFrom(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
+    Nearest best;
+    best.entry = std::min(hint, search.palette.size() - 1);
+    best.distance = ColourDistanceSquared(search.palette[best.entry], c);
+    return best;
+}
+
+// Whether best is nearest for certain: c lies nearer it than half its
+// clearance, so every other entry is farther by the triangle inequality
+// (|c - e| >= |h - e| - |c - h| > |c - h|). Squared: 4 |c - h|^2 < clearance.
+bool Settled(const PaletteSearch& search, const Nearest& best) {
+    return 4 * best.distance < search.clearance[best.entry];
+}
+
+// The squared distance from sorted position k to the nearest other entry,
+// by the same search as a colour's.
+int32_t ClearanceAt(const PaletteSearch& search, size_t k) {
+    const PaletteColour c = {search.blueGreen[2 * k], search.blueGreen[2 * k + 1], search.redZero[2 * k]};
+    const int sum = SumOf(c);
+    Nearest best;
+    best.distance = 3 * 256 * 256;  // beyond any two entries
+    auto look = [&](size_t at) {
+        if (at != k) Consider(search, at, DistanceAt(search, at, c), &best);
+    };
+    for (size_t at = k; !RuledOutBySum(search, at, sum, best); ++at) look(at);
+    for (size_t at = k - 1; !RuledOutBySum(search, at, sum, best); --at) look(at);
+    return best.distance;
+}
+
+size_t StartPosition(const PaletteSearch& search, int sum) {
+    return search.firstWithSum[static_cast<size_t>(std::clamp(sum, 0, kMaxSum))];
+}
 
 }  // namespace
 
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette) {
     PaletteSearch search;
     search.palette = palette;
-    for (size_t k = 0; k < palette.size(); ++k) search.entry.push_back(k);
-    std::stable_sort(search.entry.begin(), search.entry.end(),
+    std::vector<size_t> order(palette.size());
+    for (size_t k = 0; k < palette.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
                      [&palette](size_t a, size_t b) { return SumOf(palette[a]) < SumOf(palette[b]); });
-    for (const size_t k : search.entry) {
-        search.bySum.push_back(palette[k]);
-        search.sums.push_back(SumOf(palette[k]));
-    }
+    AppendMargin(&search, -kFarSum);
+    for (const size_t k : order) AppendSorted(&search, palette[k], SumOf(palette[k]), k);
+    AppendMargin(&search, kFarSum);
+    search.clearance.resize(palette.size());
+    for (size_t k = kSearchMargin; k < kSearchMargin + palette.size(); ++k)
+        search.clearance[search.entry[k]] = ClearanceAt(search, k);
     search.firstWithSum.resize(kMaxSum + 1);
-    size_t at = 0;
+    size_t at = kSearchMargin;
     for (int sum = 0; sum <= kMaxSum; ++sum) {
-        while (at < search.sums.size() && search.sums[at] < sum) ++at;
+        while (at < kSearchMargin + palette.size() && search.sums[at] < sum) ++at;
         search.firstWithSum[static_cast<size_t>(sum)] = static_cast<uint16_t>(at);
     }
     return search;
 }
 
-size_t NearestEntry(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
-    const std::vector<PaletteColour>& sorted = search.bySum;
+size_t NearestEntryScalar(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
     const int sum = SumOf(c);
-    const size_t start = search.firstWithSum[static_cast<size_t>(std::clamp(sum, 0, kMaxSum))];
-    size_t bestEntry = std::min(hint, search.palette.size() - 1);
-    int best = ColourDistanceSquared(search.palette[bestEntry], c);
-    auto consider = [&](size_t k) {
-        const int sumDifference = search.sums[k] - sum;
-        if (sumDifference * sumDifference > 3 * best) return false;
-        const int d = ColourDistanceSquared(sorted[k], c);
-        if (d < best || (d == best && search.entry[k] < bestEntry)) {
-            best = d;
-            bestEntry = search.entry[k];
-        }
-        return true;
-    };
-    for (size_t k = start; k < sorted.size(); ++k)
-        if (!consider(k)) break;
-    for (size_t k = start; k-- > 0;)
-        if (!consider(k)) break;
-    return bestEntry;
+    const size_t start = StartPosition(search, sum);
+    Nearest best = StartFrom(search, c, hint);
+    if (Settled(search, best)) return best.entry;
+    for (size_t k = start; !RuledOutBySum(search, k, sum, best); ++k) Consider(search, k, DistanceAt(search, k, c), &best);
+    for (size_t k = start - 1; !RuledOutBySum(search, k, sum, best); --k)
+        Consider(search, k, DistanceAt(search, k, c), &best);
+    return best.entry;
+}
+
+#if TILEMINT_HAS_SSE2_SEARCH
+
+namespace {
+
+// The squared distances of sorted positions k .. k + 3 from c, one madd for
+// blue and green and one for red.
+__m128i DistancesOfFour(const PaletteSearch& search, size_t k, __m128i blueGreen, __m128i redZero) {
+    const __m128i bg = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&search.blueGreen[2 * k])), blueGreen);
+    const __m128i rz = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&search.redZero[2 * k])), redZero);
+    return _mm_add_epi32(_mm_madd_epi16(bg, bg), _mm_madd_epi16(rz, rz));
+}
+
+// Positions k .. k + 3 against best: only those at most as far are taken
+// one by one, which in a photo is seldom.
+void ConsiderFour(const PaletteSearch& search, size_t k, __m128i blueGreen, __m128i redZero, Nearest* best) {
+    const __m128i distances = DistancesOfFour(search, k, blueGreen, redZero);
+    const int near = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(distances, _mm_set1_epi32(best->distance + 1))));
+    if (near == 0) return;
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), distances);
+    for (size_t lane = 0; lane < 4; ++lane)
+        if (near & (1 << lane)) Consider(search, k + lane, lanes[lane], best);
+}
+
+int32_t PairOf(int first, int second) {
+    return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
+}
+
+}  // namespace
+
+size_t NearestEntrySse2(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
+    const int sum = SumOf(c);
+    const size_t start = StartPosition(search, sum);
+    Nearest best = StartFrom(search, c, hint);
+    if (Settled(search, best)) return best.entry;
+    const __m128i blueGreen = _mm_set1_epi32(PairOf(c.b, c.g));
+    const __m128i redZero = _mm_set1_epi32(PairOf(c.r, 0));
+    // Up from start, each block tested by its lowest sum; down, by its highest.
+    for (size_t k = start; !RuledOutBySum(search, k, sum, best); k += 4) ConsiderFour(search, k, blueGreen, redZero, &best);
+    for (size_t k = start; !RuledOutBySum(search, k - 1, sum, best); k -= 4)
+        ConsiderFour(search, k - 4, blueGreen, redZero, &best);
+    return best.entry;
+}
+
+#endif
+
+size_t NearestEntry(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
+#if TILEMINT_HAS_SSE2_SEARCH
+    return NearestEntrySse2(search, c, hint);
+#else
+    return NearestEntryScalar(search, c, hint);
+#endif
 }
 
 std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<PaletteColour>& palette) {

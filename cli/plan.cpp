@@ -8,6 +8,7 @@
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "cli/error_line.h"
 #include "cli/report.h"
 #include "platform/file_claims.h"
 #include "platform/files.h"
@@ -120,7 +121,7 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
 bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     std::vector<ListEntry> entries;
     if (!ReadFileList(options.filesFrom, options.nullSeparated, job->cancel, &entries)) {
-        std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", QuotedForLine(options.filesFrom.c_str()).c_str());
+        PrintErrorLine(QuotedForLine(options.filesFrom.c_str()) + ": cannot read the list");
         return false;
     }
     for (ListEntry& entry : entries) {
@@ -156,44 +157,13 @@ std::string FindReportClash(const CliOptions& options, const CliPlan& plan, cons
     return "";
 }
 
-// Every run of a split walks the whole tree, but of what the walk (or the
-// list) records it tells and counts only its own share's, by the same hash
-// as a file's, so that the shares' reports add up to one run's and only the
+// The files of the folder or list; of its records, the job keeps its own
+// share's, so that the shares' reports add up to one run's and only the
 // share that owns a failure fails.
-struct ShareOfRecords {
-    Shard shard;
-    RunObserver run;     // the job's own, which hears the share's records
-    RunCounts foreign;   // counted by the walk, not this share's
-};
-
-void TellOwnRecord(void* context, const FailureRecord& record) {
-    auto* share = static_cast<ShareOfRecords*>(context);
-    if (ShareOfPath(record.path, share->shard.count) == share->shard.index) {
-        TellFailure(share->run, record);
-    } else if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
-        ++share->foreign.skipped;
-    } else {
-        ++share->foreign.failed;
-    }
-}
-
-// The files of the folder or list, and the records of the share.
-bool CollectOwnShare(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    ShareOfRecords share;
-    share.shard = options.shard;
-    share.run = job->observer;
-    job->observer.recordFailure = TellOwnRecord;
-    job->observer.context = &share;
-    bool ok = true;
-    if (options.filesFrom.empty()) {
-        WalkFolder("", job, CollectFile, plan);
-    } else {
-        ok = PlanListedFiles(options, job, plan);
-    }
-    job->observer = share.run;
-    job->counts.failed -= share.foreign.failed;
-    job->counts.skipped -= share.foreign.skipped;
-    return ok;
+bool CollectFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+    if (!options.filesFrom.empty()) return PlanListedFiles(options, job, plan);
+    WalkFolder("", job, CollectFile, plan);
+    return true;
 }
 
 // Of the files, too, the run keeps its own share's.
@@ -242,7 +212,8 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
     job->exclude = &options.exclude;
-    if (!CollectOwnShare(options, job, plan)) return false;
+    job->shard = options.shard;
+    if (!CollectFiles(options, job, plan)) return false;
     // Before the share is taken: another share's picture is read by another run.
     plan->reportClash = FindReportClash(options, *plan, job);
     KeepOwnShare(options.shard, plan);
@@ -255,19 +226,11 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
 bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
     const char* input = options.input.c_str();
     const char* output = options.output.c_str();
-    CopyText(paths->inputPath, sizeof paths->inputPath, input);
     if (HasExtension(output, ".ico") && !IsFolder(output)) {
-        CopyText(paths->outputPath, sizeof paths->outputPath, output);
-        // Windows takes '/' too, but cuts a file spec at a backslash only.
-        CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-        ToNativeSeparators(paths->outputFolder);
-        RemoveFileSpec(paths->outputFolder);
-        paths->outputRootBytes = strlen(paths->outputFolder);  // the user's, all of it
+        BuildNamedIconPaths(input, output, paths);
         return true;
     }
-    CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-    paths->outputRootBytes = strlen(paths->outputFolder);
-    return JoinPath(paths->outputPath, output, FileNameOf(input)) && RenameExtension(paths->outputPath, ".ico");
+    return BuildPictureIconPaths(input, output, paths);
 }
 
 bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
@@ -292,7 +255,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
 
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {
-        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", QuotedForLine(options.input.c_str()).c_str());
+        PrintErrorLine(QuotedForLine(options.input.c_str()) + ": no such file or folder");
         return false;
     }
     job->crop = options.crop ? 1 : 0;

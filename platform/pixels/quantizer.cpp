@@ -227,7 +227,9 @@ std::vector<PaletteColour> WuPalette(const PaletteMoments& m, size_t maxColours)
 
 // Lloyd's k-means steps from the Wu palette: each entry moves to the mean of
 // the pixels nearest it, which the 5-bit histogram could only approximate.
-constexpr int kRefinementPasses = 4;
+// Two: on the bench's photos a third and a fourth add 0.05 dB at either
+// depth for a third of the palette's time.
+constexpr int kRefinementPasses = 2;
 
 void RefinePalette(const std::vector<uint32_t>& opaque, std::vector<PaletteColour>* palette) {
     // Each pixel's entry of the last pass, which the means move little from.

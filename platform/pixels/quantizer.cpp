@@ -56,7 +56,7 @@ void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
     for (int a = 0; a < 3; ++a) {
         int step = 0;
         for (int p = 0; p < kWuSide; ++p) {
-            if (occurs[a][p]) ++step;
+            if (occurs[a][p]) m->begins[a][++step] = static_cast<uint8_t>(p);
             m->step[a][p] = static_cast<uint8_t>(step);
         }
         m->sides[a] = step + 1;
@@ -159,24 +159,53 @@ double Variance(const WuBox& c, const PaletteMoments& m) {
 // of squared means are largest, or -1 when no cut leaves both halves filled.
 // The lower half at a position is its face there less the box's lower face;
 // a position where no colour value begins holds the same half as the one
-// before it, which has been weighed already, so it is passed over.
+// before it, which has been weighed already, so only the positions where a
+// step of the table begins are weighed. Along the axis a face's four
+// corners lie a fixed stride apart from one step to the next.
 double BestCut(const WuBox& c, Axis axis, const PaletteMoments& m, int* cut) {
     const WuTotals whole = Totals(c, m);
     const PaletteMoment lowerFace = Face(c, axis, LowerBound(c, axis), m);
+    const Axis first = axis == kRed ? kGreen : kRed;
+    const Axis second = axis == kBlue ? kGreen : kBlue;
+    const size_t stride = axis == kBlue ? 1 : axis == kGreen ? CellIndex(m, 0, 1, 0) : CellIndex(m, 1, 0, 0);
+    const struct {
+        int firstAt, secondAt;
+        int64_t sign;
+    } kCorners[] = {
+        {UpperBound(c, first), UpperBound(c, second), 1},
+        {UpperBound(c, first), LowerBound(c, second), -1},
+        {LowerBound(c, first), UpperBound(c, second), -1},
+        {LowerBound(c, first), LowerBound(c, second), 1},
+    };
+    size_t corners[4];
+    for (int k = 0; k < 4; ++k) {
+        int at[3];
+        at[axis] = 0;
+        at[first] = kCorners[k].firstAt;
+        at[second] = kCorners[k].secondAt;
+        corners[k] = CellIndex(m, m.step[kRed][at[kRed]], m.step[kGreen][at[kGreen]], m.step[kBlue][at[kBlue]]);
+    }
     double best = 0.0;
     *cut = -1;
-    for (int position = LowerBound(c, axis) + 1; position < UpperBound(c, axis); ++position) {
-        if (m.step[axis][position] == m.step[axis][position - 1]) continue;
-        PaletteMoment half = Face(c, axis, position, m);
-        AddScaled(&half, lowerFace, -1);
-        const WuTotals low = TotalsOf(half);
+    const int lastStep = m.step[axis][UpperBound(c, axis) - 1];
+    for (int step = m.step[axis][LowerBound(c, axis)] + 1; step <= lastStep; ++step) {
+        int64_t w = -lowerFace.weight, r = -lowerFace.sumR, g = -lowerFace.sumG, b = -lowerFace.sumB;
+        for (int k = 0; k < 4; ++k) {
+            const PaletteMoment& cell = m.cells[corners[k] + static_cast<size_t>(step) * stride];
+            w += kCorners[k].sign * cell.weight;
+            r += kCorners[k].sign * cell.sumR;
+            g += kCorners[k].sign * cell.sumG;
+            b += kCorners[k].sign * cell.sumB;
+        }
+        const WuTotals low = {static_cast<double>(r), static_cast<double>(g), static_cast<double>(b),
+                              static_cast<double>(w)};
         const WuTotals high = {whole.r - low.r, whole.g - low.g, whole.b - low.b, whole.w - low.w};
         if (low.w <= 0 || high.w <= 0) continue;
         const double score = (low.r * low.r + low.g * low.g + low.b * low.b) / low.w +
                              (high.r * high.r + high.g * high.g + high.b * high.b) / high.w;
         if (score > best) {
             best = score;
-            *cut = position;
+            *cut = m.begins[axis][step];
         }
     }
     return best;

@@ -26,7 +26,8 @@ struct PaletteMoment {
 // step[a][p] of sides[a], the number of occurring values up to p, so that a
 // picture of few colours sums a small table and not 33^3 cells.
 struct PaletteMoments {
-    uint8_t step[3][33] = {};  // red, green, blue
+    uint8_t step[3][33] = {};    // red, green, blue
+    uint8_t begins[3][34] = {};  // the first position of each step, per axis
     int sides[3] = {};         // occurring values and the zero plane, per axis
     std::vector<PaletteMoment> cells;
 };

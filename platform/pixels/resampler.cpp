@@ -81,7 +81,14 @@ AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSi
     return taps;
 }
 
+// The horizontal pass's rows, kept by the thread from call to call so that
+// the sides of one picture do not make the memory afresh, and given back
+// between pictures.
+thread_local std::vector<uint8_t> mid;
+
 }  // namespace
+
+void ReleaseResamplerMemory() { std::vector<uint8_t>().swap(mid); }
 
 bool HoldsPixels(const PixelImage& image) {
     return image.width > 0 && image.height > 0 &&
@@ -115,8 +122,6 @@ void ResampleBicubicBy(const ConvolutionPath& path, const PixelImage& src, const
         rowFirst = std::min(rowFirst, down.first[static_cast<size_t>(y)]);
         rowEnd = std::max(rowEnd, down.first[static_cast<size_t>(y)] + down.count[static_cast<size_t>(y)]);
     }
-    // Kept by the thread from call to call: the memory is not made afresh.
-    thread_local std::vector<uint8_t> mid;
     constexpr size_t kChannels = 4;
     const size_t midStride = static_cast<size_t>(outWidth) * kChannels;
     mid.resize(midStride * static_cast<size_t>(rowEnd - rowFirst));

@@ -71,13 +71,6 @@ Nearest StartFrom(const PaletteSearch& search, const PaletteColour& c, size_t hi
     return best;
 }
 
-// Whether best is nearest for certain: c lies nearer it than half its
-// clearance, so every other entry is farther by the triangle inequality
-// (|c - e| >= |h - e| - |c - h| > |c - h|). Squared: 4 |c - h|^2 < clearance.
-bool Settled(const PaletteSearch& search, const Nearest& best) {
-    return 4 * best.distance < search.clearance[best.entry];
-}
-
 // The squared distance from sorted position k to the nearest other entry,
 // by the same search as a colour's.
 int32_t ClearanceAt(const PaletteSearch& search, size_t k) {
@@ -93,6 +86,16 @@ int32_t ClearanceAt(const PaletteSearch& search, size_t k) {
     return best.distance;
 }
 
+// Whether best is nearest for certain: c lies nearer it than half its
+// clearance, so every other entry is farther by the triangle inequality
+// (|c - e| >= |h - e| - |c - h| > |c - h|). Squared: 4 |c - h|^2 < clearance.
+// Worked out on first need: a small picture asks few entries.
+bool Settled(PaletteSearch* search, const Nearest& best) {
+    int32_t& clearance = search->clearance[best.entry];
+    if (clearance < 0) clearance = ClearanceAt(*search, search->position[best.entry]);
+    return 4 * best.distance < clearance;
+}
+
 size_t StartPosition(const PaletteSearch& search, int sum) {
     return search.firstWithSum[static_cast<size_t>(std::clamp(sum, 0, kMaxSum))];
 }
@@ -102,30 +105,33 @@ size_t StartPosition(const PaletteSearch& search, int sum) {
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette) {
     PaletteSearch search;
     search.palette = palette;
-    std::vector<size_t> order(palette.size());
-    for (size_t k = 0; k < palette.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&palette](size_t a, size_t b) { return SumOf(palette[a]) < SumOf(palette[b]); });
-    AppendMargin(&search, -kFarSum);
-    for (const size_t k : order) AppendSorted(&search, palette[k], SumOf(palette[k]), k);
-    AppendMargin(&search, kFarSum);
-    search.clearance.resize(palette.size());
-    for (size_t k = kSearchMargin; k < kSearchMargin + palette.size(); ++k)
-        search.clearance[search.entry[k]] = ClearanceAt(search, k);
+    // A counting sort by sum, which keeps equal sums in palette order and
+    // leaves where each sum starts.
+    std::vector<uint16_t> starts(kMaxSum + 2, 0);
+    for (const PaletteColour& c : palette) ++starts[static_cast<size_t>(SumOf(c)) + 1];
+    for (size_t sum = 1; sum < starts.size(); ++sum) starts[sum] = static_cast<uint16_t>(starts[sum] + starts[sum - 1]);
     search.firstWithSum.resize(kMaxSum + 1);
-    size_t at = kSearchMargin;
-    for (int sum = 0; sum <= kMaxSum; ++sum) {
-        while (at < kSearchMargin + palette.size() && search.sums[at] < sum) ++at;
-        search.firstWithSum[static_cast<size_t>(sum)] = static_cast<uint16_t>(at);
+    for (size_t sum = 0; sum <= kMaxSum; ++sum)
+        search.firstWithSum[sum] = static_cast<uint16_t>(kSearchMargin + starts[sum]);
+    std::vector<size_t> order(palette.size());
+    for (size_t k = 0; k < palette.size(); ++k) order[starts[static_cast<size_t>(SumOf(palette[k]))]++] = k;
+    search.position.resize(palette.size());
+    AppendMargin(&search, -kFarSum);
+    for (const size_t k : order) {
+        search.position[k] = static_cast<uint16_t>(search.entry.size());
+        AppendSorted(&search, palette[k], SumOf(palette[k]), k);
     }
+    AppendMargin(&search, kFarSum);
+    search.clearance.assign(palette.size(), -1);
     return search;
 }
 
-size_t NearestEntryScalar(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
+size_t NearestEntryScalar(PaletteSearch* searched, const PaletteColour& c, size_t hint) {
+    const PaletteSearch& search = *searched;
     const int sum = SumOf(c);
     const size_t start = StartPosition(search, sum);
     Nearest best = StartFrom(search, c, hint);
-    if (Settled(search, best)) return best.entry;
+    if (Settled(searched, best)) return best.entry;
     for (size_t k = start; !RuledOutBySum(search, k, sum, best); ++k) Consider(search, k, DistanceAt(search, k, c), &best);
     for (size_t k = start - 1; !RuledOutBySum(search, k, sum, best); --k)
         Consider(search, k, DistanceAt(search, k, c), &best);
@@ -162,11 +168,12 @@ int32_t PairOf(int first, int second) {
 
 }  // namespace
 
-size_t NearestEntrySse2(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
+size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t hint) {
+    const PaletteSearch& search = *searched;
     const int sum = SumOf(c);
     const size_t start = StartPosition(search, sum);
     Nearest best = StartFrom(search, c, hint);
-    if (Settled(search, best)) return best.entry;
+    if (Settled(searched, best)) return best.entry;
     const __m128i blueGreen = _mm_set1_epi32(PairOf(c.b, c.g));
     const __m128i redZero = _mm_set1_epi32(PairOf(c.r, 0));
     // Up from start, each block tested by its lowest sum; down, by its highest.
@@ -178,7 +185,7 @@ size_t NearestEntrySse2(const PaletteSearch& search, const PaletteColour& c, siz
 
 #endif
 
-size_t NearestEntry(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
+size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint) {
 #if TILEMINT_HAS_SSE2_SEARCH
     return NearestEntrySse2(search, c, hint);
 #else
@@ -189,8 +196,8 @@ size_t NearestEntry(const PaletteSearch& search, const PaletteColour& c, size_t 
 std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<PaletteColour>& palette) {
     const size_t width = static_cast<size_t>(image.width);
     std::vector<uint8_t> indices(width * static_cast<size_t>(image.height));
-    const PaletteSearch search = IndexPalette(palette);
-    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(search, PaletteColour{}, 0));
+    PaletteSearch search = IndexPalette(palette);
+    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(&search, PaletteColour{}, 0));
     size_t previous = 0;  // the entry of the pixel before, the likeliest near
     // Errors of the current and the next row, one pixel of margin each side.
     std::vector<PaletteColour> current(width + 2), below(width + 2);
@@ -204,7 +211,7 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Pale
             const PaletteColour p = PaletteColourAt(image, i);
             const PaletteColour e = current[x + 1];
             const PaletteColour wanted = {ClampByte(p.b + e.b / 16), ClampByte(p.g + e.g / 16), ClampByte(p.r + e.r / 16)};
-            const size_t k = NearestEntry(search, wanted, previous);
+            const size_t k = NearestEntry(&search, wanted, previous);
             previous = k;
             indices[i] = static_cast<uint8_t>(k);
             const PaletteColour error = {wanted.b - palette[k].b, wanted.g - palette[k].g, wanted.r - palette[k].r};

@@ -264,12 +264,12 @@ void RefinePalette(const std::vector<uint32_t>& opaque, std::vector<PaletteColou
     // Each pixel's entry of the last pass, which the means move little from.
     std::vector<size_t> nearest(opaque.size(), 0);
     for (int pass = 0; pass < kRefinementPasses; ++pass) {
-        const PaletteSearch search = IndexPalette(*palette);
+        PaletteSearch search = IndexPalette(*palette);
         std::vector<std::array<int64_t, 4>> sums(palette->size(), {0, 0, 0, 0});
         for (size_t i = 0; i < opaque.size(); ++i) {
             const PaletteColour c = UnpackedColour(opaque[i]);
             // The first pass starts from the pixel before, in a photo mostly alike.
-            nearest[i] = NearestEntry(search, c, pass == 0 && i > 0 ? nearest[i - 1] : nearest[i]);
+            nearest[i] = NearestEntry(&search, c, pass == 0 && i > 0 ? nearest[i - 1] : nearest[i]);
             auto& s = sums[nearest[i]];
             s[0] += c.b;
             s[1] += c.g;
@@ -296,11 +296,11 @@ void FillSpareEntries(const std::vector<uint32_t>& opaque, size_t maxColours, st
         PaletteColour colour;
     };
     std::vector<Miss> misses;
-    const PaletteSearch search = IndexPalette(*palette);
+    PaletteSearch search = IndexPalette(*palette);
     size_t previous = 0;
     for (const uint32_t packed : opaque) {
         const PaletteColour c = UnpackedColour(packed);
-        previous = NearestEntry(search, c, previous);
+        previous = NearestEntry(&search, c, previous);
         const int d = ColourDistanceSquared((*palette)[previous], c);
         if (d > 0) misses.push_back({d, c});
     }

@@ -12,7 +12,7 @@ namespace {
 TEST(NearestEntry, NearestInRgbLowestIndexOfEquals_WhateverTheHint) {
     // Entries 1 and 3 are the same colour, 0 and 2 equally far from grey 100.
     const std::vector<PaletteColour> palette = {{90, 100, 100}, {0, 0, 0}, {110, 100, 100}, {0, 0, 0}, {255, 255, 255}};
-    const PaletteSearch search = IndexPalette(palette);
+    PaletteSearch search = IndexPalette(palette);
     struct Case {
         const char* label;
         PaletteColour colour;
@@ -26,7 +26,7 @@ TEST(NearestEntry, NearestInRgbLowestIndexOfEquals_WhateverTheHint) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
-        for (size_t hint = 0; hint < palette.size(); ++hint) EXPECT_EQ(NearestEntry(search, c.colour, hint), c.nearest);
+        for (size_t hint = 0; hint < palette.size(); ++hint) EXPECT_EQ(NearestEntry(&search, c.colour, hint), c.nearest);
     }
 }
 
@@ -42,7 +42,7 @@ TEST(NearestEntry, VectorSearchMatchesTheScalarOneAndEveryEntry) {
             std::uniform_int_distribution<int> channel(0, spread - 1);
             std::vector<PaletteColour> palette(entries);
             for (PaletteColour& c : palette) c = {channel(random), channel(random), channel(random)};
-            const PaletteSearch search = IndexPalette(palette);
+            PaletteSearch search = IndexPalette(palette);
             std::uniform_int_distribution<int> asked(-40, 295);
             std::uniform_int_distribution<size_t> hint(0, entries - 1);
             for (int n = 0; n < 2000; ++n) {
@@ -51,9 +51,9 @@ TEST(NearestEntry, VectorSearchMatchesTheScalarOneAndEveryEntry) {
                 for (size_t k = 1; k < entries; ++k)
                     if (ColourDistanceSquared(palette[k], c) < ColourDistanceSquared(palette[nearest], c)) nearest = k;
                 const size_t from = hint(random);
-                ASSERT_EQ(NearestEntryScalar(search, c, from), nearest);
+                ASSERT_EQ(NearestEntryScalar(&search, c, from), nearest);
 #if TILEMINT_HAS_SSE2_SEARCH
-                ASSERT_EQ(NearestEntrySse2(search, c, from), nearest);
+                ASSERT_EQ(NearestEntrySse2(&search, c, from), nearest);
 #endif
             }
         }

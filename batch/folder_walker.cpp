@@ -6,11 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "batch/exclusion.h"
+#include "batch/icon_registry.h"
 #include "convert/converter.h"
 #include "platform/path_join.h"
 #include "platform/text.h"
@@ -35,9 +35,9 @@ bool IsAncestor(const Ancestor* ancestors, const FolderIdentity& identity) {
 // would otherwise walk it once for every route, 2^n times below n levels.
 struct WalkedFolders {
     std::map<std::pair<uint64_t, uint64_t>, std::string> firstByIdentity;
-    // Where the output ignores letter case: the relative folders walked, by
-    // the output folder they give (a and A give one).
-    std::unordered_map<std::string, std::vector<std::string>> foldersByOutputKey;
+    // The icons of the pictures visited: of every folder, as A/x.jpg and
+    // a/x.jpg give one icon where the output ignores case.
+    IconRegistry icons;
 };
 
 bool IsDotEntry(const char* name) {
@@ -110,29 +110,15 @@ bool IsKeptFromListing(const char* folder, uint32_t attributes, char* search) {
     return IsKeptFromListingBySystem(attributes, listing.problem);
 }
 
-// a.jpg and a.JPG of one folder (possible where names are case-sensitive)
-// would both become a.ico, and which icon survived would depend on timing;
-// where the output tree ignores letter case, so would photo.jpg and
-// PHOTO.jpg. The first the walk finds is converted; each later one is
-// reported. Keyed by the name without its ".jpg", the part the icon's name
-// keeps, as the output's file system compares it; the first is named
-// relative to the input root, as the record's path is.
-struct IconNames {
-    std::unordered_map<std::string, std::string> firstByStem;
-};
-
-std::string IconKey(const char* fileName, const ConversionJob* job) {
-    const std::string stem(fileName, strlen(fileName) - strlen(".jpg"));
-    return job->foldsCase ? CaseFoldKey(stem.c_str()) : stem;
-}
-
-bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* relativeFolder, const FolderEntry& entry,
-                        ConversionJob* job) {
-    const auto [first, isNew] =
-        names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(relativeFolder, entry.name));
-    if (isNew) return true;
+// Of two pictures that would give one icon, the first the walk finds is
+// converted; each later one is reported, with the first relative to the
+// input root, as the record's path is.
+bool IsFirstWithItsIcon(WalkedFolders* walked, const char* folder, const char* relativeFolder,
+                        const FolderEntry& entry, ConversionJob* job) {
+    const std::string* first = ClaimIcon(&walked->icons, job, relativeFolder, entry.name);
+    if (first == nullptr) return true;
     RecordFileFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, entry.name).c_str(),
-                        static_cast<int64_t>(entry.sizeBytes), first->second.c_str());
+                        static_cast<int64_t>(entry.sizeBytes), first->c_str());
     return false;
 }
 
@@ -148,26 +134,8 @@ bool IsFirstVisitOfFolder(WalkedFolders* walked, const FolderIdentity& identity,
 
 // An entry that an --exclude pattern takes; a folder of them is not walked.
 bool IsExcludedByJob(const ConversionJob* job, const char* relativeFolder, const char* name, bool isFolder) {
-    if (job->exclude == nullptr || job->exclude->empty()) return false;
-    return IsExcludedEntry(*job->exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
-}
-
-// The icons of earlier folders that share this one's output folder (A
-// before a, where the output ignores case) are names taken already. The
-// level's subfolder and search buffers, free by now, hold their paths.
-void NoteIconsOfTwinFolders(IconNames* names, const char* relativeFolder, WalkedFolders* walked,
-                            ConversionJob* job, LevelPaths* paths) {
-    if (!job->foldsCase || *relativeFolder == '\0') return;
-    std::vector<std::string>& twins = walked->foldersByOutputKey[CaseFoldKey(relativeFolder)];
-    for (const std::string& twin : twins) {
-        if (!JoinPath(paths->subfolder, job->inputRoot, twin.c_str())) continue;
-        ListFolder(paths->subfolder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
-            if (!IsPictureEntry(entry) || entry.nameOutsideCodePage) return;
-            if (IsExcludedByJob(job, twin.c_str(), entry.name, false)) return;
-            names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(twin.c_str(), entry.name));
-        });
-    }
-    twins.push_back(relativeFolder);
+    if (job->settings.exclude == nullptr || job->settings.exclude->empty()) return false;
+    return IsExcludedEntry(*job->settings.exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
 }
 
 // attributes: the folder's own, as its parent's listing gave them (0 for
@@ -176,8 +144,8 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
                const Ancestor* ancestors, WalkedFolders* walked) {
     const auto paths = std::make_unique<LevelPaths>();
     const char* folder = paths->folder;
-    if (!JoinPath(paths->folder, job->inputRoot, relativeFolder)) {
-        RecordPathTooLong(job, job->inputRoot, relativeFolder);
+    if (!JoinPath(paths->folder, job->settings.inputRoot, relativeFolder)) {
+        RecordPathTooLong(job, job->settings.inputRoot, relativeFolder);
         return;
     }
     // "*.jpg" is the longer pattern. A folder too deep to be listed holds
@@ -203,7 +171,7 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
     if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
     const ListingProblem problem = ListFolder(folder, "*.*", paths->search, job, [&](const FolderEntry& entry) {
-        if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
+        if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->settings.recurse) return;
         if (IsExcludedByJob(job, relativeFolder, entry.name, true) || !IsNameInCodePage(job, folder, entry)) return;
         if (!JoinPath(paths->subfolder, relativeFolder, entry.name)) {
             RecordPathTooLong(job, folder, entry.name);
@@ -216,12 +184,10 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }
-    IconNames names;
-    NoteIconsOfTwinFolders(&names, relativeFolder, walked, job, paths.get());
     ListFolder(folder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
         if (!IsPictureEntry(entry) || IsExcludedByJob(job, relativeFolder, entry.name, false)) return;
         if (!IsNameInCodePage(job, folder, entry)) return;
-        if (!IsFirstWithItsIcon(&names, folder, relativeFolder, entry, job)) return;
+        if (!IsFirstWithItsIcon(walked, folder, relativeFolder, entry, job)) return;
         visit(context, relativeFolder, entry.name, entry.sizeBytes);
     });
 }
@@ -262,7 +228,7 @@ void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visi
     // A missing starting folder (a drive unplugged, a name mistyped) would
     // list as an empty one, and the run would read as a clean run of nothing.
     char folder[kMaxPath];
-    if (JoinPath(folder, job->inputRoot, relativeFolder) && !IsFolder(folder)) {
+    if (JoinPath(folder, job->settings.inputRoot, relativeFolder) && !IsFolder(folder)) {
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "batch/icon_registry.h"
 #include "cli/error_line.h"
 #include "cli/report.h"
 #include "platform/file_claims.h"
@@ -93,23 +93,21 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
 // named relative to IN; one file listed
 // twice is converted once, its later entries skipped.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
-    std::unordered_map<std::string, std::string> inputByIcon;
+    IconRegistry icons;
     std::vector<PlannedFile> kept;
     kept.reserve(plan->files.size());
     for (PlannedFile& file : plan->files) {
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const std::string icon = job->foldsCase ? CaseFoldKey(paths.outputPath) : paths.outputPath;
-            const auto [first, isNew] = inputByIcon.emplace(icon, paths.inputPath);
+            const std::string* first = ClaimIcon(&icons, job, file.relativeFolder.c_str(), file.fileName.c_str());
             const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
-            if (!isNew && first->second == paths.inputPath) {
+            if (first != nullptr && *first == PathInsideRoot(job->settings.inputRoot, paths.inputPath)) {
                 RecordFileFailureOf(job, FailureReason::kListedTwice, paths.inputPath, sizeBytes);
                 continue;
             }
-            if (!isNew) {
-                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes,
-                                    PathInsideRoot(job->inputRoot, first->second.c_str()));
+            if (first != nullptr) {
+                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes, first->c_str());
                 continue;
             }
         }
@@ -207,12 +205,23 @@ void OrderForRun(std::vector<PlannedFile>* files) {
     *files = std::move(ordered);
 }
 
+// What the options ask of the run; a folder's roots, and how OUT compares
+// names, are PlanFolder's.
+RunSettings SettingsOf(const CliOptions& options) {
+    RunSettings settings;
+    settings.crop = options.crop ? 1 : 0;
+    settings.recurse = options.recurse ? 1 : 0;
+    settings.keepOrientation = options.keepOrientation ? 1 : 0;
+    settings.manageColour = options.manageColour ? 1 : 0;
+    settings.exclude = &options.exclude;
+    settings.shard = options.shard;
+    return settings;
+}
+
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
-    CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
-    job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
-    job->exclude = &options.exclude;
-    job->shard = options.shard;
+    CopyText(job->settings.inputRoot, sizeof job->settings.inputRoot, options.input.c_str());
+    CopyText(job->settings.outputRoot, sizeof job->settings.outputRoot, options.output.c_str());
+    job->settings.foldsCase = FolderFoldsCase(job->settings.outputRoot, !options.dryRun) ? 1 : 0;
     if (!CollectFiles(options, job, plan)) return false;
     // Before the share is taken: another share's picture is read by another run.
     plan->reportClash = FindReportClash(options, *plan, job);
@@ -258,10 +267,7 @@ bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
         PrintErrorLine(QuotedForLine(options.input.c_str()) + ": no such file or folder");
         return false;
     }
-    job->crop = options.crop ? 1 : 0;
-    job->recurse = options.recurse ? 1 : 0;
-    job->keepOrientation = options.keepOrientation ? 1 : 0;
-    job->manageColour = options.manageColour ? 1 : 0;
+    job->settings = SettingsOf(options);
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }

@@ -11,18 +11,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/glob.h"
 #include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
 const char kPathSeparator = '/';
 
-namespace {
-
 bool EndsWithSeparator(const char* path) {
     const size_t length = strlen(path);
     return length > 0 && path[length - 1] == '/';
 }
+
+namespace {
 
 // Copies text into dest when it fits in kMaxPath bytes with its zero.
 bool StoreIfFits(char* dest, const std::string& text) {
@@ -31,32 +32,29 @@ bool StoreIfFits(char* dest, const std::string& text) {
     return true;
 }
 
-// Windows wildcards, letter case ignored: '*' any run, '?' one character.
-bool MatchesPattern(const char* pattern, const char* name) {
-    if (*pattern == '\0') return *name == '\0';
-    if (*pattern == '*') {
-        for (const char* rest = name;; ++rest) {
-            if (MatchesPattern(pattern + 1, rest)) return true;
-            if (*rest == '\0') return false;
-        }
-    }
-    if (*name == '\0') return false;
-    const bool same = *pattern == '?' || tolower(static_cast<unsigned char>(*pattern)) ==
-                                             tolower(static_cast<unsigned char>(*name));
-    return same && MatchesPattern(pattern + 1, name + 1);
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 struct ListingState {
     DIR* folder = nullptr;
-    std::string pattern;  // the last component of the pattern
+    std::string pattern;  // the last component of the pattern, in lower case
 };
+
+// A listing's pattern takes names as Windows does, letter case ignored: the
+// glob matcher over the name in lower case. The walk's patterns ("*.jpg",
+// "*.*") hold no set and no escape.
+bool MatchesListingPattern(const ListingState& state, const char* name) {
+    return MatchesGlob(state.pattern.c_str(), Lowered(name).c_str());
+}
 
 // Reads entries until one matches; false at the end of the folder.
 bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
     // "*.*" takes every name, with or without a dot, as on Windows.
     const bool everything = state->pattern == "*.*" || state->pattern == "*";
     while (const dirent* found = readdir(state->folder)) {
-        if (!everything && !MatchesPattern(state->pattern.c_str(), found->d_name)) continue;
+        if (!everything && !MatchesListingPattern(*state, found->d_name)) continue;
         if (strlen(found->d_name) >= kMaxName) continue;  // no such name on this system
         struct stat info {};
         const bool link = fstatat(dirfd(state->folder), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -76,12 +74,9 @@ bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
 bool JoinPath(char* dest, const char* a, const char* b) { return JoinPathText(dest, kMaxPath, a, b); }
 
 bool AppendPath(char* path, const char* name) {
-    while (*name == '/') ++name;  // the name is always placed below path
-    if (*name == '\0') return true;
-    std::string joined = path;
-    if (!joined.empty() && !EndsWithSeparator(path)) joined += '/';
-    joined += name;
-    return StoreIfFits(path, joined);
+    name = NameToAppend(name);
+    if (JoinedPathSize(path, name) > kMaxPath) return false;
+    return JoinPath(path, path, name);
 }
 
 bool AddTrailingSeparator(char* path) {
@@ -152,7 +147,7 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
     std::string folder = pattern;
     const size_t slash = folder.rfind('/');
     auto state = std::make_unique<ListingState>();
-    state->pattern = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    state->pattern = Lowered(slash == std::string::npos ? folder : folder.substr(slash + 1));
     folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
     state->folder = opendir(folder.c_str());
     if (!state->folder) {

@@ -12,13 +12,19 @@
 #include "platform/pixels/palette_match.h"
 #include "platform/pixels/resampler.h"
 
-// Wu's moments of one cell of the colour histogram, summed from the origin.
+// Wu's moments of one cell of the colour histogram, summed from the origin,
+// in 32 bits: the table has many more cells than a small picture has
+// pixels, so its size is the cost. They are gathered from at most
+// kMaxMomentPixels pixels, whose sums of squares fit (8192 times 3 * 255^2);
+// a picture of more opaque pixels gives an even sample of them.
+constexpr size_t kMaxMomentPixels = 8192;
+
 struct PaletteMoment {
-    int64_t weight = 0;
-    int64_t sumR = 0;
-    int64_t sumG = 0;
-    int64_t sumB = 0;
-    int64_t sumSquares = 0;
+    int32_t weight = 0;
+    int32_t sumR = 0;
+    int32_t sumG = 0;
+    int32_t sumB = 0;
+    int32_t sumSquares = 0;
 };
 
 // Wu's cumulative moments over the 5-bit colour cube, kept only for the

@@ -49,6 +49,10 @@ std::string FileErrorText(const FileError& error);
 // why in *error, when it cannot or when path names anything else.
 FILE* OpenRegularFile(const char* path, FileError* error);
 
+// The size in bytes of the file that file reads; 0 when the system cannot
+// tell it.
+int64_t OpenFileSizeBytes(FILE* file);
+
 // Creates and opens ("wb") a new, uniquely named temporary file in the folder
 // of targetPath and puts its path into tempPath (tempPathSize bytes). Null,
 // with why in *error when error is given, when no such file can be made

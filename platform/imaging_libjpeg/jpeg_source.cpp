@@ -1,12 +1,11 @@
 #include "platform/imaging_libjpeg/jpeg_source.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "platform/imaging_libjpeg/orientation.h"
+#include "platform/files.h"
+#include "platform/orientation.h"
 
 namespace {
 
@@ -97,10 +96,10 @@ boolean ReadApp2Marker(j_decompress_ptr jpeg) {
 }  // namespace
 
 void ReadInLargeSteps(FILE* file) {
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || info.st_size <= 0) return;
+    const int64_t size = OpenFileSizeBytes(file);
+    if (size <= 0) return;
     thread_local std::vector<char> buffer;
-    buffer.resize(std::min(static_cast<size_t>(info.st_size), kMaxReadStep));
+    buffer.resize(std::min(static_cast<size_t>(size), kMaxReadStep));
     setvbuf(file, buffer.data(), _IOFBF, buffer.size());
 }
 

@@ -91,6 +91,11 @@ FILE* OpenRegularFile(const char* path, FileError* error) {
     return file;
 }
 
+int64_t OpenFileSizeBytes(FILE* file) {
+    struct stat info {};
+    return fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<int64_t>(info.st_size) : 0;
+}
+
 FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error) {
     const char* slash = strrchr(targetPath, '/');
     const std::string folder = slash ? std::string(targetPath, static_cast<size_t>(slash - targetPath) + 1) : "";

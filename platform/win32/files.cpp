@@ -213,6 +213,12 @@ FILE* OpenRegularFile(const char* path, FileError* error) {
     return file;
 }
 
+int64_t OpenFileSizeBytes(FILE* file) {
+    LARGE_INTEGER size{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && GetFileSizeEx(handle, &size) && size.QuadPart > 0 ? size.QuadPart : 0;
+}
+
 FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error) {
     // The folder part, with its last backslash, as a character-aware scan finds it.
     const int folderBytes = static_cast<int>(PathFindFileNameA(targetPath) - targetPath);

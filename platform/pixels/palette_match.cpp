@@ -96,8 +96,23 @@ bool Settled(PaletteSearch* search, const Nearest& best) {
     return 4 * best.distance < clearance;
 }
 
-size_t StartPosition(const PaletteSearch& search, int sum) {
-    return search.firstWithSum[static_cast<size_t>(std::clamp(sum, 0, kMaxSum))];
+// Where a search for c begins: its sum, the sorted position of the first
+// entry with at least that sum, the hint's distance, and whether the hint
+// is already certain.
+struct SearchStart {
+    int sum = 0;
+    size_t start = 0;
+    Nearest best;
+    bool settled = false;
+};
+
+SearchStart BeginSearch(PaletteSearch* search, const PaletteColour& c, size_t hint) {
+    SearchStart from;
+    from.sum = SumOf(c);
+    from.start = search->firstWithSum[static_cast<size_t>(std::clamp(from.sum, 0, kMaxSum))];
+    from.best = StartFrom(*search, c, hint);
+    from.settled = Settled(search, from.best);
+    return from;
 }
 
 }  // namespace
@@ -128,12 +143,12 @@ PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette) {
 
 size_t NearestEntryScalar(PaletteSearch* searched, const PaletteColour& c, size_t hint) {
     const PaletteSearch& search = *searched;
-    const int sum = SumOf(c);
-    const size_t start = StartPosition(search, sum);
-    Nearest best = StartFrom(search, c, hint);
-    if (Settled(searched, best)) return best.entry;
-    for (size_t k = start; !RuledOutBySum(search, k, sum, best); ++k) Consider(search, k, DistanceAt(search, k, c), &best);
-    for (size_t k = start - 1; !RuledOutBySum(search, k, sum, best); --k)
+    SearchStart from = BeginSearch(searched, c, hint);
+    if (from.settled) return from.best.entry;
+    Nearest& best = from.best;
+    for (size_t k = from.start; !RuledOutBySum(search, k, from.sum, best); ++k)
+        Consider(search, k, DistanceAt(search, k, c), &best);
+    for (size_t k = from.start - 1; !RuledOutBySum(search, k, from.sum, best); --k)
         Consider(search, k, DistanceAt(search, k, c), &best);
     return best.entry;
 }
@@ -170,15 +185,15 @@ int32_t PairOf(int first, int second) {
 
 size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t hint) {
     const PaletteSearch& search = *searched;
-    const int sum = SumOf(c);
-    const size_t start = StartPosition(search, sum);
-    Nearest best = StartFrom(search, c, hint);
-    if (Settled(searched, best)) return best.entry;
+    SearchStart from = BeginSearch(searched, c, hint);
+    if (from.settled) return from.best.entry;
+    Nearest& best = from.best;
     const __m128i blueGreen = _mm_set1_epi32(PairOf(c.b, c.g));
     const __m128i redZero = _mm_set1_epi32(PairOf(c.r, 0));
     // Up from start, each block tested by its lowest sum; down, by its highest.
-    for (size_t k = start; !RuledOutBySum(search, k, sum, best); k += 4) ConsiderFour(search, k, blueGreen, redZero, &best);
-    for (size_t k = start; !RuledOutBySum(search, k - 1, sum, best); k -= 4)
+    for (size_t k = from.start; !RuledOutBySum(search, k, from.sum, best); k += 4)
+        ConsiderFour(search, k, blueGreen, redZero, &best);
+    for (size_t k = from.start; !RuledOutBySum(search, k - 1, from.sum, best); k -= 4)
         ConsiderFour(search, k - 4, blueGreen, redZero, &best);
     return best.entry;
 }

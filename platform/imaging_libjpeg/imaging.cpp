@@ -3,7 +3,8 @@
 // makes the 8- and 4-bit images. Handles point to plain structs owned by the
 // caller until released; nothing is shared between conversions but the
 // memory budget, so any number of threads may convert at once. Each thread
-// keeps its working memory from file to file.
+// keeps its working memory from one side of a picture to the next and gives
+// it back with the picture.
 #include <algorithm>
 #include <cstring>
 
@@ -41,7 +42,7 @@ void Reclaim(void** handle) {
 
 const DecodedPicture* PictureOf(const Picture& picture) { return static_cast<const DecodedPicture*>(picture.handle); }
 
-// What a thread keeps from one side, and one file, to the next.
+// What a thread keeps from one side to the next.
 
 // The smaller sides are drawn from the source rectangle reduced once to its
 // fit into 256 pixels, not each from the whole decode: one full resampling a

@@ -38,18 +38,9 @@ void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* r
     search.outputRoot = job->settings.outputRoot;
     search.recurse = options.recurse;
     search.shard = options.shard;
-    RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
-}
-
-// The report is emptied only once it is known to be none of the files the
-// run reads.
-bool ClaimReport(ReportFile* report, const CliPlan& plan) {
-    if (report->file == nullptr) return true;
-    if (!plan.reportClash.empty()) {
-        RefuseReport(report, plan.reportClash);
-        return false;
-    }
-    return StartReport(report);
+    search.exclude = &options.exclude;
+    search.foldsCase = job->settings.foldsCase != 0;
+    RunDeletions(search, job, options.dryRun, reporter);
 }
 
 // The folder that takes the icons is made and tried before the first
@@ -68,7 +59,6 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
                    bool* ended) {
     CliPlan& plan = *planned;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
-    if (!ClaimReport(&reporter->report, plan)) return kExitUsage;
 
     StartImaging();
     RunEnd end;
@@ -92,7 +82,7 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
     if (IsStdoutReport(options.report)) reporter.out = stderr;
-    SetUpReporter(&reporter, options.quiet, options.dryRun, options.deleteOrphans);
+    SetUpReporter(&reporter, options.quiet, options.verbose, options.dryRun, options.deleteOrphans);
     // Opened and locked before the walk, whose records it keeps.
     if (!options.report.empty() && !OpenReportFile(&reporter.report, options.report)) return kExitUsage;
     ConversionJob job;

@@ -133,28 +133,6 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
     return true;
 }
 
-std::string FindReportClash(const CliOptions& options, const CliPlan& plan, const ConversionJob* job) {
-    if (options.report.empty() || IsStdoutReport(options.report)) return "";
-    const char* reportPath = options.report.c_str();
-    const FileIdentity report = IdentityOfPath(reportPath);
-    if (!report.known) return "";
-    if (plan.singleFile) return IsSameFile(report, IdentityOfPath(plan.singlePaths.inputPath)) ? "the picture IN" : "";
-    if (!options.filesFrom.empty()) {
-        const FileIdentity list =
-            options.filesFrom == "-" ? IdentityOfStream(stdin) : IdentityOfPath(options.filesFrom.c_str());
-        if (IsSameFile(report, list)) return "the --files-from list";
-    }
-    // Only a picture of the report's size can be it: one stat for each of those.
-    const int64_t reportBytes = FileSizeBytes(reportPath);
-    for (const PlannedFile& file : plan.files) {
-        if (static_cast<int64_t>(file.sizeBytes) != reportBytes) continue;
-        IconPaths paths;
-        if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) continue;
-        if (IsSameFile(report, IdentityOfPath(paths.inputPath))) return "the picture " + QuotedForLine(paths.inputPath);
-    }
-    return "";
-}
-
 // The files of the folder or list; of its records, the job keeps its own
 // share's, so that the shares' reports add up to one run's and only the
 // share that owns a failure fails.
@@ -223,8 +201,6 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->settings.outputRoot, sizeof job->settings.outputRoot, options.output.c_str());
     job->settings.foldsCase = FolderFoldsCase(job->settings.outputRoot, !options.dryRun) ? 1 : 0;
     if (!CollectFiles(options, job, plan)) return false;
-    // Before the share is taken: another share's picture is read by another run.
-    plan->reportClash = FindReportClash(options, *plan, job);
     KeepOwnShare(options.shard, plan);
     OrderForRun(&plan->files);
     return true;
@@ -256,7 +232,6 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         return true;
     }
     plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes), false});
-    plan->reportClash = FindReportClash(options, *plan, job);
     return true;
 }
 

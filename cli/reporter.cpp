@@ -41,29 +41,29 @@ int ColumnsNow(FILE* stream) {
 // A stdout that can no longer be written (a pipe whose reader is gone, a
 // full disk, a reader that stopped reading when the run was stopped) gets
 // nothing more: the icons are the run's output, and errors still go to
-// stderr.
-void LoseOut(CliReporter* reporter) {
+// stderr. Written with the stop in view (platform/stream_writes.h).
+void Emit(CliReporter* reporter, const std::string& text) {
+    if (WriteStreamText(reporter->out, text)) return;
     reporter->style = ProgressStyle::kQuiet;
     reporter->barShown = false;
 }
 
-void Emit(CliReporter* reporter, const std::string& text) {
-    if (!WriteStreamText(reporter->out, text)) LoseOut(reporter);
-}
-
-// The line as the terminal holds it now: a terminal made narrower since the
-// line was drawn may have wrapped it over several rows, and each goes.
-void EraseBar(CliReporter* reporter) {
-    if (!EraseDrawnLine(reporter->out, RowsOfLine(reporter->drawnCells, ColumnsNow(reporter->out)))) LoseOut(reporter);
-}
-
+// The bar's row goes, and only that row: a narrower terminal that wraps the
+// line again leaves a stale piece of it above, the lesser harm beside
+// blanking another line's row. Without control sequences, spaces cover it.
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
     reporter->barShown = false;
-    EraseBar(reporter);
+    if (reporter->erases) {
+        EraseDrawnLine(reporter->out);
+    } else {
+        const size_t spaces = SpacesOver(reporter->drawn.cells, 0, ColumnsNow(reporter->out));
+        Emit(reporter, "\r" + std::string(spaces, ' ') + "\r");
+    }
+    reporter->drawn.cells = 0;
 }
 
-// The line is blanked first: a shorter line, a character narrower than it
+// The row is blanked first: a shorter line, a character narrower than it
 // was counted or the terminal's echo leaves nothing behind.
 void DrawBarNow(CliReporter* reporter, bool withEta) {
     const double seconds = SecondsSince(reporter->start);
@@ -73,11 +73,10 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
     figures.shareDone = ShareOfWorkDone(reporter->estimate, seconds);
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
-    const std::string line = FormatProgressLine(figures, reporter->current.c_str(), ColumnsNow(reporter->out));
-    const bool erased = reporter->barShown;
-    if (erased) EraseBar(reporter);
-    if (reporter->style == ProgressStyle::kQuiet) return;
-    reporter->drawnCells = CellsOf(line.c_str());
+    const std::string line = NextProgressLine(&reporter->drawn, figures, reporter->current.c_str(),
+                                              ColumnsNow(reporter->out), !reporter->erases);
+    const bool erased = reporter->barShown && reporter->erases;
+    if (erased) EraseDrawnLine(reporter->out);
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
     Emit(reporter, erased ? line : "\r" + line);
@@ -129,13 +128,15 @@ void ReportFailure(void* context, const FailureRecord& record) {
 
 }  // namespace
 
-void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting) {
+void SetUpReporter(CliReporter* reporter, bool quiet, bool verbose, bool dryRun, bool deleting) {
     reporter->quiet = quiet;
+    reporter->verbose = verbose;
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
         reporter->style = IsTerminal(reporter->out) && !dryRun ? ProgressStyle::kBar : ProgressStyle::kLines;
     }
+    reporter->erases = TerminalErasesLines();
     reporter->dryRun = dryRun;
     reporter->deleting = deleting;
     reporter->start = Clock::now();
@@ -192,14 +193,21 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
     WriteToReport(reporter, line);
-    if (reporter->style == ProgressStyle::kLines && entry.planned) {
-        PrintLine(reporter, FormatPlannedLine(path, entry));
-    } else if (reporter->style == ProgressStyle::kBar) {
+    if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
-    } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
-        PrintLine(reporter, "[" + std::to_string(reporter->done) + "/" + std::to_string(reporter->total) + "] " +
-                                QuotedForLine(path));
+        return;
     }
+    // The lines tell what changes; what stays as it was only when asked.
+    const bool skipped = entry.status == FileStatus::kSkipped;
+    if (reporter->style != ProgressStyle::kLines || (skipped && !reporter->verbose)) return;
+    if (entry.planned) {
+        PrintLine(reporter, FormatPlannedLine(path, entry));
+        return;
+    }
+    std::string counted = "[" + std::to_string(reporter->done) + "/" + std::to_string(reporter->total) + "] ";
+    counted += QuotedForLine(path);
+    if (skipped && entry.reason != nullptr) counted += std::string(": ") + entry.reason->english;
+    PrintLine(reporter, counted);
 }
 
 size_t AbandonFilesUnderWay(CliReporter* reporter) {

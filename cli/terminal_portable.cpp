@@ -1,9 +1,10 @@
 #include "cli/terminal.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <string>
 
 #include "platform/stream_writes.h"
 
@@ -15,12 +16,14 @@ int TerminalColumns(FILE* stream) {
     return size.ws_col;
 }
 
-// Written with the stop in view: a terminal held by Ctrl-S holds no stop.
-bool EraseDrawnLine(FILE* stream, int rows) {
-    // Back to the line's first row, then blank everything from there down.
-    const std::string up = rows > 1 ? "\r\033[" + std::to_string(rows - 1) + "A" : "";
-    return WriteStreamText(stream, up + "\r\033[J");
+bool TerminalErasesLines() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
+
+// Back to the row's start, then blank it to its end; with the stop in view,
+// as every line of the run (a terminal held by Ctrl-S holds no stop).
+void EraseDrawnLine(FILE* stream) { WriteStreamText(stream, "\r\033[K"); }
 
 void UseBinaryStdin() {}
 void UseBinaryStdout() {}

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -186,11 +187,30 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
     return true;
 }
 
+namespace {
+
+// Clamped to what 64 bits of nanoseconds hold (1677 to 2262): a later time
+// wrapped round would read as 1901, another time at every read.
+int64_t NanosecondsOf(const struct timespec& time) {
+    constexpr int64_t kNanosecondsPerSecond = 1000000000;
+    constexpr int64_t kMostSeconds = INT64_MAX / kNanosecondsPerSecond - 1;
+    if (time.tv_sec > kMostSeconds) return INT64_MAX;
+    if (time.tv_sec < -kMostSeconds) return INT64_MIN;
+    return static_cast<int64_t>(time.tv_sec) * kNanosecondsPerSecond + time.tv_nsec;
+}
+
+}  // namespace
+
 int64_t FileModifiedNanoseconds(const char* path) {
     struct stat info {};
     if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    constexpr int64_t kNanosecondsPerSecond = 1000000000;
-    return static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
+    return NanosecondsOf(info.st_mtim);
+}
+
+int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
+    struct stat info {};
+    if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != sizeBytes) return 0;
+    return NanosecondsOf(info.st_mtim);
 }
 
 int64_t FileSizeBytes(const char* path) {

@@ -13,13 +13,16 @@
 #include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 const char kPathSeparator = '\\';
 
@@ -35,20 +38,20 @@ void CopyPath(char* dest, const char* source) {
     CopyText(dest, kMaxPath, source);
 }
 
-// The listing asks for the file system's own (UTF-16) names only to tell
-// those that the ANSI code page cannot hold: FindFirstFileA would hand them
-// over as a best fit, café.jpg as cafe.jpg (another file's name) and a yen
-// sign as a backslash, or with '?' for the character. Every name that the
-// walk goes on with is the exact ANSI one.
+// The listing asks for the file system's own (UTF-16) names, to tell those
+// that the ANSI code page cannot hold: FindFirstFileA would hand them over
+// as a best fit, café.jpg as cafe.jpg (another file's name) and a yen sign
+// as a backslash, or with '?' for the character. Every name that the walk
+// goes on with is the exact ANSI one (UTF-8 where that is the code page, in
+// which every name but one with a surrogate out of its pair is held).
 void CopyFindData(const WIN32_FIND_DATAW& data, FolderEntry* entry) {
     entry->attributes = data.dwFileAttributes;
     entry->sizeBytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    char name[2 * kMaxPath] = {};  // a name of 259 UTF-16 units takes at most two bytes for each
-    BOOL lost = FALSE;
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, data.cFileName, -1, name, sizeof name, nullptr, &lost);
-    entry->nameOutsideCodePage = lost != FALSE;
+    std::string name;
+    entry->nameOutsideCodePage = !NarrowText(data.cFileName, &name);
+    if (entry->nameOutsideCodePage) name = NarrowTextMarked(data.cFileName);
     // A name cut to fit can be joined to no folder: the walk reports its path as too long.
-    CopyPath(entry->name, name);
+    CopyPath(entry->name, name.c_str());
 }
 
 // Every from in path becomes to, stepping over double-byte characters whole.
@@ -73,9 +76,13 @@ void CreateFoldersAlong(const char* path) {
 }
 
 // FILETIME counts 100 ns from 1601; 11644473600 s separate 1601 from 1970.
+// Clamped to what 64 bits of nanoseconds hold (to 2262), as the POSIX
+// build's: a later time wrapped round would be another time at every read.
 int64_t FileTimeToUnixNanoseconds(const FILETIME& time) {
     const int64_t ticks = (static_cast<int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    return (ticks - 11644473600LL * 10000000) * 100;
+    const int64_t since1970 = ticks - 11644473600LL * 10000000;
+    constexpr int64_t kMostTicks = INT64_MAX / 100;
+    return since1970 > kMostTicks ? INT64_MAX : since1970 * 100;
 }
 
 }  // namespace
@@ -214,6 +221,16 @@ int64_t FileModifiedNanoseconds(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return 0;
+    return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
+}
+
+int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
+    // GetFileAttributesExA tells of a link itself, a reparse point.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+    const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if ((data.dwFileAttributes & kNotRegular) != 0 || size != sizeBytes) return 0;
     return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
 }
 

@@ -4,6 +4,8 @@
 // removes its own; a list is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,65 @@ TEST(CliDelete, EachShardRemovesTheOrphansOfItsOwnShare) {
     RemoveTree(root);
 }
 
+// Where nothing proves a picture gone, nothing goes: below --no-recurse,
+// in a folder --exclude passes over, a picture --exclude passes over, and a
+// name that ends in .ICO, which this program never writes. Elsewhere a chain
+// of folders emptied one inside another goes whole.
+TEST(CliDelete, OnlyWhatTheWalkWouldHaveSeenGoneGoes_AChainOfEmptiedFoldersGoesWhole) {
+    const struct {
+        const char* label;
+        const char* options;
+        std::vector<std::string> left;  // of kIcons, in OUT afterwards
+    } kCases[] = {
+        {"everything of ours whose picture is gone", "", {"UPPER.ICO", "a/stays.ico"}},
+        {"--no-recurse: OUT's own icons only", "--no-recurse",
+         {"UPPER.ICO", "a/gone.ico", "a/stays.ico", "a/x/y/z/gone.ico", "b/gone.ico"}},
+        {"a folder excluded", "--exclude a", {"UPPER.ICO", "a/gone.ico", "a/stays.ico", "a/x/y/z/gone.ico"}},
+        {"a picture excluded", "--exclude \"b/*.JPG\"", {"UPPER.ICO", "a/stays.ico", "b/gone.ico"}},
+    };
+    const std::vector<std::string> kIcons = {"UPPER.ICO", "a/gone.ico", "a/stays.ico", "a/x/y/z/gone.ico",
+                                             "b/gone.ico", "gone.ico"};
+    const fs::path root = FreshTree();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(root / "in");
+        fs::remove_all(root / "out");
+        CopySample("Storm.jpg", root / "in" / "a" / "stays.jpg");
+        std::vector<fs::path> places;
+        for (const std::string& icon : kIcons) places.push_back(root / "out" / fs::path(icon).make_preferred());
+        PlaceOwnIcons(root, places);
+        const CliResult result =
+            RunCli(root, std::string("--quiet --delete ") + c.options + " " + Quoted(root / "in") + " " +
+                             Quoted(root / "out"));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(NamesOf(ReadTree(root / "out")), c.left);
+        const auto stays = [&c](const char* icon) {
+            return std::find(c.left.begin(), c.left.end(), icon) != c.left.end();
+        };
+        EXPECT_EQ(fs::exists(root / "out" / "a" / "x"), stays("a/x/y/z/gone.ico")) << "the chain goes whole";
+        EXPECT_EQ(fs::exists(root / "out" / "b"), stays("b/gone.ico"));
+    }
+    RemoveTree(root);
+}
+
+// IN inside OUT (--delete out/photos out): IN's own tree is never entered,
+// so an icon of the user's beside the photos and IN's folders stay.
+TEST(CliDelete, InputInsideOutput_ItsTreeIsNeverEntered) {
+    const fs::path root = FreshTree();
+    const fs::path out = root / "out";
+    const fs::path in = out / "photos";
+    CopySample("Storm.jpg", in / "Storm.jpg");
+    CopySample("nature/LadyBird.jpg", in / "album" / "LadyBird.jpg");
+    PlaceOwnIcons(root, {in / "keepsake.ico", in / "album" / "old.ico", out / "gone.ico"});
+    const CliResult result = RunCli(root, "--delete " + Quoted(in) + " " + Quoted(out));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(NamesOf(ReadTree(out)),
+              (std::vector<std::string>{"Storm.ico", "album/LadyBird.ico", "photos/Storm.jpg",
+                                        "photos/album/LadyBird.jpg", "photos/album/old.ico", "photos/keepsake.ico"}));
+    EXPECT_NE(result.out.find(", deleted 1, "), std::string::npos) << result.out;
+    RemoveTree(root);
+}
+
 }  // namespace
 
 namespace {
@@ -123,8 +184,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 }
 
 // A dry run plans as the run would (the walk, --update, --delete), says each
-// step on stdout and in the report, marked as planned, and changes nothing.
-TEST(CliDryRun, TellsEveryStepOfTheRunWritesNothing) {
+// change on stdout (each skip too with --verbose) and every step in the
+// report, marked as planned, and changes nothing.
+TEST(CliDryRun, TellsEveryChangeOfTheRunWritesNothing) {
     const fs::path root = FreshTree();
     MakeTrees(root);
     const fs::path in = root / "in";
@@ -138,13 +200,23 @@ TEST(CliDryRun, TellsEveryStepOfTheRunWritesNothing) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(Snapshot(in) == inBefore) << "the dry run changed IN";
     EXPECT_TRUE(Snapshot(out) == outBefore) << "the dry run changed OUT";
+    const std::string skip = "skip " + (in / "keep.jpg").string() + ": up to date\n";
+    EXPECT_EQ(result.out.find(skip), std::string::npos) << "a skip is no change: " << result.out;
     const std::vector<std::string> lines = {
         "convert " + (in / "a" / "stays.jpg").string() + "\n",
-        "skip " + (in / "keep.jpg").string() + ": up to date\n",
         "delete " + (out / "a" / "gone.ico").string() + ": picture gone\n",
         "delete " + (out / "b").string() + ": folder gone\n",
     };
     for (const std::string& line : lines) EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    const CliResult verbose = RunCli(root, "--dry-run --update --delete --verbose " + Quoted(in) + " " + Quoted(out));
+    EXPECT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_NE(verbose.out.find(skip), std::string::npos) << verbose.out;
+    std::string changes;
+    std::istringstream verboseLines(verbose.out);
+    for (std::string line; std::getline(verboseLines, line);) {
+        if (line.rfind("skip ", 0) != 0) changes += line + "\n";
+    }
+    EXPECT_EQ(changes, result.out) << "the same lines but the skips";
     const std::map<std::string, nlohmann::json> objects = ReadReport(report);
     EXPECT_EQ(objects.size(), 3u + 5u);
     for (const auto& [path, object] : objects) EXPECT_EQ(object.value("planned", false), true) << path;

@@ -26,7 +26,7 @@ struct OnePhotoRun {
         options.jobs = 1;
         options.input = Join(folder.path, "in");
         options.output = Join(folder.path, "out");
-        SetUpReporter(&reporter, true, false, false);
+        SetUpReporter(&reporter, true, false, false, false);
     }
     ~OnePhotoRun() {
         LimitRunThreads(SIZE_MAX);

@@ -3,7 +3,7 @@
 // entries and the size of the pieces. The entries must be the same however
 // the list is cut, none may hold its separator or pass a path's length, a
 // kept one holds no NUL and is not empty, and a line's closing "\r\n" leaves
-// the same entry as "\n".
+// the same entry as "\n" (in a UTF-8 list: a UTF-16 one's bytes are units).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // entries are the same for it.
     const bool shortEntries = std::all_of(whole.begin(), whole.end(),
                                           [](const ListEntry& entry) { return entry.path.size() < kMaxPath; });
-    if (!nullSeparated && shortEntries) {
+    const bool utf16 = length >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    if (!nullSeparated && shortEntries && !utf16) {
         std::string crlf(bytes, length);
         for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 1)) {
             if (at > 0 && crlf[at - 1] == '\r') continue;  // ends in "\r\n" already

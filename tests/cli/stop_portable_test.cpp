@@ -170,29 +170,42 @@ TEST(CliStop, SignalWhileAWorkerIsInACallThatNeverReturns_EndsReportsItInterrupt
     }
 }
 
-TEST(CliStop, SignalWhileTheListsWriterStaysOpen_EndsWithTheSignalWithWhatWasRead) {
-    const fs::path root = FreshTree();
-    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
-    const fs::path fifo = root / "list";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // Read and write: the test is a writer that never closes, and the open
-    // does not wait for a reader.
-    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "Storm.jpg\n", 10), 10);
-    const pid_t child =
-        StartWithFaults(root, {"--files-from", fifo.string(), (root / "in").string(), (root / "out").string()}, {});
-    ASSERT_GT(child, 0);
-    // Once it has the list open its handlers are in place.
-    const bool reading = cli_spawn::WaitWhileRunning(child, [&] { return HoldsOpen(child, fifo); });
-    EXPECT_TRUE(reading) << "the list was never read";
-    kill(child, reading ? SIGINT : SIGKILL);
-    int status = 0;
-    EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status)) << "still waiting for the list's writer";
-    close(writer);
-    EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 130");
-    EXPECT_EQ(ReadText(root / "stderr.txt"), "tilemint-cli: interrupted, 1 file not converted\n");
-    RemoveTree(root);
+// A --files-from FIFO whose writer stays open, or that no writer ever
+// opens: the run waits for the list with the stop in view, in its open too.
+TEST(CliStop, SignalWhileTheListWaitsForItsWriter_EndsWithTheSignalWithWhatWasRead) {
+    const struct {
+        const char* label;
+        bool writer;
+        const char* notConverted;
+    } kCases[] = {{"a writer that stays open", true, "1 file"}, {"no writer ever", false, "0 files"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const fs::path root = FreshTree();
+        CopySample("Storm.jpg", root / "in" / "Storm.jpg");
+        const fs::path fifo = root / "list";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Read and write: the test is a writer that never closes, and the open
+        // does not wait for a reader.
+        const int writer = c.writer ? open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        if (c.writer) {
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(write(writer, "Storm.jpg\n", 10), 10);
+        }
+        const pid_t child =
+            StartWithFaults(root, {"--files-from", fifo.string(), (root / "in").string(), (root / "out").string()}, {});
+        ASSERT_GT(child, 0);
+        // Once it has the list open its handlers are in place.
+        const bool reading = cli_spawn::WaitWhileRunning(child, [&] { return HoldsOpen(child, fifo); }, 30);
+        EXPECT_TRUE(reading) << "the list was never opened";
+        kill(child, SIGINT);
+        int status = 0;
+        EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status, 30)) << "still waiting for the list's writer";
+        if (writer >= 0) close(writer);
+        EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 130");
+        EXPECT_EQ(ReadText(root / "stderr.txt"),
+                  std::string("tilemint-cli: interrupted, ") + c.notConverted + " not converted\n");
+        RemoveTree(root);
+    }
 }
 
 // A pipe of one page that the test never reads: what tilemint-cli writes
@@ -278,24 +291,6 @@ TEST(CliStop, SignalWhileTheReaderOfAnOutputStopsReading_EndsWithTheSignal) {
     }
 }
 
-// A --files-from FIFO that no writer ever opens: the run waits for one
-// with the stop in view.
-TEST(CliStop, SignalWhileTheListHasNoWriter_EndsWithTheSignal) {
-    const fs::path root = FreshTree();
-    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
-    const fs::path fifo = root / "list";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t child =
-        StartWithFaults(root, {"--files-from", fifo.string(), (root / "in").string(), (root / "out").string()}, {});
-    ASSERT_GT(child, 0);
-    const bool opened = cli_spawn::WaitWhileRunning(child, [&] { return HoldsOpen(child, fifo); }, 30);
-    EXPECT_TRUE(opened) << "still in the list's open";
-    kill(child, SIGINT);
-    int status = 0;
-    EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status, 30)) << "still waiting for the list's writer";
-    EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 130");
-    RemoveTree(root);
-}
 
 TEST(CliStop, OutputTakesNoMoreFiles_TheRunStopsOnceEveryFileNotBegunReportedSkippedExitOne) {
     const struct {

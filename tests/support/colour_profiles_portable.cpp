@@ -151,13 +151,19 @@ std::vector<uint8_t> LinearGreyProfile() {
     return Saved(profile);
 }
 
-std::vector<uint8_t> SwappedInkProfile() {
+// An ICC v4 input profile of space to Lab, D50 its white, its table to come.
+cmsHPROFILE TableProfile(cmsColorSpaceSignature space) {
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(profile, 4.3);
     cmsSetDeviceClass(profile, cmsSigInputClass);
-    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetColorSpace(profile, space);
     cmsSetPCS(profile, cmsSigLabData);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    return profile;
+}
+
+std::vector<uint8_t> SwappedInkProfile() {
+    cmsHPROFILE profile = TableProfile(cmsSigCmykData);
     cmsPipeline* table = SampledTable(4, SwappedInks);
     cmsWriteTag(profile, cmsSigAToB0Tag, table);
     cmsPipelineFree(table);
@@ -170,12 +176,7 @@ void KeepColour(const double* device, double* rgb) {
 }
 
 std::vector<uint8_t> LargeGridProfile(int gridPoints) {
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigInputClass);
-    cmsSetColorSpace(profile, cmsSigRgbData);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsHPROFILE profile = TableProfile(cmsSigRgbData);
     cmsPipeline* table = SampledTable(3, KeepColour, static_cast<cmsUInt32Number>(gridPoints));
     cmsWriteTag(profile, cmsSigAToB0Tag, table);
     cmsPipelineFree(table);

@@ -4,7 +4,8 @@
 // it accepts keeps the promises the run relies on: a count of jobs in
 // range, a share of its shards, both operands given and fitting a path, no
 // option beside one it excludes or without one it needs, and the same
-// options however often it is parsed. Run with -close_fd_mask=3: the
+// options however often it is parsed. (An empty --exclude is accepted with
+// a warning: it never matches.) Run with -close_fd_mask=3: the
 // usage errors go to stderr.
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(options.shard.index >= 1 && options.shard.index <= options.shard.count);
     Check(!options.input.empty() && !options.output.empty());
     Check(options.input.size() < kMaxPath && options.output.size() < kMaxPath);
-    for (const std::string& pattern : options.exclude) Check(!pattern.empty());
     // Only the long names are looked for: a short one or an abbreviation may
     // hide in a word.
     for (size_t i = 0; i < kOptionSpecCount; ++i) {

@@ -65,8 +65,7 @@ bool IsNameInCodePage(ConversionJob* job, const char* folder, const FolderEntry&
     if (entry.attributes & kAttributeFolder) {
         RecordFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str());
     } else {
-        RecordFileFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str(),
-                            static_cast<int64_t>(entry.sizeBytes));
+        RecordFileFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str(), ListedSizeBytes(folder, entry));
     }
     return false;
 }
@@ -80,20 +79,26 @@ struct LevelPaths {
     char subfolder[kMaxPath] = {};
 };
 
+// Hands each entry of listing, the first in entry, to handle; cancel is
+// seen before every entry. handle returns nothing: every entry is looked at.
+template <typename HandleEntry>
+void HandleEntries(FolderListing listing, FolderEntry* entry, ConversionJob* job, HandleEntry handle) {
+    for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, entry)) {
+        if (job->cancel.load()) break;
+        handle(*entry);
+    }
+}
+
 // Lists folder with pattern (joined in search, kMaxPath bytes) and hands each
-// entry to handle; cancel is seen before every entry. handle returns
-// nothing: every entry is looked at. Why the folder, which exists, could not
-// be listed; kNone when it could.
+// entry to handle. Why the folder, which exists, could not be listed; kNone
+// when it could.
 template <typename HandleEntry>
 ListingProblem ListFolder(const char* folder, const char* pattern, char* search, ConversionJob* job,
                           HandleEntry handle) {
     if (!JoinPath(search, folder, pattern)) return ListingProblem::kNone;  // WalkLevel made sure both patterns fit
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(search, &entry);
-    for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
-        if (job->cancel.load()) break;
-        handle(entry);
-    }
+    HandleEntries(listing, &entry, job, handle);
     CloseFolderListing(&listing);
     return listing.problem;
 }
@@ -132,7 +137,7 @@ bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* relati
         names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(relativeFolder, entry.name));
     if (isNew) return true;
     RecordFileFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, entry.name).c_str(),
-                        static_cast<int64_t>(entry.sizeBytes), first->second.c_str());
+                        ListedSizeBytes(folder, entry), first->second.c_str());
     return false;
 }
 
@@ -202,31 +207,40 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
     }
     if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
-    const ListingProblem problem = ListFolder(folder, "*.*", paths->search, job, [&](const FolderEntry& entry) {
-        if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->recurse) return;
-        if (IsExcludedByJob(job, relativeFolder, entry.name, true) || !IsNameInCodePage(job, folder, entry)) return;
-        if (!JoinPath(paths->subfolder, relativeFolder, entry.name)) {
-            RecordPathTooLong(job, folder, entry.name);
+    // Pass 1, the subfolders, keeps its listing open below; pass 2, the
+    // pictures, lists the folder again by "*.jpg" (the portable backend
+    // hands over what pass 1 read: each folder is read once).
+    FolderEntry entry;
+    JoinPath(paths->search, folder, "*.*");  // the shorter pattern fits
+    FolderListing listing = OpenFolderListing(paths->search, &entry);
+    HandleEntries(listing, &entry, job, [&](const FolderEntry& found) {
+        if (!(found.attributes & kAttributeFolder) || IsDotEntry(found.name) || !job->recurse) return;
+        if (IsExcludedByJob(job, relativeFolder, found.name, true) || !IsNameInCodePage(job, folder, found)) return;
+        if (!JoinPath(paths->subfolder, relativeFolder, found.name)) {
+            RecordPathTooLong(job, folder, found.name);
             return;
         }
-        WalkLevel(paths->subfolder, entry.attributes, job, visit, context, &self, walked);
+        WalkLevel(paths->subfolder, found.attributes, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
-    if (problem != ListingProblem::kNone) {
+    if (listing.problem != ListingProblem::kNone) {
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }
     IconNames names;
     NoteIconsOfTwinFolders(&names, relativeFolder, walked, job, paths.get());
-    ListFolder(folder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
-        if (!IsPictureEntry(entry) || IsExcludedByJob(job, relativeFolder, entry.name, false)) return;
-        if (!IsNameInCodePage(job, folder, entry)) return;
-        if (!IsFirstWithItsIcon(&names, folder, relativeFolder, entry, job)) return;
-        visit(context, relativeFolder, entry.name, entry.sizeBytes);
+    JoinPath(paths->search, folder, "*.jpg");  // fits: checked above
+    listing = RelistFolder(&listing, paths->search, &entry);
+    HandleEntries(listing, &entry, job, [&](const FolderEntry& found) {
+        if (!IsPictureEntry(found) || IsExcludedByJob(job, relativeFolder, found.name, false)) return;
+        if (!IsNameInCodePage(job, folder, found)) return;
+        if (!IsFirstWithItsIcon(&names, folder, relativeFolder, found, job)) return;
+        visit(context, relativeFolder, found.name, found.sizeBytes);
     });
+    CloseFolderListing(&listing);
 }
 
-void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName, uint64_t) {
+void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName, int64_t) {
     ConvertImageToIcon(relativeFolder, fileName, static_cast<ConversionJob*>(context));
 }
 
@@ -250,6 +264,12 @@ bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem) {
     const bool keptKind =
         (attributes & kHiddenSystem) == kHiddenSystem || (attributes & kAttributeLink) != 0;
     return keptKind && problem == ListingProblem::kAccessDenied;
+}
+
+int64_t ListedSizeBytes(const char* folder, const FolderEntry& entry) {
+    if (entry.sizeBytes >= 0) return entry.sizeBytes;
+    char path[kMaxPath];
+    return JoinPath(path, folder, entry.name) ? FileSizeBytes(path) : -1;
 }
 
 bool IsPictureEntry(const FolderEntry& entry) {

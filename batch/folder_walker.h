@@ -10,8 +10,9 @@
 
 // Called for each JPEG file with its folder relative to inputRoot (empty for
 // the root itself, else "a" or "a/b" on the platform separator), its bare
-// name and its size as the listing gives them.
-using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes);
+// name and its size as the listing gives it: -1 where the listing does not
+// (POSIX), so that a visitor asks only about the files it takes.
+using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName, int64_t sizeBytes);
 
 // Walks relativeFolder and, while job->recurse is non-zero, everything below
 // it, each real folder once. job->cancel is seen before every directory
@@ -47,6 +48,10 @@ bool HasJpegExtension(const char* name);
 // attributes are the folder's entry's in its parent's listing. Every other
 // folder that cannot be listed is a failure.
 bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem);
+
+// The size of a file that a listing of folder gave as entry: the listing's
+// own where it has one, else asked of the file system; -1 when it is gone.
+int64_t ListedSizeBytes(const char* folder, const FolderEntry& entry);
 
 // Whether the walk hands an entry of a "*.jpg" listing to its visitor: a
 // file, not a folder, whose own name ends in .jpg.

@@ -18,8 +18,8 @@ struct Search {
 
 bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
-bool IsOwnIconFile(const char* path, uint64_t sizeBytes) {
-    if (sizeBytes != kIconFileBytes) return false;
+bool IsOwnIconFile(const char* path, int64_t sizeBytes) {
+    if (sizeBytes != static_cast<int64_t>(kIconFileBytes)) return false;
     FileError error;
     FILE* file = OpenRegularFile(path, &error);
     if (file == nullptr) return false;
@@ -51,7 +51,9 @@ bool IsOrphanIcon(const Search& walk, const char* relativeFolder, const char* in
     if (!HasExtension(entry.name, ".ico")) return false;
     if (ShareOf(relativeFolder, entry.name, walk.search->shard.count) != walk.search->shard.index) return false;
     char path[kMaxPath];
-    if (!JoinPath(path, outputFolder, entry.name) || !IsOwnIconFile(path, entry.sizeBytes)) return false;
+    if (!JoinPath(path, outputFolder, entry.name) || !IsOwnIconFile(path, ListedSizeBytes(outputFolder, entry))) {
+        return false;
+    }
     const std::string stem(entry.name, std::strlen(entry.name) - std::strlen(".ico"));
     return !PictureExists(inputFolder, stem);
 }

@@ -16,8 +16,49 @@
 
 namespace {
 
-void CollectFile(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes) {
-    static_cast<CliPlan*>(context)->files.push_back(PlannedFile{relativeFolder, fileName, sizeBytes});
+// What the plan gathers from the walk or the list: the share's own files,
+// each asked about once, and, only while the report is checked against every
+// picture the run could read, the other shares' unasked.
+struct Gathering {
+    Shard shard;
+    ConversionJob* job = nullptr;
+    CliPlan* plan = nullptr;
+    bool keepOthers = false;
+    std::vector<PlannedFile> others;
+};
+
+bool IsOwnFile(const Shard& shard, const PlannedFile& file) {
+    return ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) == shard.index;
+}
+
+// The picture's size and time, by one question.
+FileFacts AskAboutFile(const ConversionJob* job, const PlannedFile& file) {
+    char path[kMaxPath];
+    if (!JoinPath(path, job->inputRoot, file.relativeFolder.c_str()) || !AppendPath(path, file.fileName.c_str())) {
+        return FileFacts{};  // the converter reports the path
+    }
+    return ReadFileFacts(path);
+}
+
+void TakeFacts(const FileFacts& facts, PlannedFile* file) {
+    file->sizeBytes = static_cast<uint64_t>(std::max<int64_t>(facts.sizeBytes, 0));
+    file->modifiedNanoseconds = facts.modifiedNanoseconds;
+}
+
+// A file of the walk: another share's is never asked about.
+void CollectFile(void* context, const char* relativeFolder, const char* fileName, int64_t sizeBytes) {
+    auto* gathering = static_cast<Gathering*>(context);
+    PlannedFile file{relativeFolder, fileName};
+    if (!IsOwnFile(gathering->shard, file)) {
+        if (gathering->keepOthers) gathering->others.push_back(std::move(file));
+        return;
+    }
+    if (sizeBytes >= 0) {
+        file.sizeBytes = static_cast<uint64_t>(sizeBytes);  // the listing's; --update asks the time
+    } else {
+        TakeFacts(AskAboutFile(gathering->job, file), &file);
+    }
+    gathering->plan->files.push_back(std::move(file));
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -54,7 +95,7 @@ bool NormaliseInsideInput(std::string* entry) {
 
 // One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg. One that
 // --exclude takes, or that lies in a folder it takes, is passed over as the
-// walk would pass it over.
+// walk would pass it over. Nothing is asked of the file system yet.
 void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string entry, CliPlan* plan) {
     const std::string given = entry;
     if (!NormaliseInsideInput(&entry)) {
@@ -73,17 +114,47 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
     file.fileName = FileNameOf(folder);
     RemoveFileSpec(folder);
     file.relativeFolder = folder;
-    IconPaths paths;
-    // A path that does not fit is the converter's to report.
-    if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-        const int64_t sizeBytes = FileSizeBytes(paths.inputPath);
-        if (sizeBytes < 0) {
-            RecordFileFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath, -1);
-            return;
-        }
-        file.sizeBytes = static_cast<uint64_t>(sizeBytes);
-    }
     plan->files.push_back(std::move(file));
+}
+
+// The icon a listed file gives, as OUT's file system compares names; "" for
+// a path that does not fit, which the converter reports.
+std::string IconKeyOf(const ConversionJob* job, const PlannedFile& file, IconPaths* paths) {
+    if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), paths)) return "";
+    return job->foldsCase ? CaseFoldKey(paths->outputPath) : paths->outputPath;
+}
+
+// Of the list's files the share's own are asked about; another share's only
+// where it gives the icon of another entry too, since whether it exists
+// decides which of them converts. A file that is gone is recorded and left
+// out. A stop ends the questions: the files left are counted as not
+// converted, unasked.
+void AskAboutListedFiles(Gathering* gathering) {
+    ConversionJob* job = gathering->job;
+    std::vector<PlannedFile>& files = gathering->plan->files;
+    std::unordered_map<std::string, int> entriesByIcon;
+    IconPaths paths;
+    for (const PlannedFile& file : files) ++entriesByIcon[IconKeyOf(job, file, &paths)];
+    std::vector<PlannedFile> kept;
+    for (PlannedFile& file : files) {
+        const std::string icon = IconKeyOf(job, file, &paths);
+        if (icon.empty() || job->cancel.load() != 0) {
+            kept.push_back(std::move(file));
+            continue;
+        }
+        if (!IsOwnFile(gathering->shard, file) && entriesByIcon[icon] < 2) {
+            if (gathering->keepOthers) gathering->others.push_back(std::move(file));
+            continue;
+        }
+        const FileFacts facts = ReadFileFacts(paths.inputPath);
+        if (facts.sizeBytes < 0) {
+            RecordFileFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath, -1);
+            continue;
+        }
+        TakeFacts(facts, &file);
+        kept.push_back(std::move(file));
+    }
+    files = std::move(kept);
 }
 
 // Two entries of a list that would share one icon (a.jpg and a.JPG; a/P.jpg
@@ -117,7 +188,8 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
     plan->files = std::move(kept);
 }
 
-bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+bool PlanListedFiles(const CliOptions& options, Gathering* gathering) {
+    ConversionJob* job = gathering->job;
     std::vector<ListEntry> entries;
     if (!ReadFileList(options.filesFrom, options.nullSeparated, job->cancel, &entries)) {
         std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", QuotedForLine(options.filesFrom.c_str()).c_str());
@@ -127,14 +199,22 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
         if (entry.refused) {
             RecordFileFailureOf(job, entry.reason, entry.path.c_str(), -1);
         } else {
-            PlanListedFile(options, job, std::move(entry.path), plan);
+            PlanListedFile(options, job, std::move(entry.path), gathering->plan);
         }
     }
-    DropSharedIcons(job, plan);
+    AskAboutListedFiles(gathering);
+    DropSharedIcons(job, gathering->plan);
     return true;
 }
 
-std::string FindReportClash(const CliOptions& options, const CliPlan& plan, const ConversionJob* job) {
+bool IsReportFile(const FileIdentity& report, const PlannedFile& file, const ConversionJob* job, IconPaths* paths) {
+    if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), paths)) return false;
+    return IsSameFile(report, IdentityOfPath(paths->inputPath));
+}
+
+// others: the pictures of other shares, of unknown sizes.
+std::string FindReportClash(const CliOptions& options, const CliPlan& plan, const std::vector<PlannedFile>& others,
+                            const ConversionJob* job) {
     if (options.report.empty() || IsStdoutReport(options.report)) return "";
     const char* reportPath = options.report.c_str();
     const FileIdentity report = IdentityOfPath(reportPath);
@@ -147,11 +227,13 @@ std::string FindReportClash(const CliOptions& options, const CliPlan& plan, cons
     }
     // Only a picture of the report's size can be it: one stat for each of those.
     const int64_t reportBytes = FileSizeBytes(reportPath);
+    IconPaths paths;
     for (const PlannedFile& file : plan.files) {
         if (static_cast<int64_t>(file.sizeBytes) != reportBytes) continue;
-        IconPaths paths;
-        if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) continue;
-        if (IsSameFile(report, IdentityOfPath(paths.inputPath))) return "the picture " + QuotedForLine(paths.inputPath);
+        if (IsReportFile(report, file, job, &paths)) return "the picture " + QuotedForLine(paths.inputPath);
+    }
+    for (const PlannedFile& file : others) {
+        if (IsReportFile(report, file, job, &paths)) return "the picture " + QuotedForLine(paths.inputPath);
     }
     return "";
 }
@@ -178,7 +260,8 @@ void TellOwnRecord(void* context, const FailureRecord& record) {
 }
 
 // The files of the folder or list, and the records of the share.
-bool CollectOwnShare(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+bool CollectOwnShare(const CliOptions& options, Gathering* gathering) {
+    ConversionJob* job = gathering->job;
     ShareOfRecords share;
     share.shard = options.shard;
     share.run = job->observer;
@@ -186,9 +269,9 @@ bool CollectOwnShare(const CliOptions& options, ConversionJob* job, CliPlan* pla
     job->observer.context = &share;
     bool ok = true;
     if (options.filesFrom.empty()) {
-        WalkFolder("", job, CollectFile, plan);
+        WalkFolder("", job, CollectFile, gathering);
     } else {
-        ok = PlanListedFiles(options, job, plan);
+        ok = PlanListedFiles(options, gathering);
     }
     job->observer = share.run;
     job->counts.failed -= share.foreign.failed;
@@ -196,14 +279,12 @@ bool CollectOwnShare(const CliOptions& options, ConversionJob* job, CliPlan* pla
     return ok;
 }
 
-// Of the files, too, the run keeps its own share's.
+// Of the files, too, the run keeps its own share's: the list's others that
+// shared an icon with an entry stayed until the icons were decided.
 void KeepOwnShare(const Shard& shard, CliPlan* plan) {
     std::vector<PlannedFile>& files = plan->files;
     files.erase(std::remove_if(files.begin(), files.end(),
-                               [&shard](const PlannedFile& file) {
-                                   return ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) !=
-                                          shard.index;
-                               }),
+                               [&shard](const PlannedFile& file) { return !IsOwnFile(shard, file); }),
                 files.end());
 }
 
@@ -242,9 +323,14 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
     job->exclude = &options.exclude;
-    if (!CollectOwnShare(options, job, plan)) return false;
-    // Before the share is taken: another share's picture is read by another run.
-    plan->reportClash = FindReportClash(options, *plan, job);
+    Gathering gathering;
+    gathering.shard = options.shard;
+    gathering.job = job;
+    gathering.plan = plan;
+    // Another share's picture is read by another run.
+    gathering.keepOthers = !options.report.empty() && !IsStdoutReport(options.report);
+    if (!CollectOwnShare(options, &gathering)) return false;
+    plan->reportClash = FindReportClash(options, *plan, gathering.others, job);
     KeepOwnShare(options.shard, plan);
     OrderForRun(&plan->files);
     return true;
@@ -276,15 +362,17 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         return false;
     }
     plan->singleFile = true;
-    const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
+    PlannedFile file{"", FileNameOf(options.input.c_str())};
+    TakeFacts(ReadFileFacts(options.input.c_str()), &file);
+    const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
     // IN and OUT fit (ParseCliOptions saw to it): the icon's path is the longer.
     if (!BuildSinglePaths(options, &plan->singlePaths)) {
         RecordPathTooLongOf(job, options.input.c_str(),
                             IconPathOf(options.output.c_str(), FileNameOf(options.input.c_str())), sizeBytes);
         return true;
     }
-    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes), false});
-    plan->reportClash = FindReportClash(options, *plan, job);
+    plan->files.push_back(std::move(file));
+    plan->reportClash = FindReportClash(options, *plan, {}, job);
     return true;
 }
 

@@ -142,7 +142,7 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         ++job->counts.skipped;
         return entry;
     }
-    if (run.update && built && IconIsUpToDate(paths)) {
+    if (run.update && built && IconIsUpToDate(paths, file.modifiedNanoseconds)) {
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kUpToDate);
         ++job->counts.skipped;
@@ -187,7 +187,8 @@ void EstimateFiles(const CliPlan& plan, bool update, const ConversionJob* job, s
     estimated->reserve(plan.files.size());
     for (const PlannedFile& file : plan.files) {
         IconPaths paths;
-        const bool likelySkipped = update && BuildPlannedPaths(plan, file, job, &paths) && IconIsUpToDate(paths);
+        const bool likelySkipped =
+            update && BuildPlannedPaths(plan, file, job, &paths) && IconIsUpToDate(paths, file.modifiedNanoseconds);
         estimated->push_back(EstimatedFile{file.sizeBytes, likelySkipped, file.sample});
     }
 }

@@ -19,4 +19,5 @@ bool TimesAgree(int64_t a, int64_t b, int64_t stepNanoseconds);
 // picture's at the coarser of their two file systems' steps. A folder in the
 // icon's place is not up to date (writing then fails and says so), nor is
 // an icon whose picture is gone or no regular file (converting says which).
-bool IconIsUpToDate(const IconPaths& paths);
+// pictureTime: the picture's as the plan asked it, 0 to ask it now.
+bool IconIsUpToDate(const IconPaths& paths, int64_t pictureTime);

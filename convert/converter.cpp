@@ -129,13 +129,14 @@ void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJ
     CopyText(status, sizeof status, whole);
     ShowRunText(job->observer, kStatusFilePart, status);
 
-    // Read before the decode: a picture changed while it converts keeps a
-    // newer time than its icon, and a later --update converts it again.
-    const int64_t pictureTime = FileModifiedNanoseconds(paths.inputPath);
     DecodeOptions options;
     options.upright = job->keepOrientation == 0;
     options.manageColour = job->manageColour != 0;
     Picture picture = DecodePicture(paths.inputPath, options);
+    // Read by the decode as it opened the file, before it read it: a picture
+    // changed while it converts keeps a newer time than its icon, and a
+    // later --update converts it again.
+    const int64_t pictureTime = picture.modifiedNanoseconds;
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);

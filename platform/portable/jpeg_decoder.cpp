@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/memory_budget.h"
+#include "platform/paths.h"
 #include "platform/portable/decode_plan.h"
 #include "platform/portable/decode_state.h"
 #include "platform/portable/jpeg_source.h"
@@ -211,7 +212,11 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     input.file = file;
     // One decompressor per thread, kept from file to file.
     thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
+    // Read before the decode: a picture changed while it converts keeps a
+    // newer time than its icon.
+    const int64_t modifiedNanoseconds = ModifiedNanosecondsOfFile(file);
     picture = DecodeJpeg(state.get(), input, options);
+    picture.modifiedNanoseconds = modifiedNanoseconds;
     std::fclose(file);
     return picture;
 }

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/path_join.h"
 #include "platform/paths.h"
@@ -46,29 +49,74 @@ bool MatchesPattern(const char* pattern, const char* name) {
     return same && MatchesPattern(pattern + 1, name + 1);
 }
 
+// An entry as the listing read it, kept for the folder's second pass.
+struct KeptEntry {
+    std::string name;
+    uint32_t attributes = 0;
+};
+
 struct ListingState {
     DIR* folder = nullptr;
     std::string pattern;  // the last component of the pattern
+    // Every entry read so far, in the file system's order; a second pass
+    // (RelistFolder) takes them from here instead of reading the folder again.
+    std::vector<KeptEntry> read;
+    size_t next = 0;  // of read, the next entry to hand over
 };
 
-// Reads entries until one matches; false at the end of the folder.
-bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
+bool MatchesListingPattern(const std::string& pattern, const char* name) {
     // "*.*" takes every name, with or without a dot, as on Windows.
-    const bool everything = state->pattern == "*.*" || state->pattern == "*";
+    return pattern == "*.*" || pattern == "*" || MatchesPattern(pattern.c_str(), name);
+}
+
+// The entry's attributes as the listing's type tells them; only a link, or a
+// type the file system leaves unknown (DT_UNKNOWN), is asked about, as
+// find's and fd's walkers ask. Links are followed: a link to a folder lists
+// as a folder.
+uint32_t AttributesOf(int folderFd, const dirent& found) {
+    unsigned char type = found.d_type;
+    struct stat info {};
+    if (type == DT_UNKNOWN) {
+        if (fstatat(folderFd, found.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_DIR) return kAttributeFolder;
+    if (type != DT_LNK) return 0;
+    const bool toFolder = fstatat(folderFd, found.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    return kAttributeLink | (toFolder ? kAttributeFolder : 0);
+}
+
+void FillEntry(const char* name, uint32_t attributes, FolderEntry* entry) {
+    entry->attributes = attributes;
+    entry->sizeBytes = -1;  // a question of its own, asked only where it is needed
+    CopyText(entry->name, sizeof entry->name, name);
+}
+
+// Reads the folder's next entry, kept in state->read; false at its end.
+bool ReadNextEntry(ListingState* state) {
     while (const dirent* found = readdir(state->folder)) {
-        if (!everything && !MatchesPattern(state->pattern.c_str(), found->d_name)) continue;
         if (strlen(found->d_name) >= kMaxName) continue;  // no such name on this system
-        struct stat info {};
-        const bool link = fstatat(dirfd(state->folder), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISLNK(info.st_mode);
-        // Links are followed: a link to a folder lists as a folder.
-        const bool known = fstatat(dirfd(state->folder), found->d_name, &info, 0) == 0;
-        entry->attributes = (known && S_ISDIR(info.st_mode) ? kAttributeFolder : 0) | (link ? kAttributeLink : 0);
-        entry->sizeBytes = known ? static_cast<uint64_t>(info.st_size) : 0;
-        CopyText(entry->name, sizeof entry->name, found->d_name);
+        state->read.push_back(KeptEntry{found->d_name, AttributesOf(dirfd(state->folder), *found)});
         return true;
     }
     return false;
+}
+
+// Hands over the next entry that matches: in a second pass first those
+// read already, then the rest of the folder; false at its end.
+bool NextMatchingEntry(ListingState* state, FolderEntry* entry) {
+    for (;;) {
+        if (state->next == state->read.size() && !ReadNextEntry(state)) return false;
+        const KeptEntry& kept = state->read[state->next++];
+        if (!MatchesListingPattern(state->pattern, kept.name.c_str())) continue;
+        FillEntry(kept.name.c_str(), kept.attributes, entry);
+        return true;
+    }
+}
+
+int64_t ModifiedNanosecondsOf(const struct stat& info) {
+    constexpr int64_t kNanosecondsPerSecond = 1000000000;
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -164,7 +212,7 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
         if (errno != ENOENT) none.problem = ListingProblem::kUnreadable;
         return none;
     }
-    if (!ReadMatchingEntry(state.get(), first)) {
+    if (!NextMatchingEntry(state.get(), first)) {
         closedir(state->folder);
         return {};
     }
@@ -173,7 +221,18 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
 
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
     if (!listing.handle) return false;
-    return ReadMatchingEntry(static_cast<ListingState*>(listing.handle), entry);
+    return NextMatchingEntry(static_cast<ListingState*>(listing.handle), entry);
+}
+
+FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEntry* first) {
+    if (!listing->handle) return *listing;
+    auto* state = static_cast<ListingState*>(listing->handle);
+    const char* slash = strrchr(pattern, '/');
+    state->pattern = slash ? slash + 1 : pattern;
+    state->next = 0;
+    if (NextMatchingEntry(state, first)) return std::exchange(*listing, FolderListing{});
+    CloseFolderListing(listing);
+    return {};
 }
 
 void CloseFolderListing(FolderListing* listing) {
@@ -191,15 +250,21 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
     return true;
 }
 
-int64_t FileModifiedNanoseconds(const char* path) {
+FileFacts ReadFileFacts(const char* path) {
     struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    constexpr int64_t kNanosecondsPerSecond = 1000000000;
-    return static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
+    FileFacts facts;
+    if (stat(path, &info) != 0) return facts;
+    facts.sizeBytes = static_cast<int64_t>(info.st_size);
+    if (S_ISREG(info.st_mode)) facts.modifiedNanoseconds = ModifiedNanosecondsOf(info);
+    return facts;
 }
 
-int64_t FileSizeBytes(const char* path) {
+int64_t FileModifiedNanoseconds(const char* path) { return ReadFileFacts(path).modifiedNanoseconds; }
+
+int64_t FileSizeBytes(const char* path) { return ReadFileFacts(path).sizeBytes; }
+
+int64_t ModifiedNanosecondsOfFile(FILE* file) {
     struct stat info {};
-    if (stat(path, &info) != 0) return -1;
-    return static_cast<int64_t>(info.st_size);
+    if (file == nullptr || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return ModifiedNanosecondsOf(info);
 }

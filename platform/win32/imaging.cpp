@@ -194,6 +194,7 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     // regular file gets there.
     FILE* file = OpenPictureFile(path, &picture.failure);
     if (file == nullptr) return picture;
+    picture.modifiedNanoseconds = ModifiedNanosecondsOfFile(file);
     picture.failure = JudgeWholeFile(file);
     fclose(file);
     if (picture.failure == DecodeFailure::kUnreadable) {

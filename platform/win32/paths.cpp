@@ -15,6 +15,7 @@
 
 #include <windows.h>
 #include <shlwapi.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,7 @@ void CopyPath(char* dest, const char* source) {
 // walk goes on with is the exact ANSI one.
 void CopyFindData(const WIN32_FIND_DATAW& data, FolderEntry* entry) {
     entry->attributes = data.dwFileAttributes;
-    entry->sizeBytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    entry->sizeBytes = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     char name[2 * kMaxPath] = {};  // a name of 259 UTF-16 units takes at most two bytes for each
     BOOL lost = FALSE;
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, data.cFileName, -1, name, sizeof name, nullptr, &lost);
@@ -200,6 +201,12 @@ void CloseFolderListing(FolderListing* listing) {
     listing->handle = nullptr;
 }
 
+FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEntry* first) {
+    // The walk's two listings of a folder, each by its own pattern.
+    CloseFolderListing(listing);
+    return OpenFolderListing(pattern, first);
+}
+
 bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
     // Backup semantics let CreateFileA open a folder; no access right is needed
     // to read its identity.
@@ -215,15 +222,24 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
     return true;
 }
 
-int64_t FileModifiedNanoseconds(const char* path) {
+FileFacts ReadFileFacts(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
-    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return 0;
-    return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
+    FileFacts facts;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return facts;
+    facts.sizeBytes = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
+        facts.modifiedNanoseconds = FileTimeToUnixNanoseconds(data.ftLastWriteTime);
+    }
+    return facts;
 }
 
-int64_t FileSizeBytes(const char* path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return -1;
-    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+int64_t FileModifiedNanoseconds(const char* path) { return ReadFileFacts(path).modifiedNanoseconds; }
+
+int64_t FileSizeBytes(const char* path) { return ReadFileFacts(path).sizeBytes; }
+
+int64_t ModifiedNanosecondsOfFile(FILE* file) {
+    const intptr_t handle = file != nullptr ? _get_osfhandle(_fileno(file)) : -1;
+    FILETIME written = {};
+    if (handle == -1 || !GetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &written)) return 0;
+    return FileTimeToUnixNanoseconds(written);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/run_observer.h"
+#include "convert/shares.h"
 #include "platform/paths.h"
 
 // Reset together, when a run begins (BeginRun).
@@ -41,6 +42,10 @@ struct ConversionJob {
     // Patterns of the entries the walk passes over (the command line's
     // --exclude, batch/exclusion.h); none for the window, which walks every folder.
     const std::vector<std::string>* exclude = nullptr;
+    // The share of the tree this run takes (the command line's --shard; 1/1,
+    // all of it, for the window): a record of another share's picture or
+    // folder is neither counted nor told, as that share's run records it.
+    Shard shard;
     std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
     std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
 

@@ -32,6 +32,7 @@ bool ImagingReadyForRun(ConversionJob* job) {
     if (ImagingAvailable()) return true;
     FailureRecord record;
     record.reason = FailureReason::kImagingUnavailable;
+    record.ofRun = true;
     RecordFailure(job, record);
     return false;
 }
@@ -65,6 +66,7 @@ bool PrepareOutputFolder(ConversionJob* job, char* folder) {
     record.shownPath = folder;
     record.detail = why.c_str();
     record.errorNumber = error.errorNumber;
+    record.ofRun = true;
     RecordFailure(job, record);
     return false;
 }
@@ -110,6 +112,7 @@ bool BeginRun(ConversionJob* job, ThreadStarter start) {
     job->busy.store(0);
     FailureRecord record;
     record.reason = FailureReason::kNoWorker;
+    record.ofRun = true;
     RecordFailure(job, record);
     return false;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/error_line.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/plan.h"
@@ -23,8 +24,8 @@ int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliP
         // The plan's files that are not through; those passed over before
         // the run count in done, but were never the plan's.
         const size_t notBegun = plan.files.size() - (reporter.done - reporter.passedOver);
-        std::fprintf(stderr, "tilemint-cli: interrupted, %zu %s not converted\n", notBegun,
-                     notBegun == 1 ? "file" : "files");
+        PrintErrorLine("interrupted, " + std::to_string(notBegun) + (notBegun == 1 ? " file" : " files") +
+                       " not converted");
         return InterruptExitCode();
     }
     return counts.failed == 0 ? kExitConverted : kExitSomeFailed;

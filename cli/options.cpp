@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/error_line.h"
 #include "cli/help.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
@@ -30,13 +31,18 @@ std::string QuotedArgument(const std::string& text) {
 // For a FILE option: an empty one (an unset variable in a script) is refused.
 std::string NonEmptyPath(const std::string& text) { return text.empty() ? "an empty path" : ""; }
 
+// The counts --jobs takes, in the words of its help and its message.
+const std::string kJobsRange = "1 to " + std::to_string(kMaxJobs);
+const std::string kJobsDetails = ", " + kJobsRange + " (default: the processors this process may use)";
+
 std::string JobsCheck(const std::string& text) {
+    const std::string refused = QuotedArgument(text) + " is not a count from " + kJobsRange;
     int jobs = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9' || jobs > kMaxJobs) return QuotedArgument(text) + " is not a count from 1 to 256";
+        if (c < '0' || c > '9' || jobs > kMaxJobs) return refused;
         jobs = jobs * 10 + (c - '0');
     }
-    return !text.empty() && jobs >= 1 && jobs <= kMaxJobs ? "" : QuotedArgument(text) + " is not a count from 1 to 256";
+    return !text.empty() && jobs >= 1 && jobs <= kMaxJobs ? "" : refused;
 }
 
 std::string ShardCheck(const std::string& text) {
@@ -143,7 +149,7 @@ const OptionSpec kOptionSpecs[] = {
     {"-q", "--quiet", ValueKind::kNone, nullptr, OptionGroup::kOutput, "print nothing but errors", "", nullptr, nullptr,
      AddFlag<&CliOptions::quiet>},
     {"-j", "--jobs", ValueKind::kText, "N", OptionGroup::kLimits, "files converted at once",
-     ", 1 to 256 (default: the processors this process may use)", nullptr, nullptr, AddJobs},
+     kJobsDetails.c_str(), nullptr, nullptr, AddJobs},
     {nullptr, "--memory-budget", ValueKind::kText, "SIZE", OptionGroup::kLimits,
      "memory the decodes may hold at once, as 512M or 2G",
      " (default: 2G, less under a cgroup's memory limit; on Windows, a job object's limit or the machine's memory)",
@@ -290,6 +296,7 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
 }
 
 void PrintUsageError(const std::string& what) {
-    std::fprintf(stderr, "tilemint-cli: %s\nTry 'tilemint-cli --help'.\n", what.c_str());
+    PrintErrorLine(what);
+    std::fputs("Try 'tilemint-cli --help'.\n", stderr);
     std::fflush(stderr);
 }

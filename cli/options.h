@@ -56,7 +56,7 @@ struct OptionSpec {
     const char* valueName;  // "N", "K/N", "FILE"; null for a flag
     OptionGroup group;
     const char* brief;     // what it does, for the help and the completions
-    const char* details;   // the help's words after brief ("" for none), as ", 1 to 256"
+    const char* details;   // the help's words after brief ("" for none), as ", 1 to 256" (made from kMaxJobs)
     const char* excludes;  // the long option it cannot go with, or null
     const char* needs;     // the long option it needs, or null
     // Adds the option to the parser under names ("-j,--jobs"), bound to options.

@@ -8,6 +8,7 @@
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "cli/error_line.h"
 #include "cli/report.h"
 #include "platform/file_claims.h"
 #include "platform/files.h"
@@ -20,8 +21,7 @@ namespace {
 // each asked about once, and, only while the report is checked against every
 // picture the run could read, the other shares' unasked.
 struct Gathering {
-    Shard shard;
-    ConversionJob* job = nullptr;
+    ConversionJob* job = nullptr;  // its shard says which files are the run's
     CliPlan* plan = nullptr;
     bool keepOthers = false;
     std::vector<PlannedFile> others;
@@ -49,7 +49,7 @@ void TakeFacts(const FileFacts& facts, PlannedFile* file) {
 void CollectFile(void* context, const char* relativeFolder, const char* fileName, int64_t sizeBytes) {
     auto* gathering = static_cast<Gathering*>(context);
     PlannedFile file{relativeFolder, fileName};
-    if (!IsOwnFile(gathering->shard, file)) {
+    if (!IsOwnFile(gathering->job->shard, file)) {
         if (gathering->keepOthers) gathering->others.push_back(std::move(file));
         return;
     }
@@ -142,7 +142,7 @@ void AskAboutListedFiles(Gathering* gathering) {
             kept.push_back(std::move(file));
             continue;
         }
-        if (!IsOwnFile(gathering->shard, file) && entriesByIcon[icon] < 2) {
+        if (!IsOwnFile(gathering->job->shard, file) && entriesByIcon[icon] < 2) {
             if (gathering->keepOthers) gathering->others.push_back(std::move(file));
             continue;
         }
@@ -192,7 +192,7 @@ bool PlanListedFiles(const CliOptions& options, Gathering* gathering) {
     ConversionJob* job = gathering->job;
     std::vector<ListEntry> entries;
     if (!ReadFileList(options.filesFrom, options.nullSeparated, job->cancel, &entries)) {
-        std::fprintf(stderr, "tilemint-cli: %s: cannot read the list\n", QuotedForLine(options.filesFrom.c_str()).c_str());
+        PrintErrorLine(QuotedForLine(options.filesFrom.c_str()) + ": cannot read the list");
         return false;
     }
     for (ListEntry& entry : entries) {
@@ -238,45 +238,13 @@ std::string FindReportClash(const CliOptions& options, const CliPlan& plan, cons
     return "";
 }
 
-// Every run of a split walks the whole tree, but of what the walk (or the
-// list) records it tells and counts only its own share's, by the same hash
-// as a file's, so that the shares' reports add up to one run's and only the
+// The files of the folder or list; of its records, the job keeps its own
+// share's, so that the shares' reports add up to one run's and only the
 // share that owns a failure fails.
-struct ShareOfRecords {
-    Shard shard;
-    RunObserver run;     // the job's own, which hears the share's records
-    RunCounts foreign;   // counted by the walk, not this share's
-};
-
-void TellOwnRecord(void* context, const FailureRecord& record) {
-    auto* share = static_cast<ShareOfRecords*>(context);
-    if (ShareOfPath(record.path, share->shard.count) == share->shard.index) {
-        TellFailure(share->run, record);
-    } else if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
-        ++share->foreign.skipped;
-    } else {
-        ++share->foreign.failed;
-    }
-}
-
-// The files of the folder or list, and the records of the share.
-bool CollectOwnShare(const CliOptions& options, Gathering* gathering) {
-    ConversionJob* job = gathering->job;
-    ShareOfRecords share;
-    share.shard = options.shard;
-    share.run = job->observer;
-    job->observer.recordFailure = TellOwnRecord;
-    job->observer.context = &share;
-    bool ok = true;
-    if (options.filesFrom.empty()) {
-        WalkFolder("", job, CollectFile, gathering);
-    } else {
-        ok = PlanListedFiles(options, gathering);
-    }
-    job->observer = share.run;
-    job->counts.failed -= share.foreign.failed;
-    job->counts.skipped -= share.foreign.skipped;
-    return ok;
+bool CollectFiles(const CliOptions& options, Gathering* gathering) {
+    if (!options.filesFrom.empty()) return PlanListedFiles(options, gathering);
+    WalkFolder("", gathering->job, CollectFile, gathering);
+    return true;
 }
 
 // Of the files, too, the run keeps its own share's: the list's others that
@@ -323,13 +291,13 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
     job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
     job->exclude = &options.exclude;
+    job->shard = options.shard;
     Gathering gathering;
-    gathering.shard = options.shard;
     gathering.job = job;
     gathering.plan = plan;
     // Another share's picture is read by another run.
     gathering.keepOthers = !options.report.empty() && !IsStdoutReport(options.report);
-    if (!CollectOwnShare(options, &gathering)) return false;
+    if (!CollectFiles(options, &gathering)) return false;
     plan->reportClash = FindReportClash(options, *plan, gathering.others, job);
     KeepOwnShare(options.shard, plan);
     OrderForRun(&plan->files);
@@ -341,19 +309,11 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
 bool BuildSinglePaths(const CliOptions& options, IconPaths* paths) {
     const char* input = options.input.c_str();
     const char* output = options.output.c_str();
-    CopyText(paths->inputPath, sizeof paths->inputPath, input);
     if (HasExtension(output, ".ico") && !IsFolder(output)) {
-        CopyText(paths->outputPath, sizeof paths->outputPath, output);
-        // Windows takes '/' too, but cuts a file spec at a backslash only.
-        CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-        ToNativeSeparators(paths->outputFolder);
-        RemoveFileSpec(paths->outputFolder);
-        paths->outputRootBytes = strlen(paths->outputFolder);  // the user's, all of it
+        BuildNamedIconPaths(input, output, paths);
         return true;
     }
-    CopyText(paths->outputFolder, sizeof paths->outputFolder, output);
-    paths->outputRootBytes = strlen(paths->outputFolder);
-    return JoinPath(paths->outputPath, output, FileNameOf(input)) && RenameExtension(paths->outputPath, ".ico");
+    return BuildPictureIconPaths(input, output, paths);
 }
 
 bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
@@ -380,7 +340,7 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
 
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {
-        std::fprintf(stderr, "tilemint-cli: %s: no such file or folder\n", QuotedForLine(options.input.c_str()).c_str());
+        PrintErrorLine(QuotedForLine(options.input.c_str()) + ": no such file or folder");
         return false;
     }
     job->crop = options.crop ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "cli/error_line.h"
 #include "platform/temp_files.h"
 
 namespace {
@@ -56,7 +57,7 @@ bool GuardProcess() {
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (IsOpen(descriptor) || OpenOnNullDevice(descriptor)) continue;
         // Reaches a stderr that is open; no file was opened in its place.
-        std::fputs("tilemint-cli: cannot open /dev/null for a closed standard descriptor\n", stderr);
+        PrintErrorLine("cannot open /dev/null for a closed standard descriptor");
         return false;
     }
     for (const int signalNumber : kIgnoredSignals) std::signal(signalNumber, SIG_IGN);

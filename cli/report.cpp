@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "batch/folder_walker.h"
+#include "cli/error_line.h"
 #include "cli/terminal.h"
 #include "platform/file_claims.h"
 #include "platform/files.h"
@@ -104,8 +105,7 @@ void PrintReportFailure(const char* path) {
     record.reason = FailureReason::kCannotWrite;
     record.shownPath = path;
     record.detail = why.c_str();
-    std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
-    std::fflush(stderr);
+    PrintErrorLine(FormatFailureLine(record));
 }
 
 bool IsStdoutReport(const std::string& path) { return path == "-"; }
@@ -121,8 +121,7 @@ bool OpenReportFile(ReportFile* report, const std::string& path) {
     report->path = path;
     const char* name = path.c_str();
     if (HasExtension(name, ".jpg") || HasExtension(name, ".ico")) {
-        std::fprintf(stderr, "tilemint-cli: %s: a report named as a picture or an icon (.jpg, .ico)\n",
-                     QuotedForLine(name).c_str());
+        PrintErrorLine(QuotedForLine(name) + ": a report named as a picture or an icon (.jpg, .ico)");
         return false;
     }
     MakeFolderPath(name);
@@ -145,11 +144,10 @@ bool OpenReportFile(ReportFile* report, const std::string& path) {
 void RefuseReport(ReportFile* report, const std::string& clash) {
     const std::string name = QuotedForLine(report->path.c_str());
     if (clash.empty()) {
-        std::fprintf(stderr, "tilemint-cli: %s: report in use by another run\n", name.c_str());
+        PrintErrorLine(name + ": report in use by another run");
     } else {
-        std::fprintf(stderr, "tilemint-cli: %s: the report would overwrite %s\n", name.c_str(), clash.c_str());
+        PrintErrorLine(name + ": the report would overwrite " + clash);
     }
-    std::fflush(stderr);
     // Nothing was written: closing changes nothing.
     std::fclose(report->file);
     report->file = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/error_line.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "platform/files.h"
@@ -109,8 +110,7 @@ void PrintLine(CliReporter* reporter, const std::string& line) {
 void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
     if (reporter->quiet && ReasonOf(record.reason).kind == FailureKind::kSkipped) return;
     ClearBar(reporter);
-    std::fprintf(stderr, "tilemint-cli: %s\n", FormatFailureLine(record).c_str());
-    std::fflush(stderr);
+    PrintErrorLine(FormatFailureLine(record));
 }
 
 // The observer's: a record found outside a file's conversion.
@@ -160,8 +160,7 @@ void PrintNoteLine(CliReporter* reporter, const FileNote& note) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->sealed) return;
     ClearBar(reporter);
-    std::fprintf(stderr, "tilemint-cli: %s: %s\n", QuotedForLine(note.shownPath).c_str(), note.text);
-    std::fflush(stderr);
+    PrintErrorLine(QuotedForLine(note.shownPath) + ": " + note.text);
 }
 
 void StartProgress(CliReporter* reporter, const std::vector<EstimatedFile>& files, size_t threads) {

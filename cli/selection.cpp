@@ -10,19 +10,8 @@
 
 namespace {
 
-constexpr uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr uint64_t kFnvPrime = 1099511628211ull;
-
 // A list is read in pieces of this size, whatever its entries' lengths.
 constexpr size_t kListChunkBytes = 64 * 1024;
-
-uint64_t HashBytes(uint64_t hash, const std::string& bytes) {
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= kFnvPrime;
-    }
-    return hash;
-}
 
 // A whole number of the text, from first up to the end or to stop; false for
 // anything else (signs, spaces, nothing) or beyond kMaxShards.
@@ -74,21 +63,6 @@ bool ParseShard(const char* text, Shard* shard) {
     if (parsed.index < 1 || parsed.index > parsed.count) return false;
     *shard = parsed;
     return true;
-}
-
-int ShareOf(const char* relativeFolder, const char* fileName, int count) {
-    std::string native = relativeFolder;
-    if (!native.empty()) native += kPathSeparator;
-    native += fileName;
-    return ShareOfPath(native.c_str(), count);
-}
-
-int ShareOfPath(const char* relativePath, int count) {
-    // A name that is no text of the encoding is hashed by its bytes.
-    std::string path;
-    ToPortablePathText(relativePath, &path);
-    const uint64_t hash = HashBytes(kFnvOffset, path);
-    return static_cast<int>(hash % static_cast<uint64_t>(count > 0 ? count : 1)) + 1;
 }
 
 bool ReadFileList(const std::string& source, bool nullSeparated, const std::atomic<uint8_t>& cancel,

@@ -1,6 +1,5 @@
-// Which files of the input tree one tilemint-cli run takes: a share K of N by
-// a stable hash of each file's relative path, so that N machines or N
-// scheduler tasks split one library without talking to each other, and the
+// Which files of the input tree one tilemint-cli run takes: the share K/N
+// the user names (the hash is the converter's, convert/shares.h), and the
 // relative paths of a list that another program hands over. Nothing here
 // walks or converts.
 #pragma once
@@ -11,26 +10,11 @@
 #include <vector>
 
 #include "convert/failures.h"
-
-// Share index of count, index counted from 1 as test runners count shards.
-struct Shard {
-    int index = 1;
-    int count = 1;
-};
+#include "convert/shares.h"
 
 // Reads "K/N" with 1 <= K <= N (N at most kMaxShards); false otherwise.
 constexpr int kMaxShards = 1000000;
 bool ParseShard(const char* text, Shard* shard);
-
-// The share (1 to count) of a file, by the 64-bit FNV-1a hash of its path
-// relative to the input root in UTF-8 with '/' between the parts, so that
-// every build splits a tree alike. relativeFolder and fileName are the
-// platform's: its separator, its encoding.
-int ShareOf(const char* relativeFolder, const char* fileName, int count);
-
-// The share of a record: of the picture or folder at relativePath, by the
-// same hash, so that each record of a walk belongs to one share.
-int ShareOfPath(const char* relativePath, int count);
 
 // An entry of a list as read: a relative path, or why it is refused.
 struct ListEntry {

@@ -168,16 +168,38 @@ void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJ
     ReleasePicture(&picture);
 }
 
+// The icon's path: fileName in paths' outputFolder, its extension made ".ico".
+bool NameIconInFolder(const char* fileName, IconPaths* paths) {
+    return JoinPath(paths->outputPath, paths->outputFolder, "") && AppendPath(paths->outputPath, fileName) &&
+           RenameExtension(paths->outputPath, ".ico") &&
+           // The folder must also take the separator that its creation needs.
+           strlen(paths->outputFolder) + 1 < kMaxPath;
+}
+
 }  // namespace
 
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths) {
     paths->outputRootBytes = strlen(job->outputRoot);
     bool ok = JoinPath(paths->outputFolder, job->outputRoot, relativeFolder);
-    ok = ok && JoinPath(paths->outputPath, paths->outputFolder, "");
-    ok = ok && AppendPath(paths->outputPath, fileName) && RenameExtension(paths->outputPath, ".ico");
     ok = ok && JoinPath(paths->inputPath, job->inputRoot, relativeFolder) && AppendPath(paths->inputPath, fileName);
-    // The folder must also take the separator that its creation needs.
-    return ok && strlen(paths->outputFolder) + 1 < kMaxPath;
+    return ok && NameIconInFolder(fileName, paths);
+}
+
+bool BuildPictureIconPaths(const char* picturePath, const char* outputFolder, IconPaths* paths) {
+    CopyText(paths->inputPath, sizeof paths->inputPath, picturePath);
+    CopyText(paths->outputFolder, sizeof paths->outputFolder, outputFolder);
+    paths->outputRootBytes = strlen(paths->outputFolder);  // the user's, all of it
+    return NameIconInFolder(FileNameOf(picturePath), paths);
+}
+
+void BuildNamedIconPaths(const char* picturePath, const char* iconPath, IconPaths* paths) {
+    CopyText(paths->inputPath, sizeof paths->inputPath, picturePath);
+    CopyText(paths->outputPath, sizeof paths->outputPath, iconPath);
+    // Windows takes '/' too, but cuts a file spec at a backslash only.
+    CopyText(paths->outputFolder, sizeof paths->outputFolder, iconPath);
+    ToNativeSeparators(paths->outputFolder);
+    RemoveFileSpec(paths->outputFolder);
+    paths->outputRootBytes = strlen(paths->outputFolder);  // the user's, all of it
 }
 
 std::string IconPathOf(const char* outputFolder, const char* fileName) {
@@ -196,6 +218,8 @@ void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std:
 }
 
 void RecordFailure(ConversionJob* job, const FailureRecord& record) {
+    const Shard& shard = job->shard;
+    if (!record.ofRun && shard.count > 1 && ShareOfPath(record.path, shard.count) != shard.index) return;
     if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
         ++job->counts.skipped;
     } else {

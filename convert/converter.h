@@ -27,6 +27,15 @@ struct IconPaths {
 // rather than converted under a cut-off name.
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths);
 
+// The paths of one picture the user named (picturePath), its icon in the
+// folder outputFolder under the picture's own name; the whole folder is the
+// root the user gave. False when a path does not fit, as BuildIconPaths.
+bool BuildPictureIconPaths(const char* picturePath, const char* outputFolder, IconPaths* paths);
+
+// ... its icon at iconPath (which fits, as picturePath does), in the folder
+// cut from it.
+void BuildNamedIconPaths(const char* picturePath, const char* iconPath, IconPaths* paths);
+
 // The whole path of fileName's icon in outputFolder (its extension made
 // ".ico"), however long: for a line that names a path too long to be held.
 std::string IconPathOf(const char* outputFolder, const char* fileName);
@@ -46,7 +55,8 @@ void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std:
 void ConvertImageToIcon(const char* relativeFolder, const char* fileName, ConversionJob* job);
 
 // Counts the record in the job (in failed or skipped, as its reason says)
-// and tells it to the job's observer.
+// and tells it to the job's observer; a record of another share than the
+// job's is neither (it is that share's run's).
 void RecordFailure(ConversionJob* job, const FailureRecord& record);
 
 // RecordFailure for wholePath, a picture or folder named as the run names

@@ -140,6 +140,9 @@ struct FailureRecord {
     // in bytes, below 0 when not known.
     bool ofFile = false;
     int64_t sizeBytes = -1;
+    // Of the run itself (imaging, the output folder), not of a picture or
+    // folder of the input tree: every share's run has it.
+    bool ofRun = false;
     // Of a file step that failed, errno's value (the window build's made
     // from its system's code); 0 for none.
     int errorNumber = 0;

@@ -2,6 +2,8 @@
 // compiles with -fexec-charset=CP932, so they reach the binary in code page 932.
 #pragma once
 
+#include "tilemint_version.h"
+
 constexpr char kWindowClassName[] = "Tilemint";  // also the window's title
 
 // Control captions: input folder, open, output folder, start, stop, exit,
@@ -29,4 +31,4 @@ constexpr char kExploreVerb[] = "explore";
 // The version box: its caption ("version information") and its four lines,
 // the name in full-width letters first.
 constexpr char kVersionCaption[] = "バージョン情報";
-constexpr char kVersionText[] = "Ｔｉｌｅｍｉｎｔ\nVer 2,1,2012,1002\nRelease\nTilemint contributors";
+constexpr char kVersionText[] = "Ｔｉｌｅｍｉｎｔ\nVer " TILEMINT_VERSION_COMMAS "\nRelease\nTilemint contributors";

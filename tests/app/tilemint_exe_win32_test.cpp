@@ -398,6 +398,12 @@ TEST(TilemintExe, VersionBlockVersionBoxAndCommandLineShowCMakesVersion) {
     EXPECT_EQ(VersionValue(block, "FileVersion"), TILEMINT_VERSION);
     EXPECT_EQ(VersionValue(block, "ProductVersion"), TILEMINT_VERSION);
 
+    ModuleResources resources;
+    const std::string manifest = resources.Bytes(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));  // RT_MANIFEST
+    EXPECT_NE(manifest.find("<assemblyIdentity type=\"win32\" name=\"Tilemint\" version=\"" TILEMINT_VERSION "\""),
+              std::string::npos)
+        << manifest;
+
     // The version box's second line, with commas.
     char line[64];
     snprintf(line, sizeof line, "\nVer %u,%u,%u,%u\n", numbers[0], numbers[1], numbers[2], numbers[3]);

@@ -62,6 +62,7 @@ struct ListingState {
     // (RelistFolder) takes them from here instead of reading the folder again.
     std::vector<KeptEntry> read;
     size_t next = 0;  // of read, the next entry to hand over
+    bool atEnd = false;  // readdir said so: a second pass asks it no more
 };
 
 bool MatchesListingPattern(const std::string& pattern, const char* name) {
@@ -94,11 +95,14 @@ void FillEntry(const char* name, uint32_t attributes, FolderEntry* entry) {
 
 // Reads the folder's next entry, kept in state->read; false at its end.
 bool ReadNextEntry(ListingState* state) {
-    while (const dirent* found = readdir(state->folder)) {
+    while (!state->atEnd) {
+        const dirent* found = readdir(state->folder);
+        if (found == nullptr) break;
         if (strlen(found->d_name) >= kMaxName) continue;  // no such name on this system
         state->read.push_back(KeptEntry{found->d_name, AttributesOf(dirfd(state->folder), *found)});
         return true;
     }
+    state->atEnd = true;
     return false;
 }
 

@@ -39,7 +39,7 @@ MIN_PHOTO_PIXELS = 8_000_000
 SMALL_SIZE = (640, 480)
 ICON_SIDES = "256,64,48,32,24,16"
 
-# The decoder's rule (platform/portable/decode_plan.cpp, ChooseShrink): the
+# The decoder's rule (platform/imaging_libjpeg/decode_plan.cpp, ChooseShrink): the
 # coarsest of 1/8, 1/4, 1/2 that keeps the smaller side at 512 pixels.
 DCT_SHRINKS = (8, 4, 2)
 MIN_DECODED_SIDE = 512

@@ -116,11 +116,9 @@ void StoreIconIn(const IconPaths& paths, const OutputFolder& folder, bool render
     }
 }
 
-// Everything after the folder is open: the status text, the decode, the
-// rendering and the icon.
-void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJob* job) {
-    // Formatted whole, then cut behind its last whole character where it
-    // does not fit its buffer.
+// The count and both paths, formatted whole, then cut behind its last whole
+// character where it does not fit its buffer.
+void ShowConvertingText(const IconPaths& paths, ConversionJob* job) {
     char whole[kWholeStatusBytes];
     if (snprintf(whole, sizeof whole, kConvertingFormat, job->processed, paths.outputPath, paths.inputPath) < 0) {
         whole[0] = '\0';
@@ -128,7 +126,11 @@ void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJ
     char status[kStatusTextBytes];
     CopyText(status, sizeof status, whole);
     ShowRunText(job->observer, kStatusFilePart, status);
+}
 
+// Everything after the folder is open: the decode, the rendering and the
+// icon.
+void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJob* job) {
     DecodeOptions options;
     options.upright = job->keepOrientation == 0;
     options.manageColour = job->manageColour != 0;
@@ -238,6 +240,9 @@ void RecordFileFailureOf(ConversionJob* job, FailureReason reason, const char* w
 }
 
 void ConvertPictureFile(const IconPaths& paths, ConversionJob* job) {
+    // Shown first, so that the bar names also a file whose icon's folder
+    // then cannot be opened.
+    ShowConvertingText(paths, job);
     // Opened for every file, also when the folder exists: the walk may have
     // been handed a folder that was removed since, or swapped for a link.
     OutputFolder folder;

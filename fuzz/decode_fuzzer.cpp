@@ -10,7 +10,7 @@
 #include "convert/converter.h"
 #include "convert/icon_encoder.h"
 #include "platform/imaging.h"
-#include "platform/portable/jpeg_decoder.h"
+#include "platform/imaging_libjpeg/jpeg_decoder.h"
 
 namespace {
 

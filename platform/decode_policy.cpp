@@ -1,4 +1,5 @@
 #include "platform/decode_policy.h"
+#include "platform/paths.h"
 
 #include <atomic>
 #include <iterator>
@@ -46,6 +47,10 @@ DecodeFailure JudgePictureSize(int64_t width, int64_t height) {
     return width * height > kMaxPicturePixels ? DecodeFailure::kTooLarge : DecodeFailure::kNone;
 }
 
+DecodeFailure JudgeDecodeBytes(size_t neededBytes) {
+    return neededBytes > kMaxDecodeBytes ? DecodeFailure::kTooLarge : DecodeFailure::kNone;
+}
+
 DecodeFailure JudgeScans(const MarkerWalk& walk) {
     return walk.end == MarkerWalkEnd::kTooManyScans ? DecodeFailure::kTooManyScans : DecodeFailure::kNone;
 }
@@ -61,6 +66,10 @@ DecodeFailure JudgeWholeFile(FILE* file) {
         }
     }
     return kWalkEndFailures[static_cast<size_t>(walk.end)];
+}
+
+const char* DescribeUnreadableWholeFile(const char* path) {
+    return FileSizeBytes(path) == 0 ? "empty file" : "the file ends before its end-of-image marker";
 }
 
 DecodeFailure JudgeBytesPastLastScan(const MarkerWalk& walk, int32_t scansBegun, bool lastScanDecoded) {

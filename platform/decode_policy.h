@@ -18,6 +18,14 @@
 // pixels is a 16000 x 12500 photo, far beyond any camera's, and 800 MB as RGBA.
 constexpr int64_t kMaxPicturePixels = 200000000;
 
+// A picture whose decode would take more than this is refused from its
+// header, before any of it is allocated: its pixels, the decoder's
+// coefficients (a whole picture's worth for progressive files, however far
+// DCT scaling shrinks the output) and its working rows. A progressive photo of
+// 100 megapixels, far beyond any camera's, takes about 600 MB. A decoder that
+// allocates out of sight (GDI+) is held by kMaxPicturePixels alone.
+constexpr size_t kMaxDecodeBytes = size_t{1} << 30;
+
 // Why a decode gave no picture.
 enum class DecodeFailure {
     kNone,
@@ -42,6 +50,9 @@ DecodeFailure DecodeFailureOfOpen(FileProblem problem);
 // kTooLarge for a picture of more than kMaxPicturePixels.
 DecodeFailure JudgePictureSize(int64_t width, int64_t height);
 
+// kTooLarge for a decode that needs more than kMaxDecodeBytes.
+DecodeFailure JudgeDecodeBytes(size_t neededBytes);
+
 // The walk so far, as each piece of the file has been walked: kTooManyScans
 // once the scan past kMaxScans has begun.
 DecodeFailure JudgeScans(const MarkerWalk& walk);
@@ -51,6 +62,10 @@ DecodeFailure JudgeScans(const MarkerWalk& walk);
 // cut off before its end-of-image marker. A file that is no JPEG, or whose
 // layout no decoder follows, is kNone: the decoder judges it.
 DecodeFailure JudgeWholeFile(FILE* file);
+
+// Why JudgeWholeFile found the file at path kUnreadable, in words for the
+// picture's detail: an empty file, or one cut off before its end of image.
+const char* DescribeUnreadableWholeFile(const char* path);
 
 // More bytes were wanted after every row of the last scan begun had been
 // decoded (scansBegun scans, lastScanDecoded), and the walk finds them still

@@ -6,18 +6,25 @@
 
 namespace {
 
-bool EndsWithSeparator(const char* path, size_t length) { return length > 0 && path[length - 1] == kPathSeparator; }
+size_t SeparatorBetween(const char* a, const char* b) { return a[0] != '\0' && b[0] != '\0' && !EndsWithSeparator(a) ? 1 : 0; }
 
 }  // namespace
 
+size_t JoinedPathSize(const char* a, const char* b) { return strlen(a) + SeparatorBetween(a, b) + strlen(b) + 1; }
+
+const char* NameToAppend(const char* name) {
+    while (*name == kPathSeparator) ++name;
+    return name;
+}
+
 bool JoinPathText(char* dest, size_t destSize, const char* a, const char* b) {
-    const size_t aLength = strlen(a);
-    const size_t bLength = strlen(b);
-    const size_t separator = aLength > 0 && bLength > 0 && !EndsWithSeparator(a, aLength) ? 1 : 0;
-    if (aLength + separator + bLength >= destSize) {
+    if (JoinedPathSize(a, b) > destSize) {
         if (destSize > 0) dest[0] = '\0';
         return false;
     }
+    const size_t aLength = strlen(a);
+    const size_t bLength = strlen(b);
+    const size_t separator = SeparatorBetween(a, b);
     // b first, behind where a and the separator go, so that dest may be
     // either part: a's own bytes are not moved.
     memmove(dest + aLength + separator, b, bLength + 1);
@@ -31,6 +38,6 @@ const char* PathInsideRoot(const char* root, const char* path) {
     if (rootLength == 0 || strncmp(path, root, rootLength) != 0) return path;
     const char* rest = path + rootLength;
     if (*rest == '\0') return rest;
-    if (EndsWithSeparator(root, rootLength)) return rest;
+    if (EndsWithSeparator(root)) return rest;
     return *rest == kPathSeparator ? rest + 1 : path;
 }

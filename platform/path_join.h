@@ -13,6 +13,14 @@
 // passes a buffer that holds all its parts.
 bool JoinPathText(char* dest, size_t destSize, const char* a, const char* b);
 
+// Bytes that a and b joined take, the zero included: the size rule of every
+// join and append of both systems, checked before the result is made.
+size_t JoinedPathSize(const char* a, const char* b);
+
+// name behind its leading separators: an appended name always lands below
+// the path, never at the root (PathAppendA skips them too).
+const char* NameToAppend(const char* name);
+
 // path relative to root, the join reversed: the part behind root and its
 // separator, "" for root itself; path as it is when it does not lie inside
 // root.

@@ -17,6 +17,10 @@
 // The platform's separator, for callers that format paths for people.
 extern const char kPathSeparator;
 
+// True when the last character of path (not its last byte: a double-byte
+// character may end in the separator's byte) is the separator.
+bool EndsWithSeparator(const char* path);
+
 // dest = a and b joined with one separator (none added when a ends in one);
 // an empty a gives b, an empty b gives a. False, with dest emptied, when the
 // result does not fit in kMaxPath bytes. dest may be a or b.

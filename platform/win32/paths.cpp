@@ -10,6 +10,7 @@
 // "..", for which the result is the plain join. PathRenameExtensionA takes a
 // dot followed by a space for no extension ("a.b c" becomes "a.b c.ico");
 // the names the walk takes all end in ".jpg".
+#include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -28,20 +29,6 @@ namespace {
 // The command line's threads make the folders of their files at once; one
 // walk at a time keeps each folder made by one of them.
 std::mutex folderCreation;
-
-// True when the last character (not the last byte) is a backslash.
-bool EndsWithSeparator(const char* path) {
-    size_t length = strlen(path);
-    if (length == 0) return false;
-    const char* last = CharPrevA(path, path + length);
-    return last == path + length - 1 && *last == '\\';
-}
-
-// Bytes of a joined with b, terminating zero included.
-size_t JoinedSize(const char* a, const char* b) {
-    size_t separator = (a[0] == '\0' || b[0] == '\0' || EndsWithSeparator(a)) ? 0 : 1;
-    return strlen(a) + separator + strlen(b) + 1;
-}
 
 static_assert(kMaxPath == MAX_PATH && kMaxName == MAX_PATH, "the ANSI functions' limit");
 
@@ -94,8 +81,15 @@ int64_t FileTimeToUnixNanoseconds(const FILETIME& time) {
 
 }  // namespace
 
+bool EndsWithSeparator(const char* path) {
+    size_t length = strlen(path);
+    if (length == 0) return false;
+    const char* last = CharPrevA(path, path + length);
+    return last == path + length - 1 && *last == '\\';
+}
+
 bool JoinPath(char* dest, const char* a, const char* b) {
-    if (JoinedSize(a, b) > kMaxPath) {
+    if (JoinedPathSize(a, b) > kMaxPath) {
         dest[0] = '\0';
         return false;
     }
@@ -114,7 +108,8 @@ bool JoinPath(char* dest, const char* a, const char* b) {
 }
 
 bool AppendPath(char* path, const char* name) {
-    if (JoinedSize(path, name) > kMaxPath) return false;
+    name = NameToAppend(name);
+    if (JoinedPathSize(path, name) > kMaxPath) return false;
     if (name[0] == '\0') return true;
     return PathAppendA(path, name) != FALSE;
 }

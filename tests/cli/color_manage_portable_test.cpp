@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/imaging.h"
-#include "platform/portable/jpeg_decoder.h"
+#include "platform/imaging_libjpeg/jpeg_decoder.h"
 #include "tests/support/cli_child.h"
 #include "tests/support/colour_profiles_portable.h"
 #include "tests/support/ico_reader.h"

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -64,6 +66,32 @@ TEST(FormatHelp, ExampleCommandsWrapIntoLinesAShellJoins) {
     EXPECT_EQ(std::count(wide.begin(), wide.end(), '\n'), 4);
     EXPECT_EQ(commandsAt(40), wide);
     EXPECT_NE(FormatHelp(40).find(" \\\n"), std::string::npos) << "the narrow help wraps a command";
+}
+
+// The man page's OPTIONS are the table's options, each once: an option added
+// or renamed in one and not the other fails here.
+TEST(ManPage, DescribesEveryOptionOfTheTableAndNoOther) {
+    const std::vector<uint8_t> page = ReadWholeFile(SourcePath("docs/tilemint-cli.1"));
+    const std::vector<std::string> lines = LinesOf(std::string(page.begin(), page.end()));
+    std::vector<std::string> described;
+    const std::regex name(R"(\\-(\\-[a-z]|[a-zA-Z])(\\-|[a-z])*)");
+    bool inOptions = false;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind(".SH", 0) == 0) inOptions = lines[i] == ".SH OPTIONS";
+        if (!inOptions || lines[i] != ".TP") continue;
+        const std::string& term = lines[i + 1];
+        for (auto it = std::sregex_iterator(term.begin(), term.end(), name); it != std::sregex_iterator(); ++it) {
+            described.push_back(std::regex_replace(it->str(), std::regex(R"(\\-)"), "-"));
+        }
+    }
+    std::vector<std::string> table;
+    for (size_t i = 0; i < kOptionSpecCount; ++i) {
+        if (kOptionSpecs[i].shortName) table.push_back(kOptionSpecs[i].shortName);
+        table.push_back(kOptionSpecs[i].longName);
+    }
+    std::sort(described.begin(), described.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(described, table);
 }
 
 }  // namespace

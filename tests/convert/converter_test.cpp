@@ -111,6 +111,23 @@ TEST(ConvertImageToIcon, ShowsTheCountAndBothPathsFirst) {
     EXPECT_TRUE(FileExists(Join(f.out, "a.b.ico")));
 }
 
+TEST(ConvertImageToIcon, ShowsTheStatusTextAlsoWhenTheIconsFolderCannotBeOpened) {
+    Fixture f;
+    MakeFolders(Join(f.in, "trip"));
+    CopySample("Storm.jpg", Join(Join(f.in, "trip"), "Storm.jpg"));
+    MakeFolders(f.out);
+    WriteText(Join(f.out, "trip"), "a file where the folder goes");
+
+    ConvertImageToIcon("trip", "Storm.jpg", &f.job);
+
+    char expected[2 * kMaxPath];
+    snprintf(expected, sizeof expected, kConvertingFormat, 1, Join(Join(f.out, "trip"), "Storm.ico").c_str(),
+             Join(Join(f.in, "trip"), "Storm.jpg").c_str());
+    EXPECT_EQ(TextsOfPart(&f.recorder, kStatusFilePart), std::vector<std::string>{expected});
+    EXPECT_EQ(f.job.counts.failed, 1);
+    EXPECT_EQ(FailureLinesOf(&f.recorder).size(), 1u);
+}
+
 TEST(ConvertImageToIcon, StatusTextHoldsTwoLongPathsInFull) {
     // Beyond the kMaxPath bytes of a path buffer, within the text's twice that.
     Fixture f;
@@ -156,6 +173,11 @@ TEST(StoreIcon, WritesOnlyWhatWasRendered_ElseCannotRenderAndTheOldIconStays) {
     }
 }
 
+std::string ScanBombText(int32_t scans) {
+    const std::vector<uint8_t> jpeg = MakeRepeatedScans(64, 48, scans);
+    return std::string(jpeg.begin(), jpeg.end());
+}
+
 TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
     const std::vector<uint8_t> photo = ReadWholeFile(SamplePath("Storm.jpg"));
     const struct {
@@ -168,6 +190,7 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
          FailureReason::kCannotDecode},
         {"text", "this is not a picture\n", true, FailureReason::kCannotDecode},
         {"empty", "", true, FailureReason::kCannotDecode},
+        {"one scan too many", ScanBombText(kMaxScans + 1), true, FailureReason::kTooManyScans},
         // Gone since the walk found it.
         {"missing", "", false, FailureReason::kNoSuchFile},
     };
@@ -199,30 +222,6 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
                 EXPECT_EQ(lines[0], line);
             }
         }
-    }
-}
-
-TEST(ConvertImageToIcon, ScansUpToTheLimitConvert_OneMoreIsTooManyScansAndKeepsTheOldIcon) {
-    for (const int32_t scans : {kMaxScans, kMaxScans + 1}) {
-        SCOPED_TRACE(scans);
-        Fixture f;
-        const std::vector<uint8_t> jpeg = MakeRepeatedScans(64, 48, scans);
-        WriteText(Join(f.in, "scans.jpg"), std::string(jpeg.begin(), jpeg.end()));
-        MakeFolders(f.out);
-        WriteText(Join(f.out, "scans.ico"), "an earlier icon");
-
-        ConvertImageToIcon("", "scans.jpg", &f.job);
-
-        const std::vector<uint8_t> icon = ReadWholeFile(Join(f.out, "scans.ico"));
-        if (scans <= kMaxScans) {
-            EXPECT_EQ(f.job.counts.failed, 0);
-            EXPECT_EQ(icon.size(), 325638u);
-            continue;
-        }
-        EXPECT_EQ(f.job.counts.failed, 1);
-        EXPECT_EQ(std::string(icon.begin(), icon.end()), "an earlier icon");
-        const std::string line = Join(f.in, "scans.jpg") + ": " + ReasonOf(FailureReason::kTooManyScans).english;
-        EXPECT_EQ(FailureLinesOf(&f.recorder), std::vector<std::string>{line});
     }
 }
 

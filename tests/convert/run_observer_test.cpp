@@ -9,8 +9,6 @@
 
 namespace {
 
-std::vector<std::string> heard;
-
 void HearText(void* context, int part, const char* text) {
     static_cast<std::vector<std::string>*>(context)->push_back(std::to_string(part) + " " + text);
 }
@@ -31,15 +29,20 @@ TEST(RunObserver, EachKindOfNewsReachesItsCallbackWithTheContext) {
     EXPECT_EQ(delivered, (std::vector<std::string>{"0 in", "1 thread=1", "failure x.jpg", "ended"}));
 }
 
-TEST(RunObserver, WithoutCallbacksNothingIsDelivered) {
+TEST(RunObserver, AMissingCallbackSkipsItsNewsAndTheOthersStillArrive) {
+    // An observer of the texts alone, as a window that shows no failures.
+    std::vector<std::string> delivered;
+    const RunObserver textsOnly{HearText, nullptr, nullptr, &delivered};
+    ShowRunText(textsOnly, kStatusWorkerPart, "thread=1");
+    TellFailure(textsOnly, FailureRecord{});
+    TellRunEnded(textsOnly);
+    ShowRunText(textsOnly, kStatusWorkerPart, "thread=0");
+    EXPECT_EQ(delivered, (std::vector<std::string>{"1 thread=1", "1 thread=0"}));
+    // None at all: a job that nobody watches.
     const RunObserver none;
     ShowRunText(none, kStatusWorkerPart, "thread=0");
     TellFailure(none, FailureRecord{});
     TellRunEnded(none);
-    const RunObserver textsOnly{HearText, nullptr, nullptr, &heard};
-    TellFailure(textsOnly, FailureRecord{});
-    TellRunEnded(textsOnly);
-    EXPECT_TRUE(heard.empty());
 }
 
 }  // namespace

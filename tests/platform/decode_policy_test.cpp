@@ -53,22 +53,30 @@ TEST(JudgePictureSize, RefusesOnlyPastThePixelLimit) {
     }
 }
 
+TEST(JudgeDecodeBytes, RefusesOnlyPastTheDecodeLimit) {
+    EXPECT_EQ(JudgeDecodeBytes(0), DecodeFailure::kNone);
+    EXPECT_EQ(JudgeDecodeBytes(kMaxDecodeBytes), DecodeFailure::kNone);
+    EXPECT_EQ(JudgeDecodeBytes(kMaxDecodeBytes + 1), DecodeFailure::kTooLarge);
+}
+
 TEST(JudgeWholeFile, RefusesHugeFramesTooManyScansAndFilesCutOff_LeavesOthersToTheDecoder) {
     const std::vector<uint8_t> atLimit = MakeRepeatedScans(33, 21, kMaxScans);
+    const std::string cutOff = "the file ends before its end-of-image marker";
     struct Case {
         const char* label;
         std::vector<uint8_t> bytes;
         DecodeFailure failure;
+        std::string why;  // for a file refused as unreadable
     };
     const Case kCases[] = {
-        {"scans at the limit", atLimit, DecodeFailure::kNone},
-        {"a scan past it", MakeRepeatedScans(33, 21, kMaxScans + 1), DecodeFailure::kTooManyScans},
-        {"without its end", Cut(atLimit, atLimit.size() - 2), DecodeFailure::kUnreadable},
-        {"frame past the pixel limit", FrameHeaderOnly(40000, 40000), DecodeFailure::kTooLarge},
+        {"scans at the limit", atLimit, DecodeFailure::kNone, ""},
+        {"a scan past it", MakeRepeatedScans(33, 21, kMaxScans + 1), DecodeFailure::kTooManyScans, ""},
+        {"without its end", Cut(atLimit, atLimit.size() - 2), DecodeFailure::kUnreadable, cutOff},
+        {"frame past the pixel limit", FrameHeaderOnly(40000, 40000), DecodeFailure::kTooLarge, ""},
         // Its height comes later (DNL): the decoder measures it.
-        {"frame of height 0, cut off", FrameHeaderOnly(40000, 0), DecodeFailure::kUnreadable},
-        {"not a JPEG", {'B', 'M', 0, 0}, DecodeFailure::kNone},
-        {"empty", {}, DecodeFailure::kUnreadable},
+        {"frame of height 0, cut off", FrameHeaderOnly(40000, 0), DecodeFailure::kUnreadable, cutOff},
+        {"not a JPEG", {'B', 'M', 0, 0}, DecodeFailure::kNone, ""},
+        {"empty", {}, DecodeFailure::kUnreadable, "empty file"},
     };
     TempFolder folder;
     const std::string path = Join(folder.path, "p.jpg");
@@ -79,6 +87,9 @@ TEST(JudgeWholeFile, RefusesHugeFramesTooManyScansAndFilesCutOff_LeavesOthersToT
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(JudgeWholeFile(file), c.failure);
         std::fclose(file);
+        if (c.failure == DecodeFailure::kUnreadable) {
+            EXPECT_EQ(DescribeUnreadableWholeFile(path.c_str()), c.why);
+        }
     }
 }
 

@@ -83,9 +83,11 @@ std::vector<std::string> ListNames(const std::string& folder) {
     return names;
 }
 
-std::string SamplePath(const std::string& relative) {
-    return Native(std::string(TILEMINT_SOURCE_DIR) + kPathSeparator + "samples" + kPathSeparator + relative);
+std::string SourcePath(const std::string& relative) {
+    return Native(std::string(TILEMINT_SOURCE_DIR) + kPathSeparator + relative);
 }
+
+std::string SamplePath(const std::string& relative) { return SourcePath("samples/" + relative); }
 
 void CopySample(const std::string& sample, const std::string& path) {
     const std::vector<uint8_t> bytes = ReadWholeFile(SamplePath(sample));

@@ -33,6 +33,8 @@ std::vector<std::string> ListNames(const std::string& folder);
 std::string Format(const char* format, int value);
 
 // A photo of samples/, by its path below samples/ written with '/'.
+// A file of the source tree, by its path relative to the tree with '/'.
+std::string SourcePath(const std::string& relative);
 std::string SamplePath(const std::string& relative);
 // That photo's bytes written to path.
 void CopySample(const std::string& sample, const std::string& path);

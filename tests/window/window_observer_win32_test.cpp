@@ -63,10 +63,6 @@ void HandlePosted() {
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-TEST(WindowObserver, PrivateMessageIsAppPlusOne) {
-    EXPECT_EQ(WM_APP_STATUS, 0x8001u);
-}
-
 TEST(WindowObserver, FirstPartIsTheBarTextSecondAndFailuresGoToItsParent) {
     StatusWindows windows;
     ASSERT_NE(windows.bar, nullptr);

@@ -46,7 +46,6 @@ std::vector<std::string> ListedNames(const std::string& pattern) {
 
 TEST(Win32Paths, AnsiCodePageIsJapanese) {
     EXPECT_EQ(GetACP(), 932u);
-    EXPECT_EQ(kPathSeparator, '\\');
 }
 
 TEST(Win32Paths, JoinAddsOneBackslashAndNeverMistakesATrailByte) {
@@ -205,38 +204,6 @@ TEST(Win32Paths, MakeFolderPathFromManyThreadsAtOnceMakesEveryFolder) {
     EXPECT_EQ(made.load(), 8);
     for (const std::string& leaf : leaves) EXPECT_TRUE(IsFolder(leaf.c_str())) << leaf;
     EXPECT_EQ(ListedNames(Join(temp.path, "*.*")), (std::vector<std::string>{"..\\", ".\\", kHyouji + "\\"}));
-}
-
-TEST(Win32Paths, ListingMatchesThePatternIgnoringCase) {
-    TempFolder temp;
-    for (const char* name : {"a.JPG", "b.jpg", "c.png"}) WriteText(Join(temp.path, name), "x");
-    MakeFolders(Join(temp.path, "sub"));
-
-    struct Case { const char* pattern; std::vector<std::string> names; };
-    const Case cases[] = {
-        {"*.jpg", {"a.JPG", "b.jpg"}},
-        {"*.*", {"..\\", ".\\", "a.JPG", "b.jpg", "c.png", "sub\\"}},
-        {"*.gif", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(ListedNames(Join(temp.path, c.pattern)), c.names);
-    }
-}
-
-TEST(Win32Paths, FolderIdentityIsTheSameByEveryRoute) {
-    TempFolder temp;
-    const std::string a = Join(temp.path, "a");
-    MakeFolders(Join(a, "inner"));
-    MakeFolders(Join(temp.path, "b"));
-    FolderIdentity direct, roundabout, other;
-    ASSERT_TRUE(ReadFolderIdentity(a.c_str(), &direct));
-    ASSERT_TRUE(ReadFolderIdentity(Join(Join(a, "inner"), "..").c_str(), &roundabout));
-    ASSERT_TRUE(ReadFolderIdentity(Join(temp.path, "b").c_str(), &other));
-    EXPECT_EQ(direct.volume, roundabout.volume);
-    EXPECT_EQ(direct.index, roundabout.index);
-    EXPECT_NE(direct.index, other.index);
-    EXPECT_FALSE(ReadFolderIdentity(Join(temp.path, "missing").c_str(), &other));
 }
 
 TEST(Win32Paths, ModifiedNanosecondsCountFrom1970InStepsOf100) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/memory_budget.h"
-#include "platform/portable/cgroup_limit.h"
+#include "platform/posix/cgroup_limit.h"
 
 namespace {
 

@@ -199,8 +199,7 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     fclose(file);
     if (picture.failure == DecodeFailure::kUnreadable) {
         // The walk's verdict, before GDI+ would decode the missing rest as grey.
-        const char* why = FileSizeBytes(path) == 0 ? "empty file" : "the file ends before its end-of-image marker";
-        CopyText(picture.detail, sizeof picture.detail, why);
+        CopyText(picture.detail, sizeof picture.detail, DescribeUnreadableWholeFile(path));
     }
     if (picture.failure != DecodeFailure::kNone) return picture;
     WCHAR widePath[MAX_PATH] = {};

@@ -1,4 +1,4 @@
-#include "platform/portable/cgroup_limit.h"
+#include "platform/posix/cgroup_limit.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/pixels/resampler.h"
-#include "platform/portable/profile_checks.h"
+#include "platform/imaging_libjpeg/profile_checks.h"
 
 // A larger profile is ignored: camera and phone profiles take a few
 // kilobytes, the largest print profiles a few megabytes.

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/portable/decode_state.h"
+#include "platform/imaging_libjpeg/decode_state.h"
 
 // A file, read as the decoder needs it, or a buffer.
 struct JpegInput {

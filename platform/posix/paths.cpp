@@ -14,18 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "platform/glob.h"
 #include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
 const char kPathSeparator = '/';
 
-namespace {
-
 bool EndsWithSeparator(const char* path) {
     const size_t length = strlen(path);
     return length > 0 && path[length - 1] == '/';
 }
+
+namespace {
 
 // Copies text into dest when it fits in kMaxPath bytes with its zero.
 bool StoreIfFits(char* dest, const std::string& text) {
@@ -34,19 +35,9 @@ bool StoreIfFits(char* dest, const std::string& text) {
     return true;
 }
 
-// Windows wildcards, letter case ignored: '*' any run, '?' one character.
-bool MatchesPattern(const char* pattern, const char* name) {
-    if (*pattern == '\0') return *name == '\0';
-    if (*pattern == '*') {
-        for (const char* rest = name;; ++rest) {
-            if (MatchesPattern(pattern + 1, rest)) return true;
-            if (*rest == '\0') return false;
-        }
-    }
-    if (*name == '\0') return false;
-    const bool same = *pattern == '?' || tolower(static_cast<unsigned char>(*pattern)) ==
-                                             tolower(static_cast<unsigned char>(*name));
-    return same && MatchesPattern(pattern + 1, name + 1);
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // An entry as the listing read it, kept for the folder's second pass.
@@ -57,7 +48,7 @@ struct KeptEntry {
 
 struct ListingState {
     DIR* folder = nullptr;
-    std::string pattern;  // the last component of the pattern
+    std::string pattern;  // the last component of the pattern, in lower case
     // Every entry read so far, in the file system's order; a second pass
     // (RelistFolder) takes them from here instead of reading the folder again.
     std::vector<KeptEntry> read;
@@ -65,9 +56,12 @@ struct ListingState {
     bool atEnd = false;  // readdir said so: a second pass asks it no more
 };
 
+// A listing's pattern takes names as Windows does, letter case ignored: the
+// glob matcher over the name in lower case. The walk's patterns ("*.jpg",
+// "*.*") hold no set and no escape; "*.*" takes every name, with or without
+// a dot, as on Windows.
 bool MatchesListingPattern(const std::string& pattern, const char* name) {
-    // "*.*" takes every name, with or without a dot, as on Windows.
-    return pattern == "*.*" || pattern == "*" || MatchesPattern(pattern.c_str(), name);
+    return pattern == "*.*" || pattern == "*" || MatchesGlob(pattern.c_str(), Lowered(name).c_str());
 }
 
 // The entry's attributes as the listing's type tells them; only a link, or a
@@ -128,12 +122,9 @@ int64_t ModifiedNanosecondsOf(const struct stat& info) {
 bool JoinPath(char* dest, const char* a, const char* b) { return JoinPathText(dest, kMaxPath, a, b); }
 
 bool AppendPath(char* path, const char* name) {
-    while (*name == '/') ++name;  // the name is always placed below path
-    if (*name == '\0') return true;
-    std::string joined = path;
-    if (!joined.empty() && !EndsWithSeparator(path)) joined += '/';
-    joined += name;
-    return StoreIfFits(path, joined);
+    name = NameToAppend(name);
+    if (JoinedPathSize(path, name) > kMaxPath) return false;
+    return JoinPath(path, path, name);
 }
 
 bool AddTrailingSeparator(char* path) {
@@ -204,7 +195,7 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
     std::string folder = pattern;
     const size_t slash = folder.rfind('/');
     auto state = std::make_unique<ListingState>();
-    state->pattern = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    state->pattern = Lowered(slash == std::string::npos ? folder : folder.substr(slash + 1));
     folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
     state->folder = opendir(folder.c_str());
     if (!state->folder) {
@@ -231,8 +222,7 @@ bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
 FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEntry* first) {
     if (!listing->handle) return *listing;
     auto* state = static_cast<ListingState*>(listing->handle);
-    const char* slash = strrchr(pattern, '/');
-    state->pattern = slash ? slash + 1 : pattern;
+    state->pattern = Lowered(FileNameOf(pattern));
     state->next = 0;
     if (NextMatchingEntry(state, first)) return std::exchange(*listing, FolderListing{});
     CloseFolderListing(listing);

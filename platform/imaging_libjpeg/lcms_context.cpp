@@ -1,4 +1,4 @@
-#include "platform/portable/lcms_context.h"
+#include "platform/imaging_libjpeg/lcms_context.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/portable/colour_profile.h"
+#include "platform/imaging_libjpeg/colour_profile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include <lcms2.h>
 
-#include "platform/portable/lcms_context.h"
+#include "platform/imaging_libjpeg/lcms_context.h"
 #include "platform/text.h"
 
 namespace {

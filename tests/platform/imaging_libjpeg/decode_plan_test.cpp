@@ -1,6 +1,6 @@
 // The portable decoder's plan: the DCT scale keeps the smaller side at 512
 // pixels or more, the coarsest such of 1/8, 1/4 and 1/2.
-#include "platform/portable/decode_plan.h"
+#include "platform/imaging_libjpeg/decode_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/imaging.h"
-#include "platform/portable/colour_profile.h"
-#include "platform/portable/jpeg_decoder.h"
+#include "platform/imaging_libjpeg/colour_profile.h"
+#include "platform/imaging_libjpeg/jpeg_decoder.h"
 #include "tests/support/colour_profiles_portable.h"
 #include "tests/support/jpeg_files_portable.h"
 #include "tests/support/pixel_images.h"

@@ -1,4 +1,4 @@
-#include "platform/portable/orientation.h"
+#include "platform/imaging_libjpeg/orientation.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "platform/portable/profile_checks.h"
+#include "platform/imaging_libjpeg/profile_checks.h"
 
 #include <algorithm>
 #include <iterator>

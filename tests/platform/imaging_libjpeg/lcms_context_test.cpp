@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/portable/lcms_context.h"
+#include "platform/imaging_libjpeg/lcms_context.h"
 #include "tests/support/colour_profiles_portable.h"
 
 namespace {

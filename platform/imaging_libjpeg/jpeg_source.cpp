@@ -1,4 +1,4 @@
-#include "platform/portable/jpeg_source.h"
+#include "platform/imaging_libjpeg/jpeg_source.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/portable/orientation.h"
+#include "platform/imaging_libjpeg/orientation.h"
 
 namespace {
 

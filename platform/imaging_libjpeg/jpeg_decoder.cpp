@@ -1,4 +1,4 @@
-#include "platform/portable/jpeg_decoder.h"
+#include "platform/imaging_libjpeg/jpeg_decoder.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/memory_budget.h"
+#include "platform/imaging_libjpeg/decode_plan.h"
+#include "platform/imaging_libjpeg/decode_state.h"
+#include "platform/imaging_libjpeg/jpeg_source.h"
+#include "platform/imaging_libjpeg/orientation.h"
 #include "platform/paths.h"
-#include "platform/portable/decode_plan.h"
-#include "platform/portable/decode_state.h"
-#include "platform/portable/jpeg_source.h"
-#include "platform/portable/orientation.h"
 #include "platform/text.h"
 
 namespace {

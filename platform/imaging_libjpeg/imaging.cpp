@@ -14,7 +14,7 @@
 #include "platform/memory.h"
 #include "platform/pixels/palette.h"
 #include "platform/pixels/resampler.h"
-#include "platform/portable/jpeg_decoder.h"
+#include "platform/imaging_libjpeg/jpeg_decoder.h"
 
 namespace {
 

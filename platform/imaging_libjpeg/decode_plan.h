@@ -12,13 +12,6 @@
 
 #include "platform/decode_policy.h"
 
-// A picture whose decode would take more than this is refused from its
-// header, before any of it is allocated: its pixels, the decoder's
-// coefficients (a whole picture's worth for progressive files, however far
-// DCT scaling shrinks the output) and its working rows. A progressive photo of
-// 100 megapixels, far beyond any camera's, takes about 600 MB.
-constexpr size_t kMaxDecodeBytes = size_t{1} << 30;
-
 // 1, or 2, 4 or 8 where DCT scaling by it keeps the smaller side at 512
 // pixels or more.
 int32_t ChooseShrink(int32_t width, int32_t height);

@@ -17,8 +17,8 @@
 
 #include "platform/decode_policy.h"
 #include "platform/jpeg_markers.h"
-#include "platform/portable/colour_profile.h"
-#include "platform/portable/jpeg_decoder.h"
+#include "platform/imaging_libjpeg/colour_profile.h"
+#include "platform/imaging_libjpeg/jpeg_decoder.h"
 
 // An APP1 or APP2 marker holds at most this much after its length.
 constexpr size_t kMaxMarkerBytes = 65533;

@@ -1,4 +1,4 @@
-#include "platform/portable/decode_plan.h"
+#include "platform/imaging_libjpeg/decode_plan.h"
 
 #include <algorithm>
 
@@ -56,5 +56,5 @@ DecodeFailure PlanDecode(jpeg_decompress_struct* jpeg, bool turned, size_t extra
     jpeg->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(jpeg);
     *neededBytes = EstimateDecodeBytes(*jpeg, turned) + extraBytes;
-    return *neededBytes > kMaxDecodeBytes ? DecodeFailure::kTooLarge : DecodeFailure::kNone;
+    return JudgeDecodeBytes(*neededBytes);
 }

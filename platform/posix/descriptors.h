@@ -1,0 +1,13 @@
+// What the POSIX files share among their files: an output folder is held by
+// its descriptor, and a failure is noted where the caller asked for it.
+#pragma once
+
+#include "platform/files.h"
+
+// The descriptor that folder holds; -1 when it holds none.
+int DescriptorOf(const OutputFolder& folder);
+
+// *error = what, when the caller passed an error to fill.
+inline void NoteError(FileError* error, const FileError& what) {
+    if (error != nullptr) *error = what;
+}

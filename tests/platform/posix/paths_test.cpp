@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(PortableListing, TypesFromTheListing_LinksFollowed_NoSizeAsked) {
+TEST(PosixListing, TypesFromTheListing_LinksFollowed_NoSizeAsked) {
     TempFolder temp;
     const std::string& root = temp.path;
     MakeFolders(Join(root, "folder"));

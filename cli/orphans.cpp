@@ -21,7 +21,7 @@ bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::s
 bool IsOwnIconFile(const char* path, int64_t sizeBytes) {
     if (sizeBytes != static_cast<int64_t>(kIconFileBytes)) return false;
     FileError error;
-    FILE* file = OpenRegularFile(path, &error);
+    FILE* file = OpenRegularFile(path, &error, nullptr);
     if (file == nullptr) return false;
     uint8_t head[kFirstImageOffset] = {};
     const size_t read = std::fread(head, 1, sizeof head, file);

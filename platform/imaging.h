@@ -34,7 +34,7 @@ struct Picture {
     // nothing. Static text.
     const char* note = "";
     // The file's modification time as it was opened to be decoded, asked of
-    // the open file (ModifiedNanosecondsOfFile); 0 when it was not opened.
+    // the open file (OpenPictureFile's facts); 0 when it was not opened.
     int64_t modifiedNanoseconds = 0;
 };
 struct Canvas {

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 // kMaxPath and kMaxName, from the backend's path_limits.h, which CMake
 // names: the one backend header that a header outside the backends reads.
@@ -128,10 +127,6 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity);
 // path is missing or no regular file (a folder). For keeping an output tree
 // up to date, where an icon written 0.7 s before its picture is older.
 int64_t FileModifiedNanoseconds(const char* path);
-
-// The same of a file already open, asked of the open file (fstat): the
-// time of the very file that is then read.
-int64_t ModifiedNanosecondsOfFile(FILE* file);
 
 // A file's size in bytes, -1 when it does not exist.
 int64_t FileSizeBytes(const char* path);

@@ -192,9 +192,10 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     // every scan of a file that repeats one thousands of times: the policy
     // judges the whole file first. GDI+ opens it again by its name; only a
     // regular file gets there.
-    FILE* file = OpenPictureFile(path, &picture.failure);
+    FileFacts facts;
+    FILE* file = OpenPictureFile(path, &picture.failure, &facts);
     if (file == nullptr) return picture;
-    picture.modifiedNanoseconds = ModifiedNanosecondsOfFile(file);
+    picture.modifiedNanoseconds = facts.modifiedNanoseconds;
     picture.failure = JudgeWholeFile(file);
     fclose(file);
     if (picture.failure == DecodeFailure::kUnreadable) {

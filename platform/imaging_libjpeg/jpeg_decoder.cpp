@@ -12,7 +12,6 @@
 #include "platform/imaging_libjpeg/decode_state.h"
 #include "platform/imaging_libjpeg/jpeg_source.h"
 #include "platform/imaging_libjpeg/orientation.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace {
@@ -205,18 +204,18 @@ void FollowVerdict(DecodeState* state, DecodeFailure verdict) {
 
 Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
-    FILE* file = OpenPictureFile(path, &picture.failure);
+    FileFacts facts;
+    FILE* file = OpenPictureFile(path, &picture.failure, &facts);
     if (file == nullptr) return picture;
-    ReadInLargeSteps(file);
+    ReadInLargeSteps(file, facts.sizeBytes);
     JpegInput input;
     input.file = file;
     // One decompressor per thread, kept from file to file.
     thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
-    // Read before the decode: a picture changed while it converts keeps a
-    // newer time than its icon.
-    const int64_t modifiedNanoseconds = ModifiedNanosecondsOfFile(file);
     picture = DecodeJpeg(state.get(), input, options);
-    picture.modifiedNanoseconds = modifiedNanoseconds;
+    // As the file was opened, before a byte was read: a picture changed
+    // while it converts keeps a newer time than its icon.
+    picture.modifiedNanoseconds = facts.modifiedNanoseconds;
     std::fclose(file);
     return picture;
 }

@@ -1,7 +1,5 @@
 #include "platform/imaging_libjpeg/jpeg_source.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -96,11 +94,10 @@ boolean ReadApp2Marker(j_decompress_ptr jpeg) {
 
 }  // namespace
 
-void ReadInLargeSteps(FILE* file) {
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || info.st_size <= 0) return;
+void ReadInLargeSteps(FILE* file, int64_t sizeBytes) {
+    if (sizeBytes <= 0) return;
     thread_local std::vector<char> buffer;
-    buffer.resize(std::min(static_cast<size_t>(info.st_size), kMaxReadStep));
+    buffer.resize(std::min(static_cast<size_t>(sizeBytes), kMaxReadStep));
     setvbuf(file, buffer.data(), _IOFBF, buffer.size());
 }
 

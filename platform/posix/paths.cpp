@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "platform/glob.h"
 #include "platform/path_join.h"
 #include "platform/paths.h"
+#include "platform/posix/file_facts.h"
 #include "platform/text.h"
 
 const char kPathSeparator = '/';
@@ -110,11 +110,6 @@ bool NextMatchingEntry(ListingState* state, FolderEntry* entry) {
         FillEntry(kept.name.c_str(), kept.attributes, entry);
         return true;
     }
-}
-
-int64_t ModifiedNanosecondsOf(const struct stat& info) {
-    constexpr int64_t kNanosecondsPerSecond = 1000000000;
-    return static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -246,19 +241,9 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
 
 FileFacts ReadFileFacts(const char* path) {
     struct stat info {};
-    FileFacts facts;
-    if (stat(path, &info) != 0) return facts;
-    facts.sizeBytes = static_cast<int64_t>(info.st_size);
-    if (S_ISREG(info.st_mode)) facts.modifiedNanoseconds = ModifiedNanosecondsOf(info);
-    return facts;
+    return stat(path, &info) == 0 ? FactsOfStatus(info) : FileFacts{};
 }
 
 int64_t FileModifiedNanoseconds(const char* path) { return ReadFileFacts(path).modifiedNanoseconds; }
 
 int64_t FileSizeBytes(const char* path) { return ReadFileFacts(path).sizeBytes; }
-
-int64_t ModifiedNanosecondsOfFile(FILE* file) {
-    struct stat info {};
-    if (file == nullptr || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    return ModifiedNanosecondsOf(info);
-}

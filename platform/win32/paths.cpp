@@ -13,10 +13,10 @@
 #include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/win32/file_times.h"
 
 #include <windows.h>
 #include <shlwapi.h>
-#include <io.h>
 
 #include <cstdio>
 #include <cstring>
@@ -71,12 +71,6 @@ void CreateFoldersAlong(const char* path) {
         CopyText(folder, static_cast<size_t>(at - path) + 1, path);
         CreateDirectoryA(folder, nullptr);
     }
-}
-
-// FILETIME counts 100 ns from 1601; 11644473600 s separate 1601 from 1970.
-int64_t FileTimeToUnixNanoseconds(const FILETIME& time) {
-    const int64_t ticks = (static_cast<int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    return (ticks - 11644473600LL * 10000000) * 100;
 }
 
 }  // namespace
@@ -231,10 +225,3 @@ FileFacts ReadFileFacts(const char* path) {
 int64_t FileModifiedNanoseconds(const char* path) { return ReadFileFacts(path).modifiedNanoseconds; }
 
 int64_t FileSizeBytes(const char* path) { return ReadFileFacts(path).sizeBytes; }
-
-int64_t ModifiedNanosecondsOfFile(FILE* file) {
-    const intptr_t handle = file != nullptr ? _get_osfhandle(_fileno(file)) : -1;
-    FILETIME written = {};
-    if (handle == -1 || !GetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &written)) return 0;
-    return FileTimeToUnixNanoseconds(written);
-}

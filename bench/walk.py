@@ -19,7 +19,7 @@ the walk and the plan, no decode):
 
 Usage: bench/walk.py [--cli PATH] [--pictures 65000] [--folders 400]
                      [--latency-pictures 20000] [--latency-folders 200]
-                     [--delay-us 1000] [--runs 3]
+                     [--delay-us 1000] [--runs 3] [--round calls|latency|both]
 Needs strace, fd-find, fuse3 and libfuse3-dev (tools/setup-bench.sh), and
 /dev/fuse with the right to mount (root in a container). Linux.
 """
@@ -119,13 +119,10 @@ def stat_own(tree, paths, shard, count):
             os.stat(os.path.join(tree, relative))
 
 
-def timed(action, runs):
-    seconds = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        seconds.append(time.perf_counter() - start)
-    return statistics.median(seconds)
+def elapsed(action):
+    start = time.perf_counter()
+    action()
+    return time.perf_counter() - start
 
 
 def run_quietly(command):
@@ -204,26 +201,36 @@ def latency_round(args, work):
         own = sum(1 for relative in paths if share_of(relative, 16) == 1)
         print("latency: %d pictures in %d folders (shard 1/16 takes %d), %d us a metadata call, no caching"
               % (args.latency_pictures, args.latency_folders, own, args.delay_us))
-        find = timed(lambda: run_quietly(["find", mountpoint, "-iname", "*.jpg"]), args.runs)
-        own_stats = timed(lambda: stat_own(mountpoint, paths, 1, 16), args.runs)
-        floor = find + own_stats
+        commands = {
+            "find": lambda: run_quietly(["find", mountpoint, "-iname", "*.jpg"]),
+            "fd": lambda: run_quietly([fd_command(), "-uu", "-i", "-g", "*.jpg", mountpoint]),
+            "own": lambda: stat_own(mountpoint, paths, 1, 16),
+            "1/16": lambda: run_quietly(cli_plan(args.cli, mountpoint, out, "1/16")),
+            "list": lambda: run_quietly(cli_plan(args.cli, mountpoint, out, "1/16", listing)),
+        }
+        # In turn, run after run, so that a drift of the machine's load
+        # touches the floor and the walk alike.
+        seconds = {name: [] for name in commands}
+        for _ in range(args.runs):
+            for name, action in commands.items():
+                seconds[name].append(elapsed(action))
+        median = {name: statistics.median(values) for name, values in seconds.items()}
+        floor = median["find"] + median["own"]
         rows = [
-            ("find -iname '*.jpg'", find),
-            ("fd -uu -i -g '*.jpg'",
-             timed(lambda: run_quietly([fd_command(), "-uu", "-i", "-g", "*.jpg", mountpoint]), args.runs)),
-            ("one stat of each of 1/16's pictures", own_stats),
+            ("find -iname '*.jpg'", median["find"]),
+            ("fd -uu -i -g '*.jpg'", median["fd"]),
+            ("one stat of each of 1/16's pictures", median["own"]),
             ("floor of shard 1/16 (find + those stats)", floor),
-            ("tilemint-cli shard 1/1", timed(lambda: run_quietly(cli_plan(args.cli, mountpoint, out, "1/1")),
-                                             args.runs)),
-            ("tilemint-cli shard 1/16", timed(lambda: run_quietly(cli_plan(args.cli, mountpoint, out, "1/16")),
-                                              args.runs)),
-            ("tilemint-cli --files-from 1/16",
-             timed(lambda: run_quietly(cli_plan(args.cli, mountpoint, out, "1/16", listing)), args.runs)),
+            # A whole run's plan asks about every picture: once is enough.
+            ("tilemint-cli shard 1/1 (one run)",
+             elapsed(lambda: run_quietly(cli_plan(args.cli, mountpoint, out, "1/1")))),
+            ("tilemint-cli shard 1/16", median["1/16"]),
+            ("tilemint-cli --files-from 1/16", median["list"]),
         ]
         print("  %-42s %9s %9s" % ("command", "seconds", "x floor"))
-        for label, seconds in rows:
-            print("  %-42s %9.2f %9.2f" % (label, seconds, seconds / floor))
-        walk = rows[5][1]
+        for label, value in rows:
+            print("  %-42s %9.2f %9.2f" % (label, value, value / floor))
+        walk = median["1/16"]
         verdict = "met" if walk <= MAX_OVER_FLOOR * floor else "MISSED"
         print("  target shard 1/16 within %.1fx of its floor: %.2fx: %s" % (MAX_OVER_FLOOR, walk / floor, verdict))
     finally:
@@ -232,6 +239,7 @@ def latency_round(args, work):
 
 
 def main():
+    sys.stdout.reconfigure(line_buffering=True)
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cli", default=DEFAULT_CLI)
     parser.add_argument("--pictures", type=int, default=65000)
@@ -240,6 +248,7 @@ def main():
     parser.add_argument("--latency-folders", type=int, default=200)
     parser.add_argument("--delay-us", type=int, default=1000)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--round", choices=("calls", "latency", "both"), default="both")
     args = parser.parse_args()
     for tool in ("strace", "find", "pkg-config", "fusermount3"):
         if shutil.which(tool) is None:
@@ -248,8 +257,10 @@ def main():
         sys.exit("walk.py: fd is missing (fd-find; tools/setup-bench.sh)")
     work = tempfile.mkdtemp(prefix="tilemint-walk-")
     try:
-        calls_round(args, work)
-        latency_round(args, work)
+        if args.round != "latency":
+            calls_round(args, work)
+        if args.round != "calls":
+            latency_round(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -26,11 +26,11 @@ static_assert(kNonClientMetricsBytes == offsetof(NONCLIENTMETRICSA, lfMessageFon
               "the message font ends the record");
 
 void SetDefaultOutputRoot(ConversionJob* job) {
-    job->outputRoot[0] = '\0';
+    job->settings.outputRoot[0] = '\0';
     char desktop[kMaxPath] = {};
     SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, FALSE);
     if (desktop[0] == '\0') return;  // the user must choose an output folder
-    if (!JoinPath(job->outputRoot, desktop, kDefaultOutputFolder)) job->outputRoot[0] = '\0';
+    if (!JoinPath(job->settings.outputRoot, desktop, kDefaultOutputFolder)) job->settings.outputRoot[0] = '\0';
 }
 
 HFONT CreateMessageFont() {
@@ -45,7 +45,7 @@ HFONT CreateMessageFont() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
     ConversionJob job{};  // every field zero, the atomics included
     job.instance = instance;
-    job.recurse = 1;
+    job.settings.recurse = 1;
     ReadCommandLine(__argc, __argv, &job);
 
     CoInitialize(nullptr);

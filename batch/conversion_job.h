@@ -24,14 +24,13 @@ struct RunCounts {
     int32_t keptProfiles = 0;  // pictures converted with an ICC profile left as stored that would have converted
 };
 
-struct ConversionJob {
-    void* instance = nullptr;   // the program's module (HINSTANCE), window build only
-    void* font = nullptr;       // the message font (HFONT), owned by start-up
-    void* statusBar = nullptr;  // the main window's status bar (HWND)
+// What a run is asked to do, set before it begins and read by the walk and
+// every conversion: one value, which the command line copies whole into each
+// of its threads' jobs.
+struct RunSettings {
     int32_t recurse = 0;        // non-zero: the walk descends into subfolders
     char inputRoot[kMaxPath] = {};
     char outputRoot[kMaxPath] = {};
-    int32_t processed = 0;  // files begun in this run; written by the converting thread only
     uint8_t crop = 0;       // 1: Crop fitting, 0: Shrink
     uint8_t keepOrientation = 0;  // 1: the EXIF orientation tag is ignored (the command line's --keep-orientation)
     uint8_t manageColour = 0;     // 1: embedded ICC profiles are converted to sRGB (--color-manage, portable build)
@@ -46,6 +45,14 @@ struct ConversionJob {
     // all of it, for the window): a record of another share's picture or
     // folder is neither counted nor told, as that share's run records it.
     Shard shard;
+};
+
+struct ConversionJob {
+    void* instance = nullptr;   // the program's module (HINSTANCE), window build only
+    void* font = nullptr;       // the message font (HFONT), owned by start-up
+    void* statusBar = nullptr;  // the main window's status bar (HWND)
+    RunSettings settings;
+    int32_t processed = 0;  // files begun in this run; written by the converting thread only
     std::atomic<uint8_t> busy{0};    // set by the start command, cleared by the worker last
     std::atomic<uint8_t> cancel{0};  // set by stop/exit on the main thread, polled by the worker
 

@@ -74,9 +74,9 @@ bool PrepareOutputFolder(ConversionJob* job, char* folder) {
 void ConversionThread(void* argument) {
     ConversionJob* job = static_cast<ConversionJob*>(argument);
     AnnounceWorkers(job, activeWorkers.fetch_add(1) + 1);
-    ShowRunText(job->observer, kStatusFilePart, job->inputRoot);
-    if (!job->cancel.load() && ImagingReadyForRun(job) && PrepareOutputFolder(job, job->outputRoot)) {
-        job->foldsCase = FolderFoldsCase(job->outputRoot) ? 1 : 0;
+    ShowRunText(job->observer, kStatusFilePart, job->settings.inputRoot);
+    if (!job->cancel.load() && ImagingReadyForRun(job) && PrepareOutputFolder(job, job->settings.outputRoot)) {
+        job->settings.foldsCase = FolderFoldsCase(job->settings.outputRoot) ? 1 : 0;
         ConvertFolder("", job);
     }
     char text[kMaxPath];
@@ -102,12 +102,13 @@ void FormatClosingText(const ConversionJob* job, char* text, size_t textSize) {
 }
 
 bool BeginRun(ConversionJob* job, ThreadStarter start) {
-    if (job->inputRoot[0] == '\0' || job->outputRoot[0] == '\0') return false;
+    if (job->settings.inputRoot[0] == '\0' || job->settings.outputRoot[0] == '\0') return false;
     job->processed = 0;
     job->counts = RunCounts{};
     job->busy.store(1);
     job->cancel.store(0);
-    job->recurse = 1;
+    job->settings.recurse = 1;
+    TellRunBegan(job->observer);
     if (start(ConversionThread, job)) return true;
     job->busy.store(0);
     FailureRecord record;

@@ -39,8 +39,8 @@ bool PrepareOutputFolder(ConversionJob* job, char* folder);
 using ThreadStarter = bool (*)(ThreadRoutine routine, void* argument);
 
 // The start command's last steps, in the order the worker relies on: with
-// both roots set, the run's counts and flags are reset and ConversionThread is
-// started through start. When no thread can be started, busy is cleared again
+// both roots set, the run's counts and flags are reset, the observer hears
+// that the run began, and ConversionThread is started through start. When no thread can be started, busy is cleared again
 // and the run records "cannot start the conversion thread", so that the next
 // start works and the user learns why nothing ran. False when no run began.
 bool BeginRun(ConversionJob* job, ThreadStarter start);

@@ -6,11 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "batch/exclusion.h"
+#include "batch/icon_registry.h"
 #include "convert/converter.h"
 #include "platform/path_join.h"
 #include "platform/text.h"
@@ -35,9 +35,9 @@ bool IsAncestor(const Ancestor* ancestors, const FolderIdentity& identity) {
 // would otherwise walk it once for every route, 2^n times below n levels.
 struct WalkedFolders {
     std::map<std::pair<uint64_t, uint64_t>, std::string> firstByIdentity;
-    // Where the output ignores letter case: the relative folders walked, by
-    // the output folder they give (a and A give one).
-    std::unordered_map<std::string, std::vector<std::string>> foldersByOutputKey;
+    // The icons of the pictures visited: of every folder, as A/x.jpg and
+    // a/x.jpg give one icon where the output ignores case.
+    IconRegistry icons;
 };
 
 bool IsDotEntry(const char* name) {
@@ -89,20 +89,6 @@ void HandleEntries(FolderListing listing, FolderEntry* entry, ConversionJob* job
     }
 }
 
-// Lists folder with pattern (joined in search, kMaxPath bytes) and hands each
-// entry to handle. Why the folder, which exists, could not be listed; kNone
-// when it could.
-template <typename HandleEntry>
-ListingProblem ListFolder(const char* folder, const char* pattern, char* search, ConversionJob* job,
-                          HandleEntry handle) {
-    if (!JoinPath(search, folder, pattern)) return ListingProblem::kNone;  // WalkLevel made sure both patterns fit
-    FolderEntry entry;
-    FolderListing listing = OpenFolderListing(search, &entry);
-    HandleEntries(listing, &entry, job, handle);
-    CloseFolderListing(&listing);
-    return listing.problem;
-}
-
 // A folder of those that Windows keeps from listing. The listing is tried
 // only for a folder whose attributes make it one of them, its pattern in
 // search (kMaxPath bytes, the level's).
@@ -115,29 +101,15 @@ bool IsKeptFromListing(const char* folder, uint32_t attributes, char* search) {
     return IsKeptFromListingBySystem(attributes, listing.problem);
 }
 
-// a.jpg and a.JPG of one folder (possible where names are case-sensitive)
-// would both become a.ico, and which icon survived would depend on timing;
-// where the output tree ignores letter case, so would photo.jpg and
-// PHOTO.jpg. The first the walk finds is converted; each later one is
-// reported. Keyed by the name without its ".jpg", the part the icon's name
-// keeps, as the output's file system compares it; the first is named
-// relative to the input root, as the record's path is.
-struct IconNames {
-    std::unordered_map<std::string, std::string> firstByStem;
-};
-
-std::string IconKey(const char* fileName, const ConversionJob* job) {
-    const std::string stem(fileName, strlen(fileName) - strlen(".jpg"));
-    return job->foldsCase ? CaseFoldKey(stem.c_str()) : stem;
-}
-
-bool IsFirstWithItsIcon(IconNames* names, const char* folder, const char* relativeFolder, const FolderEntry& entry,
-                        ConversionJob* job) {
-    const auto [first, isNew] =
-        names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(relativeFolder, entry.name));
-    if (isNew) return true;
+// Of two pictures that would give one icon, the first the walk finds is
+// converted; each later one is reported, with the first relative to the
+// input root, as the record's path is.
+bool IsFirstWithItsIcon(WalkedFolders* walked, const char* folder, const char* relativeFolder,
+                        const FolderEntry& entry, ConversionJob* job) {
+    const std::string* first = ClaimIcon(&walked->icons, job, relativeFolder, entry.name);
+    if (first == nullptr) return true;
     RecordFileFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, entry.name).c_str(),
-                        ListedSizeBytes(folder, entry), first->second.c_str());
+                        ListedSizeBytes(folder, entry), first->c_str());
     return false;
 }
 
@@ -153,26 +125,8 @@ bool IsFirstVisitOfFolder(WalkedFolders* walked, const FolderIdentity& identity,
 
 // An entry that an --exclude pattern takes; a folder of them is not walked.
 bool IsExcludedByJob(const ConversionJob* job, const char* relativeFolder, const char* name, bool isFolder) {
-    if (job->exclude == nullptr || job->exclude->empty()) return false;
-    return IsExcludedEntry(*job->exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
-}
-
-// The icons of earlier folders that share this one's output folder (A
-// before a, where the output ignores case) are names taken already. The
-// level's subfolder and search buffers, free by now, hold their paths.
-void NoteIconsOfTwinFolders(IconNames* names, const char* relativeFolder, WalkedFolders* walked,
-                            ConversionJob* job, LevelPaths* paths) {
-    if (!job->foldsCase || *relativeFolder == '\0') return;
-    std::vector<std::string>& twins = walked->foldersByOutputKey[CaseFoldKey(relativeFolder)];
-    for (const std::string& twin : twins) {
-        if (!JoinPath(paths->subfolder, job->inputRoot, twin.c_str())) continue;
-        ListFolder(paths->subfolder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
-            if (!IsPictureEntry(entry) || entry.nameOutsideCodePage) return;
-            if (IsExcludedByJob(job, twin.c_str(), entry.name, false)) return;
-            names->firstByStem.emplace(IconKey(entry.name, job), EntryPath(twin.c_str(), entry.name));
-        });
-    }
-    twins.push_back(relativeFolder);
+    if (job->settings.exclude == nullptr || job->settings.exclude->empty()) return false;
+    return IsExcludedEntry(*job->settings.exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
 }
 
 // attributes: the folder's own, as its parent's listing gave them (0 for
@@ -181,8 +135,8 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
                const Ancestor* ancestors, WalkedFolders* walked) {
     const auto paths = std::make_unique<LevelPaths>();
     const char* folder = paths->folder;
-    if (!JoinPath(paths->folder, job->inputRoot, relativeFolder)) {
-        RecordPathTooLong(job, job->inputRoot, relativeFolder);
+    if (!JoinPath(paths->folder, job->settings.inputRoot, relativeFolder)) {
+        RecordPathTooLong(job, job->settings.inputRoot, relativeFolder);
         return;
     }
     // "*.jpg" is the longer pattern. A folder too deep to be listed holds
@@ -214,7 +168,7 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
     JoinPath(paths->search, folder, "*.*");  // the shorter pattern fits
     FolderListing listing = OpenFolderListing(paths->search, &entry);
     HandleEntries(listing, &entry, job, [&](const FolderEntry& found) {
-        if (!(found.attributes & kAttributeFolder) || IsDotEntry(found.name) || !job->recurse) return;
+        if (!(found.attributes & kAttributeFolder) || IsDotEntry(found.name) || !job->settings.recurse) return;
         if (IsExcludedByJob(job, relativeFolder, found.name, true) || !IsNameInCodePage(job, folder, found)) return;
         if (!JoinPath(paths->subfolder, relativeFolder, found.name)) {
             RecordPathTooLong(job, folder, found.name);
@@ -227,14 +181,12 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }
-    IconNames names;
-    NoteIconsOfTwinFolders(&names, relativeFolder, walked, job, paths.get());
     JoinPath(paths->search, folder, "*.jpg");  // fits: checked above
     listing = RelistFolder(&listing, paths->search, &entry);
     HandleEntries(listing, &entry, job, [&](const FolderEntry& found) {
         if (!IsPictureEntry(found) || IsExcludedByJob(job, relativeFolder, found.name, false)) return;
         if (!IsNameInCodePage(job, folder, found)) return;
-        if (!IsFirstWithItsIcon(&names, folder, relativeFolder, found, job)) return;
+        if (!IsFirstWithItsIcon(walked, folder, relativeFolder, found, job)) return;
         visit(context, relativeFolder, found.name, found.sizeBytes);
     });
     CloseFolderListing(&listing);
@@ -282,7 +234,7 @@ void WalkFolder(const char* relativeFolder, ConversionJob* job, VisitFileFn visi
     // A missing starting folder (a drive unplugged, a name mistyped) would
     // list as an empty one, and the run would read as a clean run of nothing.
     char folder[kMaxPath];
-    if (JoinPath(folder, job->inputRoot, relativeFolder) && !IsFolder(folder)) {
+    if (JoinPath(folder, job->settings.inputRoot, relativeFolder) && !IsFolder(folder)) {
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }

@@ -14,7 +14,7 @@
 // (POSIX), so that a visitor asks only about the files it takes.
 using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName, int64_t sizeBytes);
 
-// Walks relativeFolder and, while job->recurse is non-zero, everything below
+// Walks relativeFolder and, while job->settings.recurse is non-zero, everything below
 // it, each real folder once. job->cancel is seen before every directory
 // entry. Passed over without a record: a folder that Windows itself keeps
 // from being listed (IsKeptFromListingBySystem). Recorded as failed and
@@ -24,7 +24,7 @@ using VisitFileFn = void (*)(void* context, const char* relativeFolder, const ch
 // a looping link cannot recurse forever ("link loop"), an entry whose path
 // does not fit in kMaxPath bytes, an entry whose name the code page cannot
 // hold, and a picture whose icon would have the name of an earlier one's in
-// its folder (a.JPG after a.jpg; where job->foldsCase, also photo.jpg after
+// its folder (a.JPG after a.jpg; where job->settings.foldsCase, also photo.jpg after
 // PHOTO.jpg, and A/x.jpg after a/x.jpg). Recorded as skipped: a folder walked
 // already, reached again through a link elsewhere ("same folder as" its
 // first relative folder). Passed over in silence: a file or folder that the

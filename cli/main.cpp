@@ -35,8 +35,8 @@ int ExitCodeFor(const CliReporter& reporter, const RunCounts& counts, const CliP
 // leaves empty, in the run's share.
 void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* reporter) {
     OrphanSearch search;
-    search.inputRoot = job->inputRoot;
-    search.outputRoot = job->outputRoot;
+    search.inputRoot = job->settings.inputRoot;
+    search.outputRoot = job->settings.outputRoot;
     search.recurse = options.recurse;
     search.shard = options.shard;
     RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
@@ -64,7 +64,7 @@ bool ClaimReport(ReportFile* report, const CliPlan& plan) {
 // The folder that takes the icons is made and tried before the first
 // decode; a failure there is the run's one line, exit 2.
 bool PrepareOutput(ConversionJob* job, const CliPlan& plan) {
-    if (!plan.singleFile) return PrepareOutputFolder(job, job->outputRoot);
+    if (!plan.singleFile) return PrepareOutputFolder(job, job->settings.outputRoot);
     char folder[kMaxPath];
     CopyText(folder, sizeof folder, plan.singlePaths.outputFolder);
     return PrepareOutputFolder(job, folder);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/exclusion.h"
 #include "batch/folder_walker.h"
+#include "batch/icon_registry.h"
 #include "cli/error_line.h"
 #include "cli/report.h"
 #include "platform/file_claims.h"
@@ -34,7 +36,7 @@ bool IsOwnFile(const Shard& shard, const PlannedFile& file) {
 // The picture's size and time, by one question.
 FileFacts AskAboutFile(const ConversionJob* job, const PlannedFile& file) {
     char path[kMaxPath];
-    if (!JoinPath(path, job->inputRoot, file.relativeFolder.c_str()) || !AppendPath(path, file.fileName.c_str())) {
+    if (!JoinPath(path, job->settings.inputRoot, file.relativeFolder.c_str()) || !AppendPath(path, file.fileName.c_str())) {
         return FileFacts{};  // the converter reports the path
     }
     return ReadFileFacts(path);
@@ -49,7 +51,7 @@ void TakeFacts(const FileFacts& facts, PlannedFile* file) {
 void CollectFile(void* context, const char* relativeFolder, const char* fileName, int64_t sizeBytes) {
     auto* gathering = static_cast<Gathering*>(context);
     PlannedFile file{relativeFolder, fileName};
-    if (!IsOwnFile(gathering->job->shard, file)) {
+    if (!IsOwnFile(gathering->job->settings.shard, file)) {
         if (gathering->keepOthers) gathering->others.push_back(std::move(file));
         return;
     }
@@ -117,11 +119,18 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
     plan->files.push_back(std::move(file));
 }
 
-// The icon a listed file gives, as OUT's file system compares names; "" for
-// a path that does not fit, which the converter reports.
-std::string IconKeyOf(const ConversionJob* job, const PlannedFile& file, IconPaths* paths) {
-    if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), paths)) return "";
-    return job->foldsCase ? CaseFoldKey(paths->outputPath) : paths->outputPath;
+// The list's pictures, relative to IN, that give the icon of another entry,
+// by the icon registry's rule.
+std::unordered_set<std::string> PicturesSharingAnIcon(const ConversionJob* job, const std::vector<PlannedFile>& files) {
+    IconRegistry icons;
+    std::unordered_set<std::string> sharing;
+    for (const PlannedFile& file : files) {
+        const std::string* first = ClaimIcon(&icons, job, file.relativeFolder.c_str(), file.fileName.c_str());
+        if (first == nullptr) continue;
+        sharing.insert(*first);
+        sharing.insert(PathInsideInput(file));
+    }
+    return sharing;
 }
 
 // Of the list's files the share's own are asked about; another share's only
@@ -132,17 +141,17 @@ std::string IconKeyOf(const ConversionJob* job, const PlannedFile& file, IconPat
 void AskAboutListedFiles(Gathering* gathering) {
     ConversionJob* job = gathering->job;
     std::vector<PlannedFile>& files = gathering->plan->files;
-    std::unordered_map<std::string, int> entriesByIcon;
-    IconPaths paths;
-    for (const PlannedFile& file : files) ++entriesByIcon[IconKeyOf(job, file, &paths)];
+    const std::unordered_set<std::string> sharing = PicturesSharingAnIcon(job, files);
     std::vector<PlannedFile> kept;
     for (PlannedFile& file : files) {
-        const std::string icon = IconKeyOf(job, file, &paths);
-        if (icon.empty() || job->cancel.load() != 0) {
+        IconPaths paths;
+        // A path that does not fit is the converter's to report.
+        if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths) ||
+            job->cancel.load() != 0) {
             kept.push_back(std::move(file));
             continue;
         }
-        if (!IsOwnFile(gathering->job->shard, file) && entriesByIcon[icon] < 2) {
+        if (!IsOwnFile(job->settings.shard, file) && sharing.count(PathInsideInput(file)) == 0) {
             if (gathering->keepOthers) gathering->others.push_back(std::move(file));
             continue;
         }
@@ -163,23 +172,21 @@ void AskAboutListedFiles(Gathering* gathering) {
 // named relative to IN; one file listed
 // twice is converted once, its later entries skipped.
 void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
-    std::unordered_map<std::string, std::string> inputByIcon;
+    IconRegistry icons;
     std::vector<PlannedFile> kept;
     kept.reserve(plan->files.size());
     for (PlannedFile& file : plan->files) {
         IconPaths paths;
         // A path that does not fit is the converter's to report.
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-            const std::string icon = job->foldsCase ? CaseFoldKey(paths.outputPath) : paths.outputPath;
-            const auto [first, isNew] = inputByIcon.emplace(icon, paths.inputPath);
+            const std::string* first = ClaimIcon(&icons, job, file.relativeFolder.c_str(), file.fileName.c_str());
             const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
-            if (!isNew && first->second == paths.inputPath) {
+            if (first != nullptr && *first == PathInsideRoot(job->settings.inputRoot, paths.inputPath)) {
                 RecordFileFailureOf(job, FailureReason::kListedTwice, paths.inputPath, sizeBytes);
                 continue;
             }
-            if (!isNew) {
-                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes,
-                                    PathInsideRoot(job->inputRoot, first->second.c_str()));
+            if (first != nullptr) {
+                RecordFileFailureOf(job, FailureReason::kSameIcon, paths.inputPath, sizeBytes, first->c_str());
                 continue;
             }
         }
@@ -286,12 +293,23 @@ void OrderForRun(std::vector<PlannedFile>* files) {
     *files = std::move(ordered);
 }
 
+// What the options ask of the run; a folder's roots, and how OUT compares
+// names, are PlanFolder's.
+RunSettings SettingsOf(const CliOptions& options) {
+    RunSettings settings;
+    settings.crop = options.crop ? 1 : 0;
+    settings.recurse = options.recurse ? 1 : 0;
+    settings.keepOrientation = options.keepOrientation ? 1 : 0;
+    settings.manageColour = options.manageColour ? 1 : 0;
+    settings.exclude = &options.exclude;
+    settings.shard = options.shard;
+    return settings;
+}
+
 bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    CopyText(job->inputRoot, sizeof job->inputRoot, options.input.c_str());
-    CopyText(job->outputRoot, sizeof job->outputRoot, options.output.c_str());
-    job->foldsCase = FolderFoldsCase(job->outputRoot, !options.dryRun) ? 1 : 0;
-    job->exclude = &options.exclude;
-    job->shard = options.shard;
+    CopyText(job->settings.inputRoot, sizeof job->settings.inputRoot, options.input.c_str());
+    CopyText(job->settings.outputRoot, sizeof job->settings.outputRoot, options.output.c_str());
+    job->settings.foldsCase = FolderFoldsCase(job->settings.outputRoot, !options.dryRun) ? 1 : 0;
     Gathering gathering;
     gathering.job = job;
     gathering.plan = plan;
@@ -338,15 +356,17 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
 
 }  // namespace
 
+std::string PathInsideInput(const PlannedFile& file) {
+    if (file.relativeFolder.empty()) return file.fileName;
+    return file.relativeFolder + kPathSeparator + file.fileName;
+}
+
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {
         PrintErrorLine(QuotedForLine(options.input.c_str()) + ": no such file or folder");
         return false;
     }
-    job->crop = options.crop ? 1 : 0;
-    job->recurse = options.recurse ? 1 : 0;
-    job->keepOrientation = options.keepOrientation ? 1 : 0;
-    job->manageColour = options.manageColour ? 1 : 0;
+    job->settings = SettingsOf(options);
     if (IsFolder(options.input.c_str())) return PlanFolder(options, job, plan);
     return PlanSingleFile(options, job, plan);
 }

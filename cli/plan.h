@@ -45,6 +45,9 @@ struct CliPlan {
     std::string reportClash;
 };
 
+// The file's path relative to IN, on the platform's separator.
+std::string PathInsideInput(const PlannedFile& file);
+
 // Fills the run's job (roots, mode, recurse) and the plan from the options.
 // False, explained on stderr, when IN does not exist, when the list cannot be
 // read, or when a share or a list is asked of one picture. What the walk

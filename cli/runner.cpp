@@ -66,15 +66,6 @@ struct SharedRun {
     size_t workersEnded = 0;
 };
 
-void CopyRunSettings(const ConversionJob& from, ConversionJob* to) {
-    to->recurse = from.recurse;
-    CopyText(to->inputRoot, sizeof to->inputRoot, from.inputRoot);
-    CopyText(to->outputRoot, sizeof to->outputRoot, from.outputRoot);
-    to->crop = from.crop;
-    to->keepOrientation = from.keepOrientation;
-    to->manageColour = from.manageColour;
-}
-
 // The worker's observer: the line goes to stderr at once, the record
 // into the report when the file is done. The first record of a file names
 // its fate.
@@ -107,8 +98,7 @@ void NoteProfileOfFile(void* context, const char* description) {
 // one picture.
 std::string RelativePathOf(const CliPlan& plan, const PlannedFile& file) {
     if (plan.singleFile) return plan.singlePaths.inputPath;
-    if (file.relativeFolder.empty()) return file.fileName;
-    return file.relativeFolder + kPathSeparator + file.fileName;
+    return PathInsideInput(file);
 }
 
 bool BuildPlannedPaths(const CliPlan& plan, const PlannedFile& file, const ConversionJob* job, IconPaths* paths) {
@@ -124,7 +114,7 @@ ReportEntry EntryOfBegun(const CliPlan& plan, const PlannedFile& file, const Ico
                          const ConversionJob* job) {
     ReportEntry entry;
     entry.path = RelativePathOf(plan, file);
-    if (built) entry.icon = PathInsideRoot(job->outputRoot, paths.outputPath);
+    if (built) entry.icon = PathInsideRoot(job->settings.outputRoot, paths.outputPath);
     entry.bytes = static_cast<int64_t>(file.sizeBytes);
     return entry;
 }
@@ -285,7 +275,7 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& opt
     workers = std::vector<Worker>(threadCount);
     for (size_t i = 0; i < threadCount; ++i) {
         Worker& worker = workers[i];
-        CopyRunSettings(*runJob, &worker.job);
+        worker.job.settings = runJob->settings;
         worker.job.observer.recordFailure = NoteRecordOfFile;
         worker.job.observer.noteFile = NoteOfFile;
         worker.job.observer.keptProfile = NoteProfileOfFile;
@@ -325,7 +315,7 @@ void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob,
     for (const Deletion& deletion : deletions) {
         if (runJob->cancel.load() != 0) break;
         char path[kMaxPath];
-        if (!JoinPath(path, runJob->outputRoot, deletion.relativePath.c_str())) continue;  // found, so it fits
+        if (!JoinPath(path, runJob->settings.outputRoot, deletion.relativePath.c_str())) continue;  // found, so it fits
         ReportEntry entry;
         entry.path = deletion.relativePath;
         entry.planned = dryRun;

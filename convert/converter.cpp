@@ -54,7 +54,7 @@ bool OpenIconFolder(const IconPaths& paths, OutputFolder* folder, FileError* err
 FailureRecord RecordOfPath(const ConversionJob* job, FailureReason reason, const char* wholePath, const char* detail) {
     FailureRecord record;
     record.reason = reason;
-    record.path = PathInsideRoot(job->inputRoot, wholePath);
+    record.path = PathInsideRoot(job->settings.inputRoot, wholePath);
     record.shownPath = wholePath;
     record.detail = detail;
     return record;
@@ -80,10 +80,10 @@ std::string JoinedWhole(const char* a, const char* b, const char* c) {
 // The path of the two that did not fit is named in full: the picture's, or
 // else the icon's.
 void RecordPathsTooLong(ConversionJob* job, const char* relativeFolder, const char* fileName) {
-    const std::string picture = JoinedWhole(job->inputRoot, relativeFolder, fileName);
+    const std::string picture = JoinedWhole(job->settings.inputRoot, relativeFolder, fileName);
     std::string icon;
     if (picture.size() < kMaxPath) {
-        icon = IconPathOf(JoinedWhole(job->outputRoot, relativeFolder, "").c_str(), fileName);
+        icon = IconPathOf(JoinedWhole(job->settings.outputRoot, relativeFolder, "").c_str(), fileName);
     }
     RecordPathTooLongOf(job, picture.c_str(), icon, -1);
 }
@@ -94,7 +94,7 @@ void RecordCannotWrite(ConversionJob* job, const IconPaths& paths, const FileErr
     const std::string why = FileErrorText(error);
     FailureRecord record;
     record.reason = FailureReason::kCannotWrite;
-    record.path = PathInsideRoot(job->inputRoot, paths.inputPath);
+    record.path = PathInsideRoot(job->settings.inputRoot, paths.inputPath);
     record.shownPath = paths.outputPath;
     record.detail = why.c_str();
     record.errorNumber = error.errorNumber;
@@ -132,8 +132,8 @@ void ShowConvertingText(const IconPaths& paths, ConversionJob* job) {
 // icon.
 void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJob* job) {
     DecodeOptions options;
-    options.upright = job->keepOrientation == 0;
-    options.manageColour = job->manageColour != 0;
+    options.upright = job->settings.keepOrientation == 0;
+    options.manageColour = job->settings.manageColour != 0;
     Picture picture = DecodePicture(paths.inputPath, options);
     // Read by the decode as it opened the file, before it read it: a picture
     // changed while it converts keeps a newer time than its icon, and a
@@ -155,7 +155,7 @@ void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJ
 
     if (*picture.note != '\0') {
         FileNote note;
-        note.path = PathInsideRoot(job->inputRoot, paths.inputPath);
+        note.path = PathInsideRoot(job->settings.inputRoot, paths.inputPath);
         note.shownPath = paths.inputPath;
         note.text = picture.note;
         TellNote(job->observer, note);
@@ -165,7 +165,7 @@ void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJ
         TellKeptProfile(job->observer, picture.keptProfile);
     }
     IconImageSet set;
-    const bool rendered = RenderIcon(picture, width, height, job->crop, &set);
+    const bool rendered = RenderIcon(picture, width, height, job->settings.crop, &set);
     StoreIconIn(paths, folder, rendered, pictureTime, &set, job);
     ReleasePicture(&picture);
 }
@@ -181,9 +181,9 @@ bool NameIconInFolder(const char* fileName, IconPaths* paths) {
 }  // namespace
 
 bool BuildIconPaths(const ConversionJob* job, const char* relativeFolder, const char* fileName, IconPaths* paths) {
-    paths->outputRootBytes = strlen(job->outputRoot);
-    bool ok = JoinPath(paths->outputFolder, job->outputRoot, relativeFolder);
-    ok = ok && JoinPath(paths->inputPath, job->inputRoot, relativeFolder) && AppendPath(paths->inputPath, fileName);
+    paths->outputRootBytes = strlen(job->settings.outputRoot);
+    bool ok = JoinPath(paths->outputFolder, job->settings.outputRoot, relativeFolder);
+    ok = ok && JoinPath(paths->inputPath, job->settings.inputRoot, relativeFolder) && AppendPath(paths->inputPath, fileName);
     return ok && NameIconInFolder(fileName, paths);
 }
 
@@ -220,7 +220,7 @@ void RecordPathTooLongOf(ConversionJob* job, const char* picturePath, const std:
 }
 
 void RecordFailure(ConversionJob* job, const FailureRecord& record) {
-    const Shard& shard = job->shard;
+    const Shard& shard = job->settings.shard;
     if (!record.ofRun && shard.count > 1 && ShareOfPath(record.path, shard.count) != shard.index) return;
     if (ReasonOf(record.reason).kind == FailureKind::kSkipped) {
         ++job->counts.skipped;

@@ -12,6 +12,10 @@ void TellKeptProfile(const RunObserver& observer, const char* description) {
     if (observer.keptProfile != nullptr) observer.keptProfile(observer.context, description);
 }
 
+void TellRunBegan(const RunObserver& observer) {
+    if (observer.runBegan != nullptr) observer.runBegan(observer.context);
+}
+
 void TellRunEnded(const RunObserver& observer) {
     if (observer.runEnded != nullptr) observer.runEnded(observer.context);
 }

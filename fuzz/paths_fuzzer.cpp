@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ConversionJob job;
     if (parts[0].size() < kMaxPath && parts[1].size() < kMaxPath) {
-        std::memcpy(job.inputRoot, root, parts[0].size() + 1);
-        std::memcpy(job.outputRoot, folder, parts[1].size() + 1);
+        std::memcpy(job.settings.inputRoot, root, parts[0].size() + 1);
+        std::memcpy(job.settings.outputRoot, folder, parts[1].size() + 1);
         IconPaths paths;
         if (BuildIconPaths(&job, "", name, &paths)) Check(HasExtension(paths.outputPath, ".ico"));
         CheckFits(paths.outputPath);

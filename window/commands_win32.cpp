@@ -29,20 +29,13 @@ void ReadSelectedFolder(HWND box, char* folder, size_t folderSize) {
     CopyText(folder, folderSize, text);
 }
 
-// BeginRun starts the worker only for a run that begins: its failures are
-// listed from nothing, "cannot start the conversion thread" among them.
-bool StartRunThread(ThreadRoutine routine, void* argument) {
-    ForgetFailures();
-    return StartDetachedThread(routine, argument);
-}
-
 void Start(HWND window, ConversionJob* job) {
     // A close waiting for the run to end must not see a new one begin.
     if (job->busy.load() != 0 || IsClosePending()) return;
-    job->crop = IsDlgButtonChecked(window, IDC_CROP) == BST_CHECKED ? 1 : 0;
-    ReadSelectedFolder(GetDlgItem(window, IDC_INPUT_FOLDER), job->inputRoot, sizeof job->inputRoot);
-    ReadSelectedFolder(GetDlgItem(window, IDC_OUTPUT_FOLDER), job->outputRoot, sizeof job->outputRoot);
-    BeginRun(job, StartRunThread);
+    job->settings.crop = IsDlgButtonChecked(window, IDC_CROP) == BST_CHECKED ? 1 : 0;
+    ReadSelectedFolder(GetDlgItem(window, IDC_INPUT_FOLDER), job->settings.inputRoot, sizeof job->settings.inputRoot);
+    ReadSelectedFolder(GetDlgItem(window, IDC_OUTPUT_FOLDER), job->settings.outputRoot, sizeof job->settings.outputRoot);
+    BeginRun(job, StartDetachedThread);
 }
 
 // The chooser opens centred on the primary screen at the folder that its

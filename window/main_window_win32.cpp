@@ -98,8 +98,8 @@ void CreateChildren(HWND window, const CREATESTRUCTA* create) {
     SendMessageA(state.tooltipWindow, TTM_ACTIVATE, TRUE, 0);
     CreateFailureTip(&state.failureTip, window, static_cast<HINSTANCE>(state.job->instance));
 
-    SeedFolderBox(state.inputFolderControls[1], state.job->inputRoot);
-    SeedFolderBox(state.outputFolderControls[1], state.job->outputRoot);
+    SeedFolderBox(state.inputFolderControls[1], state.job->settings.inputRoot);
+    SeedFolderBox(state.outputFolderControls[1], state.job->settings.outputRoot);
     SetFocus(window);
     RecordFrameSize(window);
 }
@@ -127,7 +127,9 @@ void DrawWorkerPart(const DRAWITEMSTRUCT* item) {
     SetBkMode(item->hDC, TRANSPARENT);
     // The colour follows the worker count now, not when the text was set.
     SetTextColor(item->hDC, activeWorkers.load() != 0 ? kRunningColour : kIdleColour);
-    const char* text = state.statusPartText[kStatusWorkerPart];
+    // The part's value is its text (StoreStatusText).
+    const char* text = reinterpret_cast<const char*>(item->itemData);
+    if (text == nullptr) return;
     TextOutA(item->hDC, item->rcItem.left, item->rcItem.top + kStatusTextTop, text,
              static_cast<int>(std::strlen(text)));
 }
@@ -136,7 +138,8 @@ void DrawWorkerPart(const DRAWITEMSTRUCT* item) {
 void StoreStatusText(WPARAM part, const char* text) {
     if (part != kStatusWorkerPart) return;
     CopyText(state.statusPartText[part], sizeof state.statusPartText[part], text);
-    SendMessageA(state.statusBarWindow, SB_SETTEXTA, part | SBT_OWNERDRAW, 0);
+    SendMessageA(state.statusBarWindow, SB_SETTEXTA, part | SBT_OWNERDRAW,
+                 reinterpret_cast<LPARAM>(state.statusPartText[part]));
 }
 
 // Every close asks a run to stop, and the window (with the job, GDI+ and the
@@ -167,11 +170,7 @@ void ReleaseJob() {
 
 }  // namespace
 
-const char* WorkerPartTextForTests() { return state.statusPartText[kStatusWorkerPart]; }
-
 bool IsClosePending() { return state.closePending; }
-
-void ForgetFailures() { ClearFailureTip(&state.failureTip, state.statusBarWindow); }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -193,6 +192,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_APP_FAILURE:
             ShowFailure(*reinterpret_cast<const FailureRecord*>(lParam));
             return 1;
+        case WM_APP_RUN_BEGAN:
+            // A new run's failures replace the last run's: no tip until the next failure.
+            ClearFailureTip(&state.failureTip, state.statusBarWindow);
+            return 0;
         case WM_APP_RUN_ENDED:
             CloseAfterTheRun(window);
             return 0;

@@ -22,13 +22,5 @@ bool RegisterMainWindowClass(HINSTANCE instance);
 // dialog keyboard interface reaching its controls); null when it cannot.
 HWND CreateMainWindow(ConversionJob* job);
 
-// For tests: the last text that WM_APP_STATUS gave the worker part. The
-// part is owner-drawn, so the status bar itself holds no text for it.
-const char* WorkerPartTextForTests();
-
 // True from a close during a run until the window goes: no run may start then.
 bool IsClosePending();
-
-// A new run's failures replace the last run's: the list is emptied and the
-// status bar shows no tip until the next failure.
-void ForgetFailures();

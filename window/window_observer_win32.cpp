@@ -17,6 +17,8 @@ void SendFailureToWindow(void* statusBar, const FailureRecord& record) {
     SendMessageA(GetParent(static_cast<HWND>(statusBar)), WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
 }
 
+void SendRunBegan(void* statusBar) { SendMessageA(GetParent(static_cast<HWND>(statusBar)), WM_APP_RUN_BEGAN, 0, 0); }
+
 void PostRunEnded(void* statusBar) {
     // Once the window has gone its status bar has no parent: nobody waits.
     HWND window = GetParent(static_cast<HWND>(statusBar));
@@ -30,6 +32,7 @@ RunObserver WindowObserver(HWND statusBar) {
     observer.showText = ShowTextInWindow;
     observer.recordFailure = SendFailureToWindow;
     observer.runEnded = PostRunEnded;
+    observer.runBegan = SendRunBegan;
     observer.context = statusBar;
     return observer;
 }

@@ -21,9 +21,15 @@ constexpr UINT WM_APP_FAILURE = WM_APP + 2;
 // over, and nothing of it uses the window or the job any more. No parameters.
 constexpr UINT WM_APP_RUN_ENDED = WM_APP + 3;
 
+// Sent when a run begins, before its worker starts: the last run's failures
+// go, so that the new run's are listed from nothing ("cannot start the
+// conversion thread" among them). No parameters.
+constexpr UINT WM_APP_RUN_BEGAN = WM_APP + 4;
+
 // The observer of the window whose status bar is statusBar: the first part
 // is the bar's own text (SetWindowTextA), the second part and each failure
-// are sent to the bar's parent as WM_APP_STATUS and WM_APP_FAILURE; all are
+// are sent to the bar's parent as WM_APP_STATUS and WM_APP_FAILURE, and a
+// run's beginning as WM_APP_RUN_BEGAN; all are
 // synchronous, so the caller's buffer may go as soon as a call returns. The
 // run's end is posted as WM_APP_RUN_ENDED. A bar that has gone (no parent)
 // hears nothing more.

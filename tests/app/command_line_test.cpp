@@ -38,11 +38,11 @@ TEST(ReadCommandLine, FolderIntoInputRootNumberIntoRecurse) {
         std::vector<const char*> argv = {"Tilemint.exe"};
         for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
         ConversionJob job{};
-        job.recurse = 1;
+        job.settings.recurse = 1;
         ReadCommandLine(static_cast<int>(argv.size()), argv.data(), &job);
-        EXPECT_EQ(std::string(job.inputRoot), c.inputRoot);
-        EXPECT_EQ(job.recurse, c.recurse);
-        EXPECT_EQ(job.outputRoot[0], '\0');
+        EXPECT_EQ(std::string(job.settings.inputRoot), c.inputRoot);
+        EXPECT_EQ(job.settings.recurse, c.recurse);
+        EXPECT_EQ(job.settings.outputRoot[0], '\0');
     }
 }
 

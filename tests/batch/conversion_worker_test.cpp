@@ -36,9 +36,9 @@ struct WorkerFixture {
     StatusRecorder recorder;
     WorkerFixture() {
         MakeFolders(in);
-        job.recurse = 1;
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+        job.settings.recurse = 1;
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.c_str());
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", out.c_str());
         RecordStatusInto(&job, &recorder);
     }
 };
@@ -57,9 +57,9 @@ TEST(ConversionThread, LearnsWhetherTheOutputFoldsLetterCaseAndLeavesNoProbeBehi
     WorkerFixture f;
     // The window build's file systems fold; the one holding the tests' folders here may not.
     const uint8_t folds = FolderFoldsCase(f.temp.path.c_str()) ? 1 : 0;
-    f.job.foldsCase = folds ? 0 : 1;
+    f.job.settings.foldsCase = folds ? 0 : 1;
     RunWorker(&f.job);
-    EXPECT_EQ(f.job.foldsCase, folds);
+    EXPECT_EQ(f.job.settings.foldsCase, folds);
     EXPECT_TRUE(ListNames(f.out).empty());
 }
 
@@ -133,7 +133,7 @@ TEST(ConversionThread, StopBeforeTheStartConvertsNothingAndCreatesNothing) {
 TEST(ConversionThread, MissingInputFolderIsAFailureOfThatFolderAndTheOutputRootIsMadeAllTheSame) {
     WorkerFixture f;
     const std::string missing = Join(f.in, "gone");
-    snprintf(f.job.inputRoot, sizeof f.job.inputRoot, "%s", missing.c_str());
+    snprintf(f.job.settings.inputRoot, sizeof f.job.settings.inputRoot, "%s", missing.c_str());
     RunWorker(&f.job);
     EXPECT_EQ(f.job.counts.failed, 1);
     EXPECT_EQ(FailureLinesOf(&f.recorder),
@@ -160,7 +160,7 @@ TEST(ConversionThread, OutputRootThatCannotTakeAnIcon_OneFailureForItNoPictureTr
     CopySample("Storm.jpg", Join(f.in, "b.jpg"));
     const std::string file = Join(f.temp.path, "a-file");
     WriteText(file, "no folder");
-    snprintf(f.job.outputRoot, sizeof f.job.outputRoot, "%s", file.c_str());
+    snprintf(f.job.settings.outputRoot, sizeof f.job.settings.outputRoot, "%s", file.c_str());
     RunWorker(&f.job);
     EXPECT_EQ(f.job.counts.failed, 1);
     EXPECT_EQ(f.job.processed, 0);
@@ -205,14 +205,19 @@ struct StartSeen {
     int busy = -1;
     int cancel = -1;
     bool started = false;
+    bool began = false;  // the observer had heard that the run began
 };
 StartSeen seen;
 ConversionJob* seenJob = nullptr;
+bool heardBegan = false;
+
+void HearRunBegan(void*) { heardBegan = true; }
 
 bool RecordStart(ThreadRoutine routine, void* argument, bool starts) {
     EXPECT_EQ(routine, &ConversionThread);
     EXPECT_EQ(argument, seenJob);
-    seen = {seenJob->processed, seenJob->counts, seenJob->recurse, seenJob->busy.load(), seenJob->cancel.load(), true};
+    seen = {seenJob->processed, seenJob->counts, seenJob->settings.recurse, seenJob->busy.load(), seenJob->cancel.load(), true,
+            heardBegan};
     return starts;
 }
 bool StartsThread(ThreadRoutine routine, void* argument) { return RecordStart(routine, argument, true); }
@@ -240,11 +245,13 @@ TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
         ConversionJob job;
         StatusRecorder recorder;
         RecordStatusInto(&job, &recorder);
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", c.inputRoot);
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", c.outputRoot);
+        job.observer.runBegan = HearRunBegan;
+        heardBegan = false;
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", c.inputRoot);
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", c.outputRoot);
         job.processed = 4;
         job.counts = RunCounts{1, 2, 3, 4};
-        job.recurse = 0;
+        job.settings.recurse = 0;
         job.cancel.store(1);
         seen = StartSeen{};
         seenJob = &job;
@@ -252,6 +259,9 @@ TEST(BeginRun, ResetsTheRunBeforeTheStartAndUndoesBusyWhenNoThreadStarts) {
         EXPECT_EQ(BeginRun(&job, c.start), c.begins);
         EXPECT_EQ(job.busy.load(), c.begins ? 1 : 0);
         EXPECT_EQ(seen.started, c.reachesStart);
+        // Heard before the start, so that the starter's failure is the new run's.
+        EXPECT_EQ(heardBegan, c.reachesStart);
+        EXPECT_EQ(seen.began, c.reachesStart);
         if (c.reachesStart) {
             EXPECT_EQ(seen.processed, 0);
             // Every count of the last run, the abandoned decodes among them.

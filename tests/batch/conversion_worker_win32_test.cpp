@@ -143,10 +143,10 @@ TEST(Win32ConversionThread, HostileTreesOfWindowsAreConvertedOrReported) {
         ConversionJob job;
         StatusRecorder recorder;
         RecordStatusInto(&job, &recorder);
-        job.recurse = 1;
-        job.crop = 1;
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", run.in.c_str());
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", run.out.c_str());
+        job.settings.recurse = 1;
+        job.settings.crop = 1;
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", run.in.c_str());
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", run.out.c_str());
         ConversionThread(&job);
 
         std::vector<std::string> failures;
@@ -181,9 +181,9 @@ TEST(Win32ConversionThread, WithoutImagingTheRunSaysSoOnceAndConvertsNothing) {
     ConversionJob job;
     StatusRecorder recorder;
     RecordStatusInto(&job, &recorder);
-    job.recurse = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
-    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    job.settings.recurse = 1;
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.c_str());
+    snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", out.c_str());
     {
         const ImagingStopped stopped;
         EXPECT_FALSE(ImagingAvailable());

@@ -49,9 +49,9 @@ void CollectRecord(void* context, const FailureRecord& record) {
 // The walk's findings, one "visit ...", "fail ..." or "skip ..." line each.
 std::string WalkFindings(const std::string& root, const ExcludePatterns& exclude) {
     ConversionJob job;
-    job.exclude = &exclude;
-    job.recurse = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
+    job.settings.exclude = &exclude;
+    job.settings.recurse = 1;
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", root.c_str());
     RecordLines records;
     job.observer = RunObserver{nullptr, CollectRecord, nullptr, &records};
     std::vector<std::string> visits;
@@ -245,10 +245,10 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
     CopySample("Storm.jpg", Join(in, "P.jpg"));
     CopySample("Garden.JPG", Join(in, "P.JPG"));
     ConversionJob job;
-    job.recurse = 1;
-    job.crop = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
-    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    job.settings.recurse = 1;
+    job.settings.crop = 1;
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.c_str());
+    snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", out.c_str());
     StatusRecorder recorder;
     RecordStatusInto(&job, &recorder);
 
@@ -270,8 +270,8 @@ TEST(ConvertFolder, SameIconNames_TheFirstIsConvertedTheOtherReported) {
 // The visits of a walk of root, in walk order, and its failures counted.
 std::vector<std::string> WalkNames(const std::string& root, int32_t* failed) {
     ConversionJob job;
-    job.recurse = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
+    job.settings.recurse = 1;
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", root.c_str());
     std::vector<std::string> visits;
     WalkFolder("", &job, CollectNames, &visits);
     *failed = job.counts.failed;
@@ -301,9 +301,9 @@ TEST(WalkFolder, WhereTheOutputIgnoresCase_PicturesThatDifferInCaseOnlyGiveOneIc
             WriteText(Join(temp.path, file), "");
         }
         ConversionJob job;
-        job.recurse = 1;
-        job.foldsCase = c.foldsCase;
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+        job.settings.recurse = 1;
+        job.settings.foldsCase = c.foldsCase;
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", temp.path.c_str());
         RecordLines records;
         job.observer = RunObserver{nullptr, CollectRecord, nullptr, &records};
         std::vector<std::string> visits;

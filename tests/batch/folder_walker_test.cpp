@@ -86,9 +86,9 @@ TEST(WalkFolder, SubfoldersFirstDepthFirstThenTheFolderOwnJpegsWithTheirSizes) {
         if (c.rootExists) MakeFolders(root);
         if (c.tree) MakeTree(root);
         ConversionJob job;
-        job.recurse = c.recurse;
-        job.exclude = &c.exclude;
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", root.c_str());
+        job.settings.recurse = c.recurse;
+        job.settings.exclude = &c.exclude;
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", root.c_str());
         StatusRecorder recorder;
         RecordStatusInto(&job, &recorder);
         Recorded recorded;
@@ -109,8 +109,8 @@ TEST(WalkFolder, StopIsSeenBeforeTheNextEntry) {
     TempFolder temp;
     MakeTree(temp.path);
     ConversionJob job;
-    job.recurse = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+    job.settings.recurse = 1;
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", temp.path.c_str());
     Recorded recorded;
     recorded.job = &job;
     recorded.cancelAfter = 1;
@@ -123,8 +123,8 @@ TEST(WalkFolder, StopIsSeenBeforeTheNextEntry) {
 TEST(WalkFolder, FolderThatDoesNotFitIsRecordedByItsWholePath) {
     TempFolder temp;
     ConversionJob job;
-    job.recurse = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
+    job.settings.recurse = 1;
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", temp.path.c_str());
     StatusRecorder recorder;
     RecordStatusInto(&job, &recorder);
     const std::string longFolder(kMaxPath - temp.path.size(), 'x');

@@ -48,9 +48,9 @@ TEST(WalkFolder, NamesOutsideTheCodePageAreReportedForTheirNamesNotDecoded) {
         fs::copy_file(SamplePath("Storm.jpg"), picture);
     }
     ConversionJob job;
-    job.recurse = 1;
-    CopyText(job.inputRoot, sizeof job.inputRoot, in.string().c_str());
-    CopyText(job.outputRoot, sizeof job.outputRoot, out.string().c_str());
+    job.settings.recurse = 1;
+    CopyText(job.settings.inputRoot, sizeof job.settings.inputRoot, in.string().c_str());
+    CopyText(job.settings.outputRoot, sizeof job.settings.outputRoot, out.string().c_str());
     Reported reported;
     job.observer = RunObserver{nullptr, Collect, nullptr, &reported};
 

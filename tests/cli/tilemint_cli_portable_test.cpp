@@ -197,6 +197,22 @@ TEST(CliPortableTest, ReadmeRecipes_FourShardsIntoOneTree_SameTreeAsOneRun) {
 // The help off a terminal fits 80 columns, and each of its examples runs as
 // it stands (its continued lines joined by the shell) in a folder that holds
 // the names it uses, with the program on PATH as an installed one is.
+// What fails the run itself, not a picture of one share, every share says:
+// each run of a split stops at an output it cannot write.
+TEST(CliPortableTest, Shards_AnOutputThatCannotBeWritten_EveryShareSaysSo) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
+    WriteText(root / "file", "");
+    for (const char* share : {"1/3", "2/3", "3/3"}) {
+        SCOPED_TRACE(share);
+        const CliResult result =
+            RunCli(root, std::string("--shard ") + share + " " + Quoted(root / "in") + " " + Quoted(root / "file" / "out"));
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(CountOf(result.err, ": cannot write: "), 1u) << result.err;
+    }
+    RemoveTree(root);
+}
+
 TEST(CliPortableTest, Help_FitsEightyColumnsEveryExampleRuns) {
     const fs::path root = FreshTree();
     const CliResult help = RunCli(root, "--help");

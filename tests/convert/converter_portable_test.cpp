@@ -57,10 +57,10 @@ TEST(ConvertImageToIcon, ExifOrientation_UprightInBothModesUnlessKept) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
         ConversionJob job;
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", folder.path.c_str());
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", folder.path.c_str());
-        job.crop = c.crop;
-        job.keepOrientation = c.keepOrientation;
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", folder.path.c_str());
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", folder.path.c_str());
+        job.settings.crop = c.crop;
+        job.settings.keepOrientation = c.keepOrientation;
         WriteBytes(Join(folder.path, "turned.jpg"), MakeJpeg(TurnedPicture()));
 
         ConvertImageToIcon("", "turned.jpg", &job);
@@ -84,8 +84,8 @@ TEST(ConvertImageToIcon, NoFileDescriptorLeft_IsTooManyOpenFiles) {
         while (open("/dev/null", O_RDONLY) >= 0) {
         }
         ConversionJob job;
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", folder.path.c_str());
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", folder.path.c_str());
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", folder.path.c_str());
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", folder.path.c_str());
         StatusRecorder recorder;
         RecordStatusInto(&job, &recorder);
         ConvertImageToIcon("", "photo.jpg", &job);
@@ -112,8 +112,8 @@ TEST(ConvertImageToIcon, ALinkWhereAnOutputFolderShouldBe_CannotWriteAndNothingE
     WriteText(Join(elsewhere, "photo.ico"), "a stranger's file");
     ASSERT_EQ(symlink(elsewhere.c_str(), Join(out, "a").c_str()), 0);
     ConversionJob job;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
-    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.c_str());
+    snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", out.c_str());
     StatusRecorder recorder;
     RecordStatusInto(&job, &recorder);
 

@@ -30,8 +30,8 @@ struct Fixture {
     StatusRecorder recorder;
     Fixture() {
         MakeFolders(in);
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.c_str());
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", out.c_str());
         RecordStatusInto(&job, &recorder);
     }
 };
@@ -48,7 +48,7 @@ TEST(ConvertImageToIcon, RealPhotoInBothModesGivesSixteenImages) {
     for (const int crop : {1, 0}) {
         SCOPED_TRACE(crop ? "crop" : "shrink");
         Fixture f;
-        f.job.crop = static_cast<uint8_t>(crop);
+        f.job.settings.crop = static_cast<uint8_t>(crop);
         MakeFolders(Join(f.in, "trip"));
         CopySample("nature/LadyBird.jpg", Join(Join(f.in, "trip"), "Lady.Bird.JPG"));
 
@@ -198,7 +198,7 @@ TEST(ConvertImageToIcon, BadInputWritesNoIconAndKeepsTheOldOne) {
         for (const auto& c : kCases) {
             SCOPED_TRACE(testing::Message() << c.label << (crop ? " crop" : " shrink"));
             Fixture f;
-            f.job.crop = static_cast<uint8_t>(crop);
+            f.job.settings.crop = static_cast<uint8_t>(crop);
             if (c.present) WriteText(Join(f.in, "bad.jpg"), c.content);
             MakeFolders(f.out);
             WriteText(Join(f.out, "bad.ico"), "an earlier icon");
@@ -297,8 +297,8 @@ TEST(BuildIconPaths, JoinsRootsFolderAndNameWithIcoExtension) {
     for (const PathCase& c : kCases) {
         SCOPED_TRACE(c.label);
         ConversionJob job;
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", Native(c.outputRoot).c_str());
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", Native(c.inputRoot).c_str());
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", Native(c.outputRoot).c_str());
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", Native(c.inputRoot).c_str());
         IconPaths paths;
         ASSERT_TRUE(BuildIconPaths(&job, Native(c.relativeFolder).c_str(), c.fileName, &paths));
         EXPECT_EQ(std::string(paths.outputPath), Native(c.outputPath));

@@ -36,8 +36,8 @@ TEST(Win32Converter, PathsOnDriveLetters) {
         {"a\\b", "a.b.jpg", "E:\\icons\\a\\b\\a.b.ico", "D:\\pics\\a\\b\\a.b.jpg"},
     };
     ConversionJob job;
-    snprintf(job.outputRoot, sizeof job.outputRoot, "E:\\icons");
-    snprintf(job.inputRoot, sizeof job.inputRoot, "D:\\pics\\");
+    snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "E:\\icons");
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "D:\\pics\\");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outputPath);
         IconPaths paths;
@@ -65,8 +65,8 @@ TEST(Win32Converter, StatusTextCutToItsBufferEndsOnAWholeCharacter) {
     ConversionJob job;
     StatusRecorder recorder;
     RecordStatusInto(&job, &recorder);
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
-    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.c_str());
+    snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", out.c_str());
     ConvertImageToIcon("", (stem + ".jpg").c_str(), &job);
 
     const std::string whole = std::string(kConvertedFormat, 4) + "=1 out=" + Join(out, stem + ".ico") + " in=" +
@@ -95,9 +95,9 @@ TEST(Win32Converter, RealPhotoInADoubleByteFolderBecomesAWholeIcon) {
     ConversionJob job;
     StatusRecorder recorder;
     RecordStatusInto(&job, &recorder);
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
-    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
-    job.crop = 1;
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.c_str());
+    snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", out.c_str());
+    job.settings.crop = 1;
     ConvertImageToIcon(kHyou.c_str(), "Garden.JPG", &job);
 
     const std::string icon = Join(Join(out, kHyou), "Garden.ico");
@@ -129,15 +129,15 @@ TEST(Win32Converter, TurnedPictureGivesTheIconOfItsUprightSelfInBothModes) {
         SCOPED_TRACE(crop ? "crop" : "shrink");
         TempFolder temp;
         ConversionJob job;
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", temp.path.c_str());
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", temp.path.c_str());
-        job.crop = crop;
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", temp.path.c_str());
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", temp.path.c_str());
+        job.settings.crop = crop;
         WriteTiff(Join(temp.path, "lying.tif"), lying, 6);
         WriteTiff(Join(temp.path, "kept.tif"), lying, 6);
         WriteTiff(Join(temp.path, "standing.tif"), upright, 1);
         ConvertImageToIcon("", "lying.tif", &job);
         ConvertImageToIcon("", "standing.tif", &job);
-        job.keepOrientation = 1;
+        job.settings.keepOrientation = 1;
         ConvertImageToIcon("", "kept.tif", &job);
         EXPECT_EQ(job.counts.failed, 0);
 

@@ -103,9 +103,9 @@ TEST(RecordFailure, ARunRecordsEachFailureRelativeToTheInputRootAndCountsIt) {
     CopySample("Storm.jpg", Join(Join(in.path, "sub"), "Storm.jpg"));
     MakeFolders(Join(Join(Join(out.path, "sub"), "Storm.ico"), "in the way"));  // a folder where the icon goes
     ConversionJob job;
-    job.recurse = 1;
-    CopyText(job.inputRoot, sizeof job.inputRoot, in.path.c_str());
-    CopyText(job.outputRoot, sizeof job.outputRoot, out.path.c_str());
+    job.settings.recurse = 1;
+    CopyText(job.settings.inputRoot, sizeof job.settings.inputRoot, in.path.c_str());
+    CopyText(job.settings.outputRoot, sizeof job.settings.outputRoot, out.path.c_str());
     Collected collected;
     job.observer = RunObserver{nullptr, CollectRecord, nullptr, &collected};
 

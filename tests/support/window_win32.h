@@ -84,10 +84,10 @@ struct MainWindowFixture {
     HWND window = nullptr;
     explicit MainWindowFixture(const char* inputRoot = "C:\\in", const char* outputRoot = "C:\\out") {
         job.instance = GetModuleHandleA(nullptr);
-        job.recurse = 1;
+        job.settings.recurse = 1;
         job.font = GetStockObject(DEFAULT_GUI_FONT);
-        snprintf(job.inputRoot, sizeof job.inputRoot, "%s", inputRoot);
-        snprintf(job.outputRoot, sizeof job.outputRoot, "%s", outputRoot);
+        snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", inputRoot);
+        snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", outputRoot);
         EXPECT_TRUE(RegisterMainWindowClass(static_cast<HINSTANCE>(job.instance)));
         createdRects.clear();
         HHOOK hook = SetWindowsHookExA(WH_CBT, RecordCreation, nullptr, GetCurrentThreadId());
@@ -105,6 +105,12 @@ struct MainWindowFixture {
         UnregisterClassA(kWindowClassName, static_cast<HINSTANCE>(job.instance));
     }
     HWND StatusBar() const { return FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr); }
+    // The worker part's text as the status bar holds it for its drawing: an
+    // owner-drawn part's value is its text's address ("" for none yet).
+    std::string WorkerPartText() const {
+        const auto* text = reinterpret_cast<const char*>(SendMessageA(StatusBar(), SB_GETTEXTA, 1, 0));
+        return text != nullptr ? text : "";
+    }
     // Presses start on a run from in to out and waits until its first file
     // is under way.
     bool StartRunAndWaitForAFile(const std::string& in, const std::string& out) {

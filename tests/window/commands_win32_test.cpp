@@ -174,7 +174,7 @@ TEST(Commands, DuringARunStartAndTheChoosersDoNothing) {
         EXPECT_FALSE(opened.load()) << "a chooser opened during a run";
     }
     EXPECT_EQ(f.job.processed, 7);
-    EXPECT_EQ(std::string(f.job.inputRoot), "C:\\in");
+    EXPECT_EQ(std::string(f.job.settings.inputRoot), "C:\\in");
     EXPECT_EQ(Entries(box), std::vector<std::string>{"C:\\out"});
     f.job.busy.store(0);
 }
@@ -184,8 +184,8 @@ TEST(Commands, StartWithAnEmptyOutputBoxStartsNoRun) {
     f.job.cancel.store(1);
     HandleCommand(f.window, &f.job, IDC_START);
     EXPECT_EQ(f.job.busy.load(), 0);
-    EXPECT_EQ(std::string(f.job.inputRoot), "C:\\in");
-    EXPECT_EQ(f.job.outputRoot[0], '\0');
+    EXPECT_EQ(std::string(f.job.settings.inputRoot), "C:\\in");
+    EXPECT_EQ(f.job.settings.outputRoot[0], '\0');
     EXPECT_EQ(f.job.cancel.load(), 1);  // nothing of a run was begun
 }
 

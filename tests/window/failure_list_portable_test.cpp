@@ -48,10 +48,10 @@ TEST(FailureList, TheTipListsEveryFailureTheClosingTextCountsAndNothingSkipped) 
     ASSERT_EQ(symlink("sub", Join(in, "link").c_str()), 0);
 
     ConversionJob job;
-    job.recurse = 1;
-    job.crop = 1;
-    snprintf(job.inputRoot, sizeof job.inputRoot, "%s", in.c_str());
-    snprintf(job.outputRoot, sizeof job.outputRoot, "%s", out.c_str());
+    job.settings.recurse = 1;
+    job.settings.crop = 1;
+    snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", in.c_str());
+    snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", out.c_str());
     WindowView view;
     job.observer = RunObserver{KeepText, KeepFailure, nullptr, &view};
 

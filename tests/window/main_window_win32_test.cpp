@@ -200,15 +200,15 @@ PartColours ColoursOfWorkerPart(HWND bar) {
 TEST(MainWindow, WorkerPartKeepsItsTextAndDrawsItRedWhileAWorkerRunsBlackAfter) {
     MainWindowFixture f;
     f.Show();
-    EXPECT_EQ(WorkerPartTextForTests(), std::string());
+    EXPECT_EQ(f.WorkerPartText(), std::string());
     const std::string longest(259, 'x');
     EXPECT_EQ(SendMessageA(f.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>(longest.c_str())), 1);
-    EXPECT_EQ(WorkerPartTextForTests(), longest);
+    EXPECT_EQ(f.WorkerPartText(), longest);
 
     const std::string text = Format(kWorkerFormat, 1);
     activeWorkers.store(1);
     SendMessageA(f.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>(text.c_str()));
-    EXPECT_EQ(WorkerPartTextForTests(), text);
+    EXPECT_EQ(f.WorkerPartText(), text);
     const PartColours running = ColoursOfWorkerPart(f.StatusBar());
     activeWorkers.store(0);
     const PartColours idle = ColoursOfWorkerPart(f.StatusBar());
@@ -228,13 +228,13 @@ TEST(MainWindow, StartRunsTheWorkerWhoseTextsAndFailuresReachTheStatusBar) {
     ASSERT_TRUE(PumpUntil([&] { return f.job.busy.load() == 0; }));
 
     EXPECT_EQ(WindowText(f.StatusBar()), Format(kConvertedFormat, 3) + Format(kFailedFormat, 1));
-    EXPECT_EQ(WorkerPartTextForTests(), Format(kWorkerFormat, 0));
+    EXPECT_EQ(f.WorkerPartText(), Format(kWorkerFormat, 0));
     ASSERT_EQ(texts.texts.size(), 6u);  // the root, three files, one failure, the count
     EXPECT_EQ(texts.texts[0], tree.in);
     // Relative to the input folder, with the reason in the window's language.
     EXPECT_EQ(texts.texts[2], std::string("broken0.jpg: ") + ReasonOf(FailureReason::kCannotDecode).japanese);
     EXPECT_EQ(tree.CompleteIcons(), 2);
-    EXPECT_EQ(f.job.crop, 1);
+    EXPECT_EQ(f.job.settings.crop, 1);
 }
 
 // The tools registered while it lives, as the tooltip controls are sent them.
@@ -386,7 +386,7 @@ TEST(MainWindow, AWindowThatHasGoneLeavesTheNextNothing) {
         SendMessageA(first.window, WM_APP_STATUS, 1, reinterpret_cast<LPARAM>("thread=1"));
         const FailureRecord record = FailureOf("first.jpg");
         SendMessageA(first.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
-        ASSERT_EQ(WorkerPartTextForTests(), std::string("thread=1"));
+        ASSERT_EQ(first.WorkerPartText(), std::string("thread=1"));
         SendMessageA(first.window, WM_CLOSE, 0, 0);
         ASSERT_FALSE(IsWindow(first.window));
         EXPECT_EQ(first.job.statusBar, nullptr);
@@ -394,7 +394,7 @@ TEST(MainWindow, AWindowThatHasGoneLeavesTheNextNothing) {
         EXPECT_EQ(first.job.observer.recordFailure, nullptr);
     }
     MainWindowFixture second;
-    EXPECT_EQ(WorkerPartTextForTests(), std::string());
+    EXPECT_EQ(second.WorkerPartText(), std::string());
     const FailureRecord record = FailureOf("second.jpg");
     SendMessageA(second.window, WM_APP_FAILURE, 0, reinterpret_cast<LPARAM>(&record));
     ASSERT_NE(tools.statusBarTip, nullptr);

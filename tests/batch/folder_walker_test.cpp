@@ -30,7 +30,7 @@ struct Recorded {
 void RecordVisit(void* context, const char* relativeFolder, const char* fileName, int64_t sizeBytes) {
     auto* recorded = static_cast<Recorded*>(context);
     recorded->calls.emplace_back(relativeFolder, fileName);
-    if (sizeBytes < 0) sizeBytes = FileSizeBytes(Join(Join(recorded->job->inputRoot, relativeFolder), fileName).c_str());
+    if (sizeBytes < 0) sizeBytes = FileSizeBytes(Join(Join(recorded->job->settings.inputRoot, relativeFolder), fileName).c_str());
     if (sizeBytes != static_cast<int64_t>(std::string(fileName).size())) recorded->wrongSizes.push_back(fileName);
     if (recorded->calls.size() == recorded->cancelAfter) recorded->job->cancel.store(1);
 }

@@ -187,12 +187,12 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
         if (!IsPictureEntry(found) || IsExcludedByJob(job, relativeFolder, found.name, false)) return;
         if (!IsNameInCodePage(job, folder, found)) return;
         if (!IsFirstWithItsIcon(walked, folder, relativeFolder, found, job)) return;
-        visit(context, relativeFolder, found.name, found.sizeBytes);
+        visit(context, relativeFolder, found.name, ListedPicture{listing, &found});
     });
     CloseFolderListing(&listing);
 }
 
-void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName, int64_t) {
+void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName, const ListedPicture&) {
     ConvertImageToIcon(relativeFolder, fileName, static_cast<ConversionJob*>(context));
 }
 

@@ -33,33 +33,21 @@ bool IsOwnFile(const Shard& shard, const PlannedFile& file) {
     return ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) == shard.index;
 }
 
-// The picture's size and time, by one question.
-FileFacts AskAboutFile(const ConversionJob* job, const PlannedFile& file) {
-    char path[kMaxPath];
-    if (!JoinPath(path, job->settings.inputRoot, file.relativeFolder.c_str()) || !AppendPath(path, file.fileName.c_str())) {
-        return FileFacts{};  // the converter reports the path
-    }
-    return ReadFileFacts(path);
-}
-
 void TakeFacts(const FileFacts& facts, PlannedFile* file) {
     file->sizeBytes = static_cast<uint64_t>(std::max<int64_t>(facts.sizeBytes, 0));
     file->modifiedNanoseconds = facts.modifiedNanoseconds;
 }
 
-// A file of the walk: another share's is never asked about.
-void CollectFile(void* context, const char* relativeFolder, const char* fileName, int64_t sizeBytes) {
+// A file of the walk, asked about once, for its size and time: another
+// share's is never asked about.
+void CollectFile(void* context, const char* relativeFolder, const char* fileName, const ListedPicture& listed) {
     auto* gathering = static_cast<Gathering*>(context);
     PlannedFile file{relativeFolder, fileName};
     if (!IsOwnFile(gathering->job->settings.shard, file)) {
         if (gathering->keepOthers) gathering->others.push_back(std::move(file));
         return;
     }
-    if (sizeBytes >= 0) {
-        file.sizeBytes = static_cast<uint64_t>(sizeBytes);  // the listing's; --update asks the time
-    } else {
-        TakeFacts(AskAboutFile(gathering->job, file), &file);
-    }
+    TakeFacts(ReadListedFileFacts(listed.listing, *listed.entry), &file);
     gathering->plan->files.push_back(std::move(file));
 }
 

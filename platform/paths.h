@@ -139,3 +139,10 @@ struct FileFacts {
     int64_t modifiedNanoseconds = 0;
 };
 FileFacts ReadFileFacts(const char* path);
+
+// The same of a file that listing (open) gave as entry, asked as cheaply as
+// the system allows: relative to the listing's own folder on POSIX
+// (fstatat: no lookup of the folders above it, each a round trip on a
+// network file system), from the listing itself on Windows, where the
+// entry has its size (its time is left 0: FileModifiedNanoseconds asks).
+FileFacts ReadListedFileFacts(FolderListing listing, const FolderEntry& entry);

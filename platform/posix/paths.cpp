@@ -224,6 +224,13 @@ FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEn
     return {};
 }
 
+FileFacts ReadListedFileFacts(FolderListing listing, const FolderEntry& entry) {
+    if (!listing.handle) return FileFacts{};
+    struct stat info {};
+    const int folderFd = dirfd(static_cast<ListingState*>(listing.handle)->folder);
+    return fstatat(folderFd, entry.name, &info, 0) == 0 ? FactsOfStatus(info) : FileFacts{};
+}
+
 void CloseFolderListing(FolderListing* listing) {
     if (!listing->handle) return;
     std::unique_ptr<ListingState> state(static_cast<ListingState*>(listing->handle));

@@ -190,6 +190,12 @@ void CloseFolderListing(FolderListing* listing) {
     listing->handle = nullptr;
 }
 
+FileFacts ReadListedFileFacts(FolderListing, const FolderEntry& entry) {
+    FileFacts facts;
+    facts.sizeBytes = entry.sizeBytes;
+    return facts;
+}
+
 FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEntry* first) {
     // The walk's two listings of a folder, each by its own pattern.
     CloseFolderListing(listing);

@@ -26,11 +26,11 @@ struct Recorded {
 };
 
 // Every file of the tree below holds its own name, so its size is its name's
-// length: the listing's where it has one (Windows), asked where it has none.
-void RecordVisit(void* context, const char* relativeFolder, const char* fileName, int64_t sizeBytes) {
+// length, as the listing holds it or the visitor asks it.
+void RecordVisit(void* context, const char* relativeFolder, const char* fileName, const ListedPicture& listed) {
     auto* recorded = static_cast<Recorded*>(context);
     recorded->calls.emplace_back(relativeFolder, fileName);
-    if (sizeBytes < 0) sizeBytes = FileSizeBytes(Join(Join(recorded->job->settings.inputRoot, relativeFolder), fileName).c_str());
+    const int64_t sizeBytes = ReadListedFileFacts(listed.listing, *listed.entry).sizeBytes;
     if (sizeBytes != static_cast<int64_t>(std::string(fileName).size())) recorded->wrongSizes.push_back(fileName);
     if (recorded->calls.size() == recorded->cancelAfter) recorded->job->cancel.store(1);
 }

@@ -55,17 +55,17 @@ DecodeFailure JudgeScans(const MarkerWalk& walk) {
     return walk.end == MarkerWalkEnd::kTooManyScans ? DecodeFailure::kTooManyScans : DecodeFailure::kNone;
 }
 
-DecodeFailure JudgeWholeFile(FILE* file) {
-    MarkerWalk walk;
+DecodeFailure JudgeWholeFile(FILE* file, MarkerWalk* walk) {
+    *walk = MarkerWalk{};
     uint8_t block[65536];
-    for (size_t count; walk.end == MarkerWalkEnd::kGoing && (count = fread(block, 1, sizeof block, file)) > 0;) {
-        WalkMarkers(&walk, block, count);
+    for (size_t count; walk->end == MarkerWalkEnd::kGoing && (count = fread(block, 1, sizeof block, file)) > 0;) {
+        WalkMarkers(walk, block, count);
         // A height of 0 is given later (DNL) and judged after decoding.
-        if (walk.frameSeen && JudgePictureSize(walk.width, walk.height) != DecodeFailure::kNone) {
+        if (walk->frameSeen && JudgePictureSize(walk->width, walk->height) != DecodeFailure::kNone) {
             return DecodeFailure::kTooLarge;
         }
     }
-    return kWalkEndFailures[static_cast<size_t>(walk.end)];
+    return kWalkEndFailures[static_cast<size_t>(walk->end)];
 }
 
 const char* DescribeUnreadableWholeFile(const char* path) {

@@ -60,8 +60,9 @@ DecodeFailure JudgeScans(const MarkerWalk& walk);
 // The whole file, walked before a decoder that cannot be stopped once it
 // begins (GDI+) sees it: a frame too large, too many scans, or a JPEG file
 // cut off before its end-of-image marker. A file that is no JPEG, or whose
-// layout no decoder follows, is kNone: the decoder judges it.
-DecodeFailure JudgeWholeFile(FILE* file);
+// layout no decoder follows, is kNone: the decoder judges it. *walk is the
+// walk made, which knows where the file's EXIF block lies.
+DecodeFailure JudgeWholeFile(FILE* file, MarkerWalk* walk);
 
 // Why JudgeWholeFile found the file at path kUnreadable, in words for the
 // picture's detail: an empty file, or one cut off before its end of image.

@@ -20,6 +20,8 @@ enum WalkStep : uint8_t {
 constexpr uint8_t kSoi = 0xD8;
 constexpr uint8_t kEoi = 0xD9;
 constexpr uint8_t kSos = 0xDA;
+constexpr uint8_t kApp1 = 0xE1;
+constexpr uint8_t kExifSignature[] = {'E', 'x', 'i', 'f', 0, 0};
 
 // SOF0-SOF15 carry the frame size; C4 (DHT), C8 (JPG) and CC (DAC) share
 // that range but are tables.
@@ -68,8 +70,25 @@ void StartSegment(MarkerWalk* walk, uint32_t length) {
     }
     walk->left = length - 2;
     walk->frameBytes = 0;
+    walk->segmentAt = walk->walked;
+    walk->signatureBytes = 0;
     walk->step = kSegment;
     if (walk->left == 0) EndSegment(walk);
+}
+
+// Keeps the first bytes of the header's APP1 segments until one is the EXIF
+// block, whose place and size the walk then notes.
+void NoteExifBlock(MarkerWalk* walk, const uint8_t* bytes, size_t taken) {
+    if (walk->marker != kApp1 || walk->exifAt != 0 || walk->scans > 0) return;
+    const uint32_t before = walk->signatureBytes;
+    const size_t kept = std::min<size_t>(taken, sizeof walk->signature - before);
+    std::memcpy(walk->signature + before, bytes, kept);
+    walk->signatureBytes += static_cast<uint32_t>(kept);
+    if (before < sizeof kExifSignature && walk->signatureBytes == sizeof kExifSignature &&
+        std::memcmp(walk->signature, kExifSignature, sizeof kExifSignature) == 0) {
+        walk->exifAt = walk->segmentAt;
+        walk->exifBytes = static_cast<uint32_t>(walk->walked - walk->segmentAt) + walk->left;
+    }
 }
 
 // Bytes of the segment's data; the first frame header's first five are kept.
@@ -80,6 +99,7 @@ size_t SkipSegment(MarkerWalk* walk, const uint8_t* bytes, size_t size) {
         std::memcpy(walk->frame + walk->frameBytes, bytes, kept);
         walk->frameBytes += static_cast<uint32_t>(kept);
     }
+    NoteExifBlock(walk, bytes, taken);
     walk->left -= static_cast<uint32_t>(taken);
     if (walk->left == 0) EndSegment(walk);
     return taken;
@@ -133,11 +153,13 @@ void WalkByte(MarkerWalk* walk, uint8_t byte) {
 void WalkMarkers(MarkerWalk* walk, const uint8_t* bytes, size_t size) {
     size_t at = 0;
     while (at < size && walk->end == MarkerWalkEnd::kGoing) {
-        if (walk->step == kSegment) {
-            at += SkipSegment(walk, bytes + at, size - at);
-        } else if (walk->step == kEntropy) {
-            at += SkipEntropyData(walk, bytes + at, size - at);
+        if (walk->step == kSegment || walk->step == kEntropy) {
+            const size_t taken = walk->step == kSegment ? SkipSegment(walk, bytes + at, size - at)
+                                                        : SkipEntropyData(walk, bytes + at, size - at);
+            at += taken;
+            walk->walked += taken;
         } else {
+            ++walk->walked;  // first: a segment that this byte starts begins behind it
             WalkByte(walk, bytes[at++]);
         }
     }

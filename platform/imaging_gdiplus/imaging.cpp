@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/orientation.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -54,52 +55,19 @@ void DescribeStatus(Gdiplus::GpStatus status, Picture* picture) {
 
 // --- Orientation ---
 
-// What makes a picture stored with EXIF orientation n stand as the camera
-// meant it, indexed by n (0: no orientation): a clockwise turn, then a
-// mirror left to right. GDI+ could do both in one call, but Wine's mirrors
-// before it turns where Windows' turns first; two calls mean the same in both.
-struct UprightTurn {
-    Gdiplus::RotateFlipType turn;
-    bool mirror;
-};
-constexpr UprightTurn kUprightTurns[] = {
-    {Gdiplus::RotateNoneFlipNone, false},  // 0
-    {Gdiplus::RotateNoneFlipNone, false},  // 1: upright
-    {Gdiplus::RotateNoneFlipNone, true},   // 2: mirrored left to right
-    {Gdiplus::Rotate180FlipNone, false},   // 3: upside down
-    {Gdiplus::Rotate180FlipNone, true},    // 4: mirrored top to bottom
-    {Gdiplus::Rotate90FlipNone, true},     // 5: transposed
-    {Gdiplus::Rotate90FlipNone, false},    // 6: its top on the left
-    {Gdiplus::Rotate270FlipNone, true},    // 7: transposed across the other diagonal
-    {Gdiplus::Rotate270FlipNone, false},   // 8: its top on the right
-};
-static_assert(std::size(kUprightTurns) == 9, "EXIF orientations 1 to 8");
+constexpr Gdiplus::RotateFlipType kClockwiseTurns[] = {Gdiplus::RotateNoneFlipNone, Gdiplus::Rotate90FlipNone,
+                                                       Gdiplus::Rotate180FlipNone, Gdiplus::Rotate270FlipNone};
 
-// The picture's EXIF orientation as GDI+ reports it among its property
-// items, 0 when it has none or an unknown one.
-size_t ReadOrientation(Gdiplus::GpImage* image) {
-    UINT size = 0;
-    if (gdip::GdipGetPropertyItemSize(image, PropertyTagOrientation, &size) != Gdiplus::Ok ||
-        size < sizeof(Gdiplus::PropertyItem)) {
-        return 0;
-    }
-    // GDI+ puts the value behind the record, in the same buffer.
-    std::vector<uint64_t> buffer((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-    auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(buffer.data());
-    if (gdip::GdipGetPropertyItem(image, PropertyTagOrientation, size, item) != Gdiplus::Ok ||
-        item->type != PropertyTagTypeShort || item->length < sizeof(USHORT) || item->value == nullptr) {
-        return 0;
-    }
-    USHORT orientation = 0;
-    memcpy(&orientation, item->value, sizeof orientation);
-    return orientation < std::size(kUprightTurns) ? orientation : 0;
-}
-
-// False when the picture could not be turned: GDI+ decodes lazily, and the
-// turn is where a picture that cannot be decoded shows it.
-bool TurnUpright(Gdiplus::GpImage* image) {
-    const UprightTurn& upright = kUprightTurns[ReadOrientation(image)];
-    bool ok = upright.turn == Gdiplus::RotateNoneFlipNone || gdip::GdipImageRotateFlip(image, upright.turn) == Gdiplus::Ok;
+// The picture stood as its EXIF orientation says, a turn and then a mirror as
+// platform/orientation.h's table has them. GDI+ could do both in one call,
+// but Wine's mirrors before it turns where Windows' turns first; two calls
+// mean the same in both. False when the picture could not be turned: GDI+
+// decodes lazily, and the turn is where a picture that cannot be decoded
+// shows it.
+bool TurnUpright(Gdiplus::GpImage* image, int orientation) {
+    const UprightTurn upright = UprightTurnOf(orientation);
+    const Gdiplus::RotateFlipType turn = kClockwiseTurns[upright.quarterTurns % 4];
+    bool ok = turn == Gdiplus::RotateNoneFlipNone || gdip::GdipImageRotateFlip(image, turn) == Gdiplus::Ok;
     ok = ok && (!upright.mirror || gdip::GdipImageRotateFlip(image, Gdiplus::RotateNoneFlipX) == Gdiplus::Ok);
     return ok;
 }
@@ -196,7 +164,10 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     FILE* file = OpenPictureFile(path, &picture.failure, &facts);
     if (file == nullptr) return picture;
     picture.modifiedNanoseconds = facts.modifiedNanoseconds;
-    picture.failure = JudgeWholeFile(file);
+    MarkerWalk walk;
+    picture.failure = JudgeWholeFile(file, &walk);
+    // Read from the file itself: Wine's GDI+ reports no EXIF of a JPEG file.
+    const int orientation = options.upright && picture.failure == DecodeFailure::kNone ? ReadFileOrientation(file, walk) : 1;
     fclose(file);
     if (picture.failure == DecodeFailure::kUnreadable) {
         // The walk's verdict, before GDI+ would decode the missing rest as grey.
@@ -231,7 +202,7 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     if (size != DecodeFailure::kNone) {
         ReleasePicture(&picture);
         picture.failure = size;
-    } else if (options.upright && !TurnUpright(bitmap)) {
+    } else if (!TurnUpright(bitmap, orientation)) {
         ReleasePicture(&picture);
         picture.failure = DecodeFailure::kUnreadable;
     }

@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory_budget.h"
 #include "platform/imaging_libjpeg/decode_plan.h"
 #include "platform/imaging_libjpeg/decode_state.h"
 #include "platform/imaging_libjpeg/jpeg_source.h"
-#include "platform/imaging_libjpeg/orientation.h"
+#include "platform/imaging_libjpeg/upright.h"
+#include "platform/memory_budget.h"
+#include "platform/orientation.h"
 #include "platform/text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/imaging_libjpeg/orientation.h"
+#include "platform/orientation.h"
 
 namespace {
 

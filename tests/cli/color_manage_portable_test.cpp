@@ -17,7 +17,7 @@
 #include "tests/support/cli_child.h"
 #include "tests/support/colour_profiles_portable.h"
 #include "tests/support/ico_reader.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/pixel_images.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/jpeg_markers.h"
 #include "tests/support/cli_child.h"
 #include "tests/support/cli_spawn_portable.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/scan_bombs.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/temp_files.h"
 #include "tests/support/cli_child.h"
 #include "tests/support/cli_spawn_portable.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/scan_bombs.h"
 #include "tests/support/test_files.h"
 

@@ -21,7 +21,7 @@
 #include "tests/support/cli_child.h"
 #include "tests/support/cli_spawn_portable.h"
 #include "tests/support/colour_profiles_portable.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/cli_child.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "convert/converter.h"
 #include "tests/support/ico_reader.h"
 #include "tests/support/forked_child_portable.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
 

@@ -14,10 +14,10 @@
 
 #include "convert/texts.h"
 #include "tests/support/ico_reader.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/pixel_images.h"
 #include "tests/support/status_recorder.h"
 #include "tests/support/test_files.h"
-#include "tests/support/tiff_files_win32.h"
 
 namespace {
 
@@ -117,14 +117,24 @@ TEST(Win32Converter, RealPhotoInADoubleByteFolderBecomesAWholeIcon) {
 
 TEST(Win32Converter, TurnedPictureGivesTheIconOfItsUprightSelfInBothModes) {
     // A wide "F" stored lying on its left side (orientation 6), and the same
-    // picture stored standing.
+    // picture stored standing. Its cells fill whole blocks of 8 x 8 pixels in
+    // one colour, so that both files decode to the same pixels, turned.
     const auto inF = [](int32_t cellX, int32_t cellY) {
         return cellX == 1 || (cellY == 0 && cellX <= 5) || (cellY == 2 && cellX <= 3);
     };
-    const PixelImage upright = MakeImage(20, 28, [&](int32_t x, int32_t y) {
-        return inF(x / 4, y / 4) ? Bgra{0, 0, 255, 255} : Bgra{255, 0, 0, 255};
-    });
-    const PixelImage lying = MakeImage(28, 20, [&](int32_t x, int32_t y) { return PixelOf(upright, 19 - y, x); });
+    const auto uprightAt = [&](int32_t x, int32_t y) {
+        return inF(x / 8, y / 8) ? Bgra{0, 0, 255, 255} : Bgra{255, 0, 0, 255};
+    };
+    JpegRecipe upright;
+    upright.width = 40;
+    upright.height = 56;
+    upright.orientation = 1;
+    upright.colourAt = uprightAt;
+    JpegRecipe lying = upright;
+    lying.width = 56;
+    lying.height = 40;
+    lying.orientation = 6;
+    lying.colourAt = [&](int32_t x, int32_t y) { return uprightAt(39 - y, x); };
     for (const uint8_t crop : {uint8_t{1}, uint8_t{0}}) {
         SCOPED_TRACE(crop ? "crop" : "shrink");
         TempFolder temp;
@@ -132,13 +142,13 @@ TEST(Win32Converter, TurnedPictureGivesTheIconOfItsUprightSelfInBothModes) {
         snprintf(job.settings.inputRoot, sizeof job.settings.inputRoot, "%s", temp.path.c_str());
         snprintf(job.settings.outputRoot, sizeof job.settings.outputRoot, "%s", temp.path.c_str());
         job.settings.crop = crop;
-        WriteTiff(Join(temp.path, "lying.tif"), lying, 6);
-        WriteTiff(Join(temp.path, "kept.tif"), lying, 6);
-        WriteTiff(Join(temp.path, "standing.tif"), upright, 1);
-        ConvertImageToIcon("", "lying.tif", &job);
-        ConvertImageToIcon("", "standing.tif", &job);
+        WriteBytes(Join(temp.path, "lying.jpg"), MakeJpeg(lying));
+        WriteBytes(Join(temp.path, "kept.jpg"), MakeJpeg(lying));
+        WriteBytes(Join(temp.path, "standing.jpg"), MakeJpeg(upright));
+        ConvertImageToIcon("", "lying.jpg", &job);
+        ConvertImageToIcon("", "standing.jpg", &job);
         job.settings.keepOrientation = 1;
-        ConvertImageToIcon("", "kept.tif", &job);
+        ConvertImageToIcon("", "kept.jpg", &job);
         EXPECT_EQ(job.counts.failed, 0);
 
         const std::vector<uint8_t> standing = ReadWholeFile(Join(temp.path, "standing.ico"));

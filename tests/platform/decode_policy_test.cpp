@@ -85,7 +85,8 @@ TEST(JudgeWholeFile, RefusesHugeFramesTooManyScansAndFilesCutOff_LeavesOthersToT
         WriteText(path, std::string(c.bytes.begin(), c.bytes.end()));
         FILE* file = std::fopen(path.c_str(), "rb");
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(JudgeWholeFile(file), c.failure);
+        MarkerWalk walk;
+        EXPECT_EQ(JudgeWholeFile(file, &walk), c.failure);
         std::fclose(file);
         if (c.failure == DecodeFailure::kUnreadable) {
             EXPECT_EQ(DescribeUnreadableWholeFile(path.c_str()), c.why);

@@ -51,6 +51,21 @@ TEST(OpenRegularFile, OnlyARegularFileOpensWithItsSizeAndTime_OtherwiseItSaysWhy
     }
 }
 
+TEST(OpenRegularFile, TellsTheSizeOfTheFileItOpened) {
+    TempFolder folder;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{70000}}) {
+        SCOPED_TRACE(size);
+        const std::string path = Join(folder.path, "p.jpg");
+        WriteText(path, std::string(size, 'x'));
+        FileError error;
+        FileFacts facts;
+        FILE* file = OpenRegularFile(path.c_str(), &error, &facts);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(facts.sizeBytes, static_cast<int64_t>(size));
+        std::fclose(file);
+    }
+}
+
 TEST(FileErrorText, TheCommonFailuresInOneWordingOthersInTheLibrarysLowerCase) {
     const struct {
         int errorNumber;

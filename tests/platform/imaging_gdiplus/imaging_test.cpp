@@ -21,9 +21,9 @@
 #include "convert/fit.h"
 #include "convert/icon_encoder.h"
 #include "platform/pixels/resampler.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
-#include "tests/support/tiff_files_win32.h"
 
 namespace {
 
@@ -193,13 +193,18 @@ TEST(Win32Imaging, OrientationTagTurnsThePictureUprightUnlessItIsKept) {
         {4, true, false, false, true},  {5, true, true, false, false}, {6, true, true, true, false},
         {7, true, true, true, true},    {8, true, true, false, true},  {6, false, false, false, false},
     };
-    // The F of 7 x 5 cells of 4 pixels, stored wide.
-    const PixelImage stored = MakeImage(28, 20, [](int32_t x, int32_t y) { return InF(x / 4, y / 4) ? kRed : kBlue; });
+    // The F of 7 x 5 cells of 4 pixels, stored wide, its tag in the file's
+    // own EXIF block (of which Wine's GDI+ reports nothing).
+    JpegRecipe stored;
+    stored.width = 28;
+    stored.height = 20;
+    stored.colourAt = [](int32_t x, int32_t y) { return InF(x / 4, y / 4) ? kRed : kBlue; };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (c.upright ? "" : ", kept"));
         TempFolder folder;
-        const std::string path = Join(folder.path, "turned.tif");
-        WriteTiff(path, stored, c.orientation);
+        const std::string path = Join(folder.path, "turned.jpg");
+        stored.orientation = c.orientation;
+        WriteBytes(path, MakeJpeg(stored));
         DecodeOptions options;
         options.upright = c.upright;
         Picture picture = DecodePicture(path.c_str(), options);

@@ -12,7 +12,7 @@
 #include "platform/imaging_libjpeg/colour_profile.h"
 #include "platform/imaging_libjpeg/jpeg_decoder.h"
 #include "tests/support/colour_profiles_portable.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/pixel_images.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/imaging.h"
 #include "platform/memory_budget.h"
 #include "platform/imaging_libjpeg/jpeg_decoder.h"
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/pixel_images.h"
 #include "tests/support/test_files.h"
 

@@ -1,5 +1,5 @@
-// JPEG files made in code with libjpeg's own compressor, for the portable
-// backend's tests and the fuzz seeds: every kind the decoder must take
+// JPEG files made in code with libjpeg's own compressor, for the tests of
+// both builds and the fuzz seeds: every kind the decoder must take
 // (progressive, arithmetic-coded, unusual sampling, CMYK, gray, EXIF
 // orientation, an embedded ICC profile) and the headers of hostile ones,
 // with no file checked in.

@@ -1,4 +1,4 @@
-#include "tests/support/jpeg_files_portable.h"
+#include "tests/support/jpeg_files.h"
 
 #include <algorithm>
 #include <cstdio>

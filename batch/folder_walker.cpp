@@ -53,6 +53,14 @@ std::string EntryPath(const char* folder, const char* name) {
     return whole.data();
 }
 
+// The size of a file that a listing of folder gave as entry, for its record:
+// the listing's own where it has one, else asked; -1 when it is gone.
+int64_t ListedSizeBytes(const char* folder, const FolderEntry& entry) {
+    if (entry.sizeBytes >= 0) return entry.sizeBytes;
+    char path[kMaxPath];
+    return JoinPath(path, folder, entry.name) ? FileSizeBytes(path) : -1;
+}
+
 void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name) {
     RecordFailureOf(job, FailureReason::kPathTooLong, EntryPath(folder, name).c_str());
 }
@@ -216,12 +224,6 @@ bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem) {
     const bool keptKind =
         (attributes & kHiddenSystem) == kHiddenSystem || (attributes & kAttributeLink) != 0;
     return keptKind && problem == ListingProblem::kAccessDenied;
-}
-
-int64_t ListedSizeBytes(const char* folder, const FolderEntry& entry) {
-    if (entry.sizeBytes >= 0) return entry.sizeBytes;
-    char path[kMaxPath];
-    return JoinPath(path, folder, entry.name) ? FileSizeBytes(path) : -1;
 }
 
 bool IsPictureEntry(const FolderEntry& entry) {

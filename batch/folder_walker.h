@@ -57,10 +57,6 @@ bool HasJpegExtension(const char* name);
 // folder that cannot be listed is a failure.
 bool IsKeptFromListingBySystem(uint32_t attributes, ListingProblem problem);
 
-// The size of a file that a listing of folder gave as entry: the listing's
-// own where it has one, else asked of the file system; -1 when it is gone.
-int64_t ListedSizeBytes(const char* folder, const FolderEntry& entry);
-
 // Whether the walk hands an entry of a "*.jpg" listing to its visitor: a
 // file, not a folder, whose own name ends in .jpg.
 bool IsPictureEntry(const FolderEntry& entry);

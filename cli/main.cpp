@@ -39,7 +39,9 @@ void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* r
     search.outputRoot = job->settings.outputRoot;
     search.recurse = options.recurse;
     search.shard = options.shard;
-    RunDeletions(FindDeletions(search, job->cancel), job, options.dryRun, reporter);
+    search.exclude = &options.exclude;
+    search.foldsCase = job->settings.foldsCase != 0;
+    RunDeletions(search, job, options.dryRun, reporter);
 }
 
 // The option's budget, or the default less what the task's memory limit
@@ -48,17 +50,6 @@ size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
     if (options.memoryBudget != 0) return options.memoryBudget;
     const size_t jobs = std::clamp<size_t>(fileCount, 1, static_cast<size_t>(options.jobs));
     return BudgetUnderMemoryLimit(TaskMemoryLimit(), static_cast<int>(jobs));
-}
-
-// The report is emptied only once it is known to be none of the files the
-// run reads.
-bool ClaimReport(ReportFile* report, const CliPlan& plan) {
-    if (report->file == nullptr) return true;
-    if (!plan.reportClash.empty()) {
-        RefuseReport(report, plan.reportClash);
-        return false;
-    }
-    return StartReport(report);
 }
 
 // The folder that takes the icons is made and tried before the first
@@ -77,7 +68,6 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
                    bool* ended) {
     CliPlan& plan = *planned;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
-    if (!ClaimReport(&reporter->report, plan)) return kExitUsage;
     SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();

@@ -20,13 +20,10 @@
 namespace {
 
 // What the plan gathers from the walk or the list: the share's own files,
-// each asked about once, and, only while the report is checked against every
-// picture the run could read, the other shares' unasked.
+// each asked about once.
 struct Gathering {
     ConversionJob* job = nullptr;  // its shard says which files are the run's
     CliPlan* plan = nullptr;
-    bool keepOthers = false;
-    std::vector<PlannedFile> others;
 };
 
 bool IsOwnFile(const Shard& shard, const PlannedFile& file) {
@@ -43,10 +40,7 @@ void TakeFacts(const FileFacts& facts, PlannedFile* file) {
 void CollectFile(void* context, const char* relativeFolder, const char* fileName, const ListedPicture& listed) {
     auto* gathering = static_cast<Gathering*>(context);
     PlannedFile file{relativeFolder, fileName};
-    if (!IsOwnFile(gathering->job->settings.shard, file)) {
-        if (gathering->keepOthers) gathering->others.push_back(std::move(file));
-        return;
-    }
+    if (!IsOwnFile(gathering->job->settings.shard, file)) return;
     TakeFacts(ReadListedFileFacts(listed.listing, *listed.entry), &file);
     gathering->plan->files.push_back(std::move(file));
 }
@@ -139,10 +133,7 @@ void AskAboutListedFiles(Gathering* gathering) {
             kept.push_back(std::move(file));
             continue;
         }
-        if (!IsOwnFile(job->settings.shard, file) && sharing.count(PathInsideInput(file)) == 0) {
-            if (gathering->keepOthers) gathering->others.push_back(std::move(file));
-            continue;
-        }
+        if (!IsOwnFile(job->settings.shard, file) && sharing.count(PathInsideInput(file)) == 0) continue;
         const FileFacts facts = ReadFileFacts(paths.inputPath);
         if (facts.sizeBytes < 0) {
             RecordFileFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath, -1);
@@ -200,37 +191,6 @@ bool PlanListedFiles(const CliOptions& options, Gathering* gathering) {
     AskAboutListedFiles(gathering);
     DropSharedIcons(job, gathering->plan);
     return true;
-}
-
-bool IsReportFile(const FileIdentity& report, const PlannedFile& file, const ConversionJob* job, IconPaths* paths) {
-    if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), paths)) return false;
-    return IsSameFile(report, IdentityOfPath(paths->inputPath));
-}
-
-// others: the pictures of other shares, of unknown sizes.
-std::string FindReportClash(const CliOptions& options, const CliPlan& plan, const std::vector<PlannedFile>& others,
-                            const ConversionJob* job) {
-    if (options.report.empty() || IsStdoutReport(options.report)) return "";
-    const char* reportPath = options.report.c_str();
-    const FileIdentity report = IdentityOfPath(reportPath);
-    if (!report.known) return "";
-    if (plan.singleFile) return IsSameFile(report, IdentityOfPath(plan.singlePaths.inputPath)) ? "the picture IN" : "";
-    if (!options.filesFrom.empty()) {
-        const FileIdentity list =
-            options.filesFrom == "-" ? IdentityOfStream(stdin) : IdentityOfPath(options.filesFrom.c_str());
-        if (IsSameFile(report, list)) return "the --files-from list";
-    }
-    // Only a picture of the report's size can be it: one stat for each of those.
-    const int64_t reportBytes = FileSizeBytes(reportPath);
-    IconPaths paths;
-    for (const PlannedFile& file : plan.files) {
-        if (static_cast<int64_t>(file.sizeBytes) != reportBytes) continue;
-        if (IsReportFile(report, file, job, &paths)) return "the picture " + QuotedForLine(paths.inputPath);
-    }
-    for (const PlannedFile& file : others) {
-        if (IsReportFile(report, file, job, &paths)) return "the picture " + QuotedForLine(paths.inputPath);
-    }
-    return "";
 }
 
 // The files of the folder or list; of its records, the job keeps its own
@@ -301,10 +261,7 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     Gathering gathering;
     gathering.job = job;
     gathering.plan = plan;
-    // Another share's picture is read by another run.
-    gathering.keepOthers = !options.report.empty() && !IsStdoutReport(options.report);
     if (!CollectFiles(options, &gathering)) return false;
-    plan->reportClash = FindReportClash(options, *plan, gathering.others, job);
     KeepOwnShare(options.shard, plan);
     OrderForRun(&plan->files);
     return true;
@@ -338,7 +295,6 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         return true;
     }
     plan->files.push_back(std::move(file));
-    plan->reportClash = FindReportClash(options, *plan, {}, job);
     return true;
 }
 

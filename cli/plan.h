@@ -38,11 +38,6 @@ struct CliPlan {
     // One named picture: its paths are given, not built from the roots.
     bool singleFile = false;
     IconPaths singlePaths;
-    // What the run reads that the --report file is (the same file by its
-    // identity, whatever its name): "the picture IN" when IN is one picture,
-    // "the --files-from list", or "the picture PATH" for a picture of the
-    // walk or the list, of any share; "" for none.
-    std::string reportClash;
 };
 
 // The file's path relative to IN, on the platform's separator.

@@ -110,12 +110,49 @@ void PrintReportFailure(const char* path) {
 
 bool IsStdoutReport(const std::string& path) { return path == "-"; }
 
+bool IsReportLine(const std::string& line) {
+    const Json object = Json::parse(line, nullptr, false);
+    return object.is_object() && !object.empty() && object.begin().key() == "path" &&
+           object.begin().value().is_string() && object.contains("status") && object["status"].is_string();
+}
+
+namespace {
+
+// Why the regular file open in report must not become the report: "" when
+// it is empty or its first line is a report's. Read through a stream of its
+// own, which must reach the same file.
+const char kNotAReport[] = "the report would overwrite a file that is not a report";
+
+std::string WhyNotOurs(const ReportFile& report) {
+    FILE* reader = std::fopen(report.path.c_str(), "rb");
+    if (reader == nullptr || !IsSameFile(IdentityOfStream(reader), IdentityOfStream(report.file))) {
+        if (reader != nullptr) std::fclose(reader);
+        return "the report cannot be read to tell whether it is one";
+    }
+    // A report's first line is shorter than the buffer its lines leave in.
+    std::string head(kReportBufferBytes, '\0');
+    head.resize(std::fread(&head[0], 1, head.size(), reader));
+    std::fclose(reader);
+    if (head.empty()) return "";
+    const size_t end = head.find('\n');
+    if (end != std::string::npos) head.resize(end);
+    return IsReportLine(head) ? "" : kNotAReport;
+}
+
+void Refuse(ReportFile* report, const std::string& why) {
+    PrintErrorLine(QuotedForLine(report->path.c_str()) + ": " + why);
+    // Nothing was written: closing changes nothing.
+    std::fclose(report->file);
+    report->file = nullptr;
+}
+
+}  // namespace
+
 bool OpenReportFile(ReportFile* report, const std::string& path) {
     if (IsStdoutReport(path)) {
         UseBinaryStdout();
         report->path = "standard output";
         report->file = stdout;
-        report->started = true;  // nothing there to empty
         return true;
     }
     report->path = path;
@@ -125,8 +162,7 @@ bool OpenReportFile(ReportFile* report, const std::string& path) {
         return false;
     }
     MakeFolderPath(name);
-    report->made = !PathExists(name);
-    // Appending: nothing of the file changes until StartReport empties it.
+    // Appending: nothing of the file changes until it is known to be ours.
     report->file = std::fopen(name, "ab");
     if (report->file == nullptr) {
         PrintReportFailure(name);
@@ -134,45 +170,31 @@ bool OpenReportFile(ReportFile* report, const std::string& path) {
     }
     // Each line leaves in one write when it is flushed.
     std::setvbuf(report->file, nullptr, _IOFBF, kReportBufferBytes);
+    switch (KindOfStream(report->file)) {
+        case StreamKind::kDeviceOrPipe: return true;  // takes the lines as they come
+        case StreamKind::kOther: Refuse(report, kNotAReport); return false;
+        case StreamKind::kRegularFile: break;
+    }
+    const std::string why = WhyNotOurs(*report);
+    if (!why.empty()) {
+        Refuse(report, why);
+        return false;
+    }
     if (!LockStreamAlone(report->file)) {
-        RefuseReport(report, "");
+        Refuse(report, "report in use by another run");
         return false;
     }
-    return true;
-}
-
-void RefuseReport(ReportFile* report, const std::string& clash) {
-    const std::string name = QuotedForLine(report->path.c_str());
-    if (clash.empty()) {
-        PrintErrorLine(name + ": report in use by another run");
-    } else {
-        PrintErrorLine(name + ": the report would overwrite " + clash);
-    }
-    // Nothing was written: closing changes nothing.
-    std::fclose(report->file);
-    report->file = nullptr;
-    if (report->made && !clash.empty()) RemoveFile(report->path.c_str());
-}
-
-bool StartReport(ReportFile* report) {
-    if (report->file == nullptr || report->started) return true;
     if (!EmptyStream(report->file)) {
-        PrintReportFailure(report->path.c_str());
+        PrintReportFailure(name);
+        std::fclose(report->file);
+        report->file = nullptr;
         return false;
     }
-    report->started = true;
-    std::string pending;
-    pending.swap(report->pending);
-    if (!pending.empty() && AppendBreaksReport(report, pending)) PrintReportFailure(report->path.c_str());
     return true;
 }
 
 bool AppendBreaksReport(ReportFile* report, const std::string& line) {
     if (report->file == nullptr || report->broken) return false;
-    if (!report->started) {
-        report->pending += line;
-        return false;
-    }
     if (WriteReportLine(report->file, line)) return false;
     report->broken = true;
     return true;

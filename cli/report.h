@@ -50,42 +50,36 @@ bool WriteReportLine(FILE* report, const std::string& line);
 void PrintReportFailure(const char* path);
 
 // The run's report once one is asked for: its file, its path for the
-// messages, and whether a line could not be written. The file is opened
-// without being emptied and held under a lock, so that a report that turns
-// out to be one of the run's own inputs, or another run's report, is left as
-// it was; lines meanwhile wait in pending until StartReport.
+// messages, and whether a line could not be written.
 struct ReportFile {
     FILE* file = nullptr;  // null: no report
     std::string path;
-    bool broken = false;   // a line was lost: said once, and the exit code says so
-    bool started = false;  // emptied: lines go to the file
-    bool made = false;     // the run made the file: a refused report goes again
-    std::string pending;   // lines found before StartReport
+    bool broken = false;  // a line was lost: said once, and the exit code says so
 };
 
 // "--report -": the report goes to standard output, as "--files-from -"
 // reads standard input.
 bool IsStdoutReport(const std::string& path);
 
-// Opens the report at path, its folder made with every missing parent, and
-// locks it, without emptying it; or standard output for "-" (byte for byte,
-// named "standard output" in the messages). False, one line on stderr, when
-// its name ends in .jpg or .ico (a picture or an icon of a run, whatever its
-// case), when another run holds it ("report in use by another run"), or
-// when it cannot be opened.
+// Whether line (without its '\n') is one that FormatReportLine writes: a
+// JSON object whose first member is "path" and that has a "status", as the
+// first line of any report of this program is.
+bool IsReportLine(const std::string& line);
+
+// Opens the report at path, its folder made with every missing parent, as
+// users of log files expect: a new file, an empty one or a report of this
+// program (its first line one, links followed) is locked and emptied; a
+// terminal, a null device or a pipe is written to as it is, never emptied
+// or locked; or standard output for "-" (byte for byte, named "standard
+// output" in the messages). False, one line on stderr and not a byte
+// written, for anything else ("the report would overwrite a file that is
+// not a report"), when its name ends in .jpg or .ico (a picture or an icon
+// of a run, whatever its case), when another run holds it ("report in use
+// by another run"), or when it cannot be opened.
 bool OpenReportFile(ReportFile* report, const std::string& path);
 
-// Refuses the report, which is clash (a file the run reads, "the picture
-// IN"): one line on stderr; the file is closed as it was, or removed when
-// the run made it.
-void RefuseReport(ReportFile* report, const std::string& clash);
-
-// Empties the report and writes the lines that waited; false, said on
-// stderr, when it cannot be emptied.
-bool StartReport(ReportFile* report);
-
-// line written into the report unless it has none or is broken (before
-// StartReport, kept for it). True when this line broke it: the caller says
+// line written into the report unless it has none or is broken. True when
+// this line broke it: the caller says
 // so (PrintReportFailure), once, and nothing more is written.
 bool AppendBreaksReport(ReportFile* report, const std::string& line);
 

@@ -257,6 +257,38 @@ void EndWithoutThreads(RunThreads* threads, ConversionJob* runJob) {
     RemoveTempFilesUnderWay();
 }
 
+// Who is told of what --delete does.
+struct Deleter {
+    ConversionJob* runJob = nullptr;
+    CliReporter* reporter = nullptr;
+    bool dryRun = false;
+};
+
+void TellDeletion(void* context, const Deletion& deletion, const FileError* failure) {
+    const auto* deleter = static_cast<const Deleter*>(context);
+    ConversionJob* runJob = deleter->runJob;
+    char path[kMaxPath];
+    if (!JoinPath(path, runJob->settings.outputRoot, deletion.relativePath.c_str())) return;  // found, so it fits
+    ReportEntry entry;
+    entry.path = deletion.relativePath;
+    entry.planned = deleter->dryRun;
+    entry.reason = &ReasonOf(deletion.folder ? FailureReason::kFolderGone : FailureReason::kPictureGone);
+    if (failure != nullptr) {
+        const std::string why = FileErrorText(*failure);
+        FailureRecord record;
+        record.reason = FailureReason::kCannotDelete;
+        record.path = entry.path.c_str();
+        record.shownPath = path;
+        record.detail = why.c_str();
+        PrintFailureLine(deleter->reporter, record);
+        entry.reason = &ReasonOf(FailureReason::kCannotDelete);
+        entry.detail = why;
+    }
+    entry.status = StatusOf(*entry.reason);
+    ++(entry.status == FileStatus::kDeleted ? runJob->counts.deleted : runJob->counts.failed);
+    NoteDeletion(deleter->reporter, path, entry);
+}
+
 }  // namespace
 
 RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter) {
@@ -311,29 +343,10 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& opt
     return RunEnd{true, run.noRoomError.load()};
 }
 
-void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter) {
-    for (const Deletion& deletion : deletions) {
-        if (runJob->cancel.load() != 0) break;
-        char path[kMaxPath];
-        if (!JoinPath(path, runJob->settings.outputRoot, deletion.relativePath.c_str())) continue;  // found, so it fits
-        ReportEntry entry;
-        entry.path = deletion.relativePath;
-        entry.planned = dryRun;
-        entry.reason = &ReasonOf(deletion.folder ? FailureReason::kFolderGone : FailureReason::kPictureGone);
-        FileError error;
-        if (!dryRun && !DeletePath(path, deletion.folder, &error)) {
-            const std::string why = FileErrorText(error);
-            FailureRecord record;
-            record.reason = FailureReason::kCannotDelete;
-            record.path = entry.path.c_str();
-            record.shownPath = path;
-            record.detail = why.c_str();
-            PrintFailureLine(reporter, record);
-            entry.reason = &ReasonOf(FailureReason::kCannotDelete);
-            entry.detail = why;
-        }
-        entry.status = StatusOf(*entry.reason);
-        ++(entry.status == FileStatus::kDeleted ? runJob->counts.deleted : runJob->counts.failed);
-        NoteDeletion(reporter, path, entry);
-    }
+void RunDeletions(OrphanSearch search, ConversionJob* runJob, bool dryRun, CliReporter* reporter) {
+    Deleter deleter{runJob, reporter, dryRun};
+    search.dryRun = dryRun;
+    search.note = TellDeletion;
+    search.context = &deleter;
+    DeleteOrphans(search, runJob->cancel);
 }

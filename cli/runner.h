@@ -29,8 +29,8 @@ struct RunEnd {
 };
 RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter);
 
-// Removes what --delete found (deletions as FindDeletions gives them, below
-// runJob's output root), each told to the reporter and counted in runJob's
-// counts; a dry run removes nothing and tells each as planned. Stops once
-// runJob's cancel is set.
-void RunDeletions(const std::vector<Deletion>& deletions, ConversionJob* runJob, bool dryRun, CliReporter* reporter);
+// Removes what --delete finds (DeleteOrphans of search, below runJob's
+// output root), each told to the reporter and counted in runJob's counts; a
+// dry run removes nothing and tells each as planned. Stops once runJob's
+// cancel is set.
+void RunDeletions(OrphanSearch search, ConversionJob* runJob, bool dryRun, CliReporter* reporter);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "convert/icon_encoder.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -11,7 +12,9 @@ bool TimesAgree(int64_t a, int64_t b, int64_t stepNanoseconds) {
 }
 
 bool IconIsUpToDate(const IconPaths& paths, int64_t pictureTime) {
-    const int64_t iconTime = FileModifiedNanoseconds(paths.outputPath);
+    // Only this program's icon, as it writes it, is one: never a link,
+    // whatever it leads to.
+    const int64_t iconTime = RegularFileModifiedNanoseconds(paths.outputPath, kIconFileBytes);
     if (iconTime == 0) return false;
     if (pictureTime == 0) pictureTime = FileModifiedNanoseconds(paths.inputPath);
     if (pictureTime == 0) return false;

@@ -17,6 +17,7 @@ constexpr DecodeFailure kOpenFailures[] = {
     DecodeFailure::kNotRegularFile,    // kNotRegularFile
     DecodeFailure::kTooManyOpenFiles,  // kTooManyOpenFiles
     DecodeFailure::kUnreadable,        // kFolderIsLink: an output folder's, never a picture's open
+    DecodeFailure::kUnreadable,        // kChangedSinceJudged: a deletion's, never a picture's open
     DecodeFailure::kUnreadable,        // kOther
 };
 static_assert(std::size(kOpenFailures) == static_cast<size_t>(FileProblem::kOther) + 1, "one for every problem");

@@ -15,8 +15,6 @@ struct FileIdentity {
     bool known = false;  // false: no such file, or it could not be asked
 };
 
-// Of the file path leads to, links followed.
-FileIdentity IdentityOfPath(const char* path);
 // Of an open stream, standard input included.
 FileIdentity IdentityOfStream(FILE* file);
 
@@ -24,6 +22,12 @@ FileIdentity IdentityOfStream(FILE* file);
 inline bool IsSameFile(const FileIdentity& a, const FileIdentity& b) {
     return a.known && b.known && a.volume == b.volume && a.index == b.index;
 }
+
+// What an open stream writes to: a regular file; a terminal, a null device
+// or a pipe, which take bytes as they come and are neither emptied nor
+// locked; or anything else (a block device, a socket).
+enum class StreamKind : uint8_t { kRegularFile, kDeviceOrPipe, kOther };
+StreamKind KindOfStream(FILE* file);
 
 // Takes an exclusive lock on the open file without waiting; false when
 // another process holds one (or locks are not to be had). The lock lasts

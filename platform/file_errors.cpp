@@ -84,6 +84,7 @@ bool LeavesNoRoomToWrite(const FileError& error) {
 std::string FileErrorText(const FileError& error) {
     if (error.problem == FileProblem::kNotRegularFile) return "not a regular file";
     if (error.problem == FileProblem::kFolderIsLink) return "output folder is a link";
+    if (error.problem == FileProblem::kChangedSinceJudged) return "changed since it was judged";
     if (error.errorNumber == 0) return "";
     const KnownError* known = FindKnownError(error.errorNumber);
     return known != nullptr ? known->words : LibraryWords(error.errorNumber);

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "platform/paths.h"
 
 #include "platform/paths.h"
 
@@ -22,6 +25,9 @@ enum class FileProblem : uint8_t {
     // A link (a symbolic link, a junction) where a folder below the output
     // root should be: an icon written there would land outside the root.
     kFolderIsLink,
+    // A file or folder of the output tree that is no longer the one judged
+    // for deletion (another file, a link): it is left where it is.
+    kChangedSinceJudged,
     kOther,
 };
 
@@ -108,9 +114,58 @@ bool FolderFoldsCase(const char* folder, bool mayWrite = true);
 // Async-signal-safe, so that an interrupt may remove what is under way.
 void RemoveFile(const char* path);
 
-// Removes the file at path, or the folder when folder is set and it is
-// empty. False, why in *error, when it is still there.
-bool DeletePath(const char* path, bool folder, FileError* error);
+// A folder of the output tree held while --delete removes from it, as rsync
+// removes: the root as the user named it (followed where it is a link), and
+// every folder below opened from its parent's own handle as itself, never
+// through a link, and held (the portable build by its descriptor, the
+// window build open without delete sharing), so that a folder swapped for
+// a link cannot lead a removal outside the root. The handle is the
+// backend's.
+struct HeldFolder {
+    void* handle = nullptr;
+    std::string path;  // for the run's lines
+};
+// False, why in *error, when the folder cannot be opened; kFolderIsLink
+// where name is a link.
+bool HoldOutputRoot(const char* root, HeldFolder* folder, FileError* error);
+bool HoldFolderIn(const HeldFolder& parent, const char* name, HeldFolder* folder, FileError* error);
+void ReleaseHeldFolder(HeldFolder* folder);  // accepts one never held
+
+// What makes the held folder the folder it is, as ReadFolderIdentity of
+// platform/paths.h tells it of a path: IN's root found inside OUT.
+bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity);
+
+// Hands each entry of the held folder but "." and ".." to visit, as the
+// folder holds it: a link is kAttributeLink and never kAttributeFolder;
+// sizeBytes is not filled. False when the folder could not be listed to
+// its end.
+using VisitHeldEntryFn = void (*)(void* context, const FolderEntry& entry);
+bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context);
+
+// A file of a held folder opened as itself to be judged, and perhaps
+// removed, without another program changing it meanwhile where the system
+// allows (the window build shares it for reading only). The handle is the
+// backend's.
+struct FileToDelete {
+    void* handle = nullptr;
+    uint64_t sizeBytes = 0;
+    std::vector<uint8_t> head;  // its first bytes, as many as asked for
+};
+// Opens name in folder when it is a regular file and no link, without
+// waiting, and reads its first headBytes (fewer in a shorter file). False,
+// why in *error, when it cannot be opened or is no such file.
+bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headBytes, FileToDelete* file,
+                      FileError* error);
+// Removes the file opened, relative to its held folder, once name is checked
+// again to be that very file, no link; closes it whether or not. False, why
+// in *error (kChangedSinceJudged for another file), when it is still there.
+bool DeleteOpenedFile(const HeldFolder& folder, const char* name, FileToDelete* file, FileError* error);
+void CloseFileToDelete(FileToDelete* file);  // accepts one never opened
+
+// Removes the folder held in child, named name in parent, when it is empty
+// and name still leads to it as itself, and releases it whether or not.
+// False, why in *error, when it is still there.
+bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* child, FileError* error);
 
 // Sets the last modification time of the file at path to nanoseconds since
 // 1970 (as FileModifiedNanoseconds of platform/paths.h reads it), kept as

@@ -74,8 +74,8 @@ constexpr uint32_t kAttributeLink = 0x400;
 struct FolderEntry {
     uint32_t attributes = 0;
     // Of a file, where the listing has it without a further call (Windows);
-    // -1 where only a question about the file tells (POSIX; ListedSizeBytes of
-    // batch/folder_walker.h asks it).
+    // -1 where only a question about the file tells (POSIX:
+    // ReadListedFileFacts asks it).
     int64_t sizeBytes = -1;
     char name[kMaxName] = {};
     // The file system's name holds a character that the ANSI code page does
@@ -127,6 +127,11 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity);
 // path is missing or no regular file (a folder). For keeping an output tree
 // up to date, where an icon written 0.7 s before its picture is older.
 int64_t FileModifiedNanoseconds(const char* path);
+// The same of the regular file at path itself, when it holds sizeBytes: 0
+// for a link there (what it leads to is not that file), a folder, or a file
+// of another size. Times past 2262 are 2262's, as 64 bits of nanoseconds
+// hold no later one.
+int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes);
 
 // A file's size in bytes, -1 when it does not exist.
 int64_t FileSizeBytes(const char* path);

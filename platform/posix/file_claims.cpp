@@ -19,16 +19,18 @@ FileIdentity IdentityOfStat(const struct stat& status) {
 
 }  // namespace
 
-FileIdentity IdentityOfPath(const char* path) {
-    struct stat status {};
-    if (stat(path, &status) != 0) return FileIdentity{};
-    return IdentityOfStat(status);
-}
-
 FileIdentity IdentityOfStream(FILE* file) {
     struct stat status {};
     if (file == nullptr || fstat(fileno(file), &status) != 0) return FileIdentity{};
     return IdentityOfStat(status);
+}
+
+StreamKind KindOfStream(FILE* file) {
+    struct stat status {};
+    if (file == nullptr || fstat(fileno(file), &status) != 0) return StreamKind::kOther;
+    if (S_ISREG(status.st_mode)) return StreamKind::kRegularFile;
+    if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) return StreamKind::kDeviceOrPipe;
+    return StreamKind::kOther;
 }
 
 bool LockStreamAlone(FILE* file) { return flock(fileno(file), LOCK_EX | LOCK_NB) == 0; }

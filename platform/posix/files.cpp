@@ -154,11 +154,3 @@ void RemoveFile(const char* path) {
     unlink(path);
 }
 
-bool DeletePath(const char* path, bool folder, FileError* error) {
-    if ((folder ? rmdir(path) : unlink(path)) == 0) return true;
-    *error = FileErrorOf(errno);
-    return false;
-}
-
-
-

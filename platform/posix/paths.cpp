@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -249,6 +250,12 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
 FileFacts ReadFileFacts(const char* path) {
     struct stat info {};
     return stat(path, &info) == 0 ? FactsOfStatus(info) : FileFacts{};
+}
+
+int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
+    struct stat info {};
+    if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != sizeBytes) return 0;
+    return NanosecondsOf(info.st_mtim);
 }
 
 int64_t FileModifiedNanoseconds(const char* path) { return ReadFileFacts(path).modifiedNanoseconds; }

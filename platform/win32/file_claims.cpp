@@ -30,17 +30,19 @@ HANDLE HandleOfStream(FILE* file) {
 
 }  // namespace
 
-FileIdentity IdentityOfPath(const char* path) {
-    // No access asked, every sharing allowed: a file open elsewhere still
-    // answers; FILE_FLAG_BACKUP_SEMANTICS opens a folder too.
-    const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const FileIdentity identity = IdentityOfHandle(handle);
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    return identity;
-}
-
 FileIdentity IdentityOfStream(FILE* file) { return IdentityOfHandle(HandleOfStream(file)); }
+
+// NUL and a console are character devices; a pipe is a pipe. A disk file
+// that is a folder never opens as a stream.
+StreamKind KindOfStream(FILE* file) {
+    switch (GetFileType(HandleOfStream(file))) {
+        case FILE_TYPE_DISK: return StreamKind::kRegularFile;
+        case FILE_TYPE_CHAR:
+        case FILE_TYPE_PIPE: return StreamKind::kDeviceOrPipe;
+        default: break;
+    }
+    return StreamKind::kOther;
+}
 
 bool LockStreamAlone(FILE* file) {
     OVERLAPPED where = {};

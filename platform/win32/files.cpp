@@ -145,25 +145,39 @@ bool LeadsElsewhere(const FILE_ATTRIBUTE_TAG_INFO& tag) {
     return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
-// The folder path, made where missing, opened as itself (not what a link
-// names) and held; why not when it cannot be, or is a link.
+// The folder path opened as itself, not what a link names, with access and
+// without delete sharing; why not in *error when it cannot be or is no
+// folder (kFolderIsLink for a link).
+HANDLE OpenFolderAsItself(const std::string& path, DWORD access, FileError* error) {
+    HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastSystemError();
+        return handle;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    *error = FileError{};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+        *error = LastSystemError();
+    } else if (LeadsElsewhere(tag)) {
+        error->problem = FileProblem::kFolderIsLink;
+    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        *error = FileErrorOf(ENOTDIR);
+    }
+    if (error->problem == FileProblem::kNone) return handle;
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+}
+
+// The folder path, made where missing, opened as itself and held; why not
+// when it cannot be, or is a link.
 FileError HoldFolder(const std::string& path, HeldFolders* held) {
     CreateDirectoryA(path.c_str(), nullptr);  // one that exists already is fine
     // Listing access: a handle with attribute access alone takes no part in
     // the sharing checks, and would hold nothing.
-    HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastSystemError();
-    held->handles.push_back(handle);
-    FILE_ATTRIBUTE_TAG_INFO tag = {};
-    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return LastSystemError();
     FileError error;
-    if (LeadsElsewhere(tag)) {
-        error.problem = FileProblem::kFolderIsLink;
-    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        error = FileErrorOf(ENOTDIR);
-    }
+    HANDLE handle = OpenFolderAsItself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, &error);
+    if (handle != INVALID_HANDLE_VALUE) held->handles.push_back(handle);
     return error;
 }
 
@@ -298,10 +312,212 @@ void RemoveFile(const char* path) {
     DeleteFileA(path);
 }
 
-bool DeletePath(const char* path, bool folder, FileError* error) {
-    if (folder ? RemoveDirectoryA(path) : DeleteFileA(path)) return true;
+namespace {
+
+// A folder held for deletions: the handle that holds it (and deletes it),
+// its path to name what is in it.
+struct HeldHandle {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool linkFollowed = false;  // the root, which may be a link the user named
+};
+
+HANDLE HandleOf(const HeldFolder& folder) {
+    return folder.handle != nullptr ? static_cast<const HeldHandle*>(folder.handle)->handle : INVALID_HANDLE_VALUE;
+}
+
+void KeepHandle(HANDLE handle, const std::string& path, HeldFolder* folder, bool linkFollowed = false) {
+    folder->handle = std::make_unique<HeldHandle>(HeldHandle{handle, linkFollowed}).release();  // owned until released
+    folder->path = path;
+}
+
+// Closes what a held folder's or an opened file's handle holds; accepts
+// one never opened.
+void CloseHeld(void** handle) {
+    if (*handle == nullptr) return;
+    std::unique_ptr<HeldHandle> held(static_cast<HeldHandle*>(*handle));
+    CloseHandle(held->handle);
+    *handle = nullptr;
+}
+
+// name behind folder's path and one backslash; "" when it does not fit.
+std::string PathInHeld(const HeldFolder& folder, const char* name) {
+    char path[kMaxPath] = {};
+    return JoinPath(path, folder.path.c_str(), name) ? std::string(path) : std::string();
+}
+
+FileError ChangedSinceJudged() {
+    FileError error;
+    error.problem = FileProblem::kChangedSinceJudged;
+    return error;
+}
+
+// Marks what handle opened to go when the handle is closed: the file or
+// folder itself, whatever name leads to it by then.
+bool DeleteThroughHandle(HANDLE handle, FileError* error) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) return true;
     *error = LastSystemError();
     return false;
+}
+
+}  // namespace
+
+bool HoldOutputRoot(const char* root, HeldFolder* folder, FileError* error) {
+    const std::string path = *root != '\0' ? root : ".";
+    // Followed where it is a link: the root is the user's. Never deleted.
+    HANDLE handle = CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastSystemError();
+        return false;
+    }
+    KeepHandle(handle, path, folder, true);
+    return true;
+}
+
+bool HoldFolderIn(const HeldFolder& parent, const char* name, HeldFolder* folder, FileError* error) {
+    const std::string path = PathInHeld(parent, name);
+    if (path.empty()) {
+        *error = FileErrorOf(ENAMETOOLONG);
+        return false;
+    }
+    // Held, so that no one renames it meanwhile; its parent is held alike,
+    // so path leads here.
+    HANDLE handle = OpenFolderAsItself(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, error);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    KeepHandle(handle, path, folder);
+    return true;
+}
+
+void ReleaseHeldFolder(HeldFolder* folder) { CloseHeld(&folder->handle); }
+
+bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (folder.handle == nullptr || !GetFileInformationByHandle(HandleOf(folder), &information)) return false;
+    identity->volume = information.dwVolumeSerialNumber;
+    identity->index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
+bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context) {
+    // By its path: the folder and every folder above it up to the root are
+    // held, so the path leads to it.
+    const std::string pattern = PathInHeld(folder, "*.*");
+    if (folder.handle == nullptr || pattern.empty()) return false;
+    FolderEntry entry;
+    FolderListing listing = OpenFolderListing(pattern.c_str(), &entry);
+    for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
+        if (strcmp(entry.name, ".") == 0 || strcmp(entry.name, "..") == 0) continue;
+        // A link to a folder is a link here, never a folder to go into.
+        if ((entry.attributes & kAttributeLink) != 0) entry.attributes &= ~kAttributeFolder;
+        visit(context, entry);
+    }
+    CloseFolderListing(&listing);
+    return listing.problem == ListingProblem::kNone;
+}
+
+bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headBytes, FileToDelete* file,
+                      FileError* error) {
+    const std::string path = PathInHeld(folder, name);
+    if (path.empty()) {
+        *error = FileErrorOf(ENAMETOOLONG);
+        return false;
+    }
+    // As itself, shared for reading only: no one writes, renames or removes
+    // it until it is deleted through this handle or closed. Backup semantics
+    // open a folder too, so that it is told apart.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *error = LastSystemError();
+        return false;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    LARGE_INTEGER size = {};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+        (tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        *error = FileError{FileProblem::kNotRegularFile, 0};
+        return false;
+    }
+    file->head.assign(headBytes, 0);
+    DWORD read = 0;
+    if (!ReadFile(handle, file->head.data(), static_cast<DWORD>(headBytes), &read, nullptr)) read = 0;
+    file->head.resize(read);
+    file->sizeBytes = static_cast<uint64_t>(size.QuadPart);
+    file->handle = std::make_unique<HeldHandle>(HeldHandle{handle}).release();  // owned until closed
+    return true;
+}
+
+namespace {
+
+bool HoldsFolderOf(const HeldFolder& folder, const FolderIdentity& identity) {
+    FolderIdentity found;
+    return ReadHeldFolderIdentity(folder, &found) && found.volume == identity.volume && found.index == identity.index;
+}
+
+// Whether folder's path leads, as itself, to the folder held: Windows keeps
+// a held folder and those above it from being renamed, but Wine, which
+// deletes by the path a handle was opened with, cannot keep the system
+// under it from doing so.
+bool PathLeadsToHeld(const HeldFolder& folder) {
+    FolderIdentity held;
+    if (!ReadHeldFolderIdentity(folder, &held)) return false;
+    FileError error;
+    HANDLE handle = static_cast<const HeldHandle*>(folder.handle)->linkFollowed
+                        ? CreateFileA(folder.path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                        : OpenFolderAsItself(folder.path, FILE_READ_ATTRIBUTES, &error);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    HeldFolder again;
+    KeepHandle(handle, folder.path, &again);
+    const bool same = HoldsFolderOf(again, held);
+    ReleaseHeldFolder(&again);
+    return same;
+}
+
+}  // namespace
+
+bool DeleteOpenedFile(const HeldFolder& folder, const char* name, FileToDelete* file, FileError* error) {
+    const auto* opened = static_cast<const HeldHandle*>(file->handle);
+    // The handle is the file judged, and its name could not change while
+    // it was open: it goes, through the handle.
+    const bool still = opened != nullptr && PathLeadsToHeld(folder);
+    const bool marked = still ? DeleteThroughHandle(opened->handle, error) : false;
+    if (!still) *error = ChangedSinceJudged();
+    CloseFileToDelete(file);
+    const bool gone = marked && GetFileAttributesA(PathInHeld(folder, name).c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (marked && !gone) *error = FileErrorOf(EACCES);
+    return gone;
+}
+
+void CloseFileToDelete(FileToDelete* file) { CloseHeld(&file->handle); }
+
+bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* child, FileError* error) {
+    // The holding handle shares no deletion, its own included: it gives way
+    // to one that deletes, which must find the very folder it held.
+    FolderIdentity held;
+    const bool known = ReadHeldFolderIdentity(*child, &held);
+    ReleaseHeldFolder(child);
+    const std::string path = PathInHeld(parent, name);
+    HANDLE handle = known ? OpenFolderAsItself(path, DELETE | FILE_READ_ATTRIBUTES, error) : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (!known || error->problem == FileProblem::kFolderIsLink) *error = ChangedSinceJudged();
+        return false;
+    }
+    HeldFolder opened;
+    KeepHandle(handle, path, &opened);
+    const bool same = HoldsFolderOf(opened, held);
+    if (!same) *error = ChangedSinceJudged();
+    const bool marked = same && DeleteThroughHandle(handle, error);
+    ReleaseHeldFolder(&opened);
+    // A folder that is not empty refuses the mark, or stays when it closes.
+    const bool gone = marked && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (marked && !gone) *error = FileErrorOf(ENOTEMPTY);
+    return gone;
 }
 
 namespace {

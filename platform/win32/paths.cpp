@@ -14,13 +14,16 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/win32/file_times.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 const char kPathSeparator = '\\';
 
@@ -36,20 +39,20 @@ void CopyPath(char* dest, const char* source) {
     CopyText(dest, kMaxPath, source);
 }
 
-// The listing asks for the file system's own (UTF-16) names only to tell
-// those that the ANSI code page cannot hold: FindFirstFileA would hand them
-// over as a best fit, café.jpg as cafe.jpg (another file's name) and a yen
-// sign as a backslash, or with '?' for the character. Every name that the
-// walk goes on with is the exact ANSI one.
+// The listing asks for the file system's own (UTF-16) names, to tell those
+// that the ANSI code page cannot hold: FindFirstFileA would hand them over
+// as a best fit, café.jpg as cafe.jpg (another file's name) and a yen sign
+// as a backslash, or with '?' for the character. Every name that the walk
+// goes on with is the exact ANSI one (UTF-8 where that is the code page, in
+// which every name but one with a surrogate out of its pair is held).
 void CopyFindData(const WIN32_FIND_DATAW& data, FolderEntry* entry) {
     entry->attributes = data.dwFileAttributes;
     entry->sizeBytes = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-    char name[2 * kMaxPath] = {};  // a name of 259 UTF-16 units takes at most two bytes for each
-    BOOL lost = FALSE;
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, data.cFileName, -1, name, sizeof name, nullptr, &lost);
-    entry->nameOutsideCodePage = lost != FALSE;
+    std::string name;
+    entry->nameOutsideCodePage = !NarrowText(data.cFileName, &name);
+    if (entry->nameOutsideCodePage) name = NarrowTextMarked(data.cFileName);
     // A name cut to fit can be joined to no folder: the walk reports its path as too long.
-    CopyPath(entry->name, name);
+    CopyPath(entry->name, name.c_str());
 }
 
 // Every from in path becomes to, stepping over double-byte characters whole.
@@ -226,6 +229,16 @@ FileFacts ReadFileFacts(const char* path) {
         facts.modifiedNanoseconds = FileTimeToUnixNanoseconds(data.ftLastWriteTime);
     }
     return facts;
+}
+
+int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
+    // GetFileAttributesExA tells of a link itself, a reparse point.
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+    constexpr DWORD kNotRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+    const uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if ((data.dwFileAttributes & kNotRegular) != 0 || size != sizeBytes) return 0;
+    return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
 }
 
 int64_t FileModifiedNanoseconds(const char* path) { return ReadFileFacts(path).modifiedNanoseconds; }

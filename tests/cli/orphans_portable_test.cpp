@@ -1,9 +1,12 @@
 // tilemint-cli --delete beside links in OUT: a link to an icon, or to a
 // folder of icons, outside OUT is neither followed nor removed, whatever it
-// points to.
+// points to; and where permissions have their say, run as an ordinary user:
+// a folder of IN that cannot be listed proves nothing gone, and a deletion
+// that fails is told once.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/cli_child.h"
 
@@ -29,6 +32,49 @@ TEST(CliDeletePortable, LinksInOut_NeitherFollowedNorRemoved) {
     EXPECT_TRUE(fs::is_symlink(root / "out" / "x.ico"));
     EXPECT_TRUE(fs::is_symlink(root / "out" / "folder"));
     EXPECT_EQ(NamesOf(ReadTree(root / "outside")), (std::vector<std::string>{"folder/y.ico", "x.ico"}));
+    RemoveTree(root);
+}
+
+// Makes each folder writable by everyone, so that the ordinary user could
+// delete in it: what stays, stays by the program's judgement.
+void OpenToEveryone(const std::vector<fs::path>& folders) {
+    for (const fs::path& folder : folders) fs::permissions(folder, fs::perms::all);
+}
+
+TEST(CliDeletePortable, AFolderOfInThatCannotBeListed_NothingBelowItGoes) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    CopySample("Storm.jpg", in / "a.jpg");
+    CopySample("Storm.jpg", in / "priv" / "p.jpg");
+    PlaceOwnIcons(root, {out / "priv" / "p.ico", out / "priv" / "deeper" / "q.ico", out / "gone.ico"});
+    OpenToEveryone({out, out / "priv", out / "priv" / "deeper"});
+    fs::permissions(in / "priv", fs::perms::none);
+    const CliResult result = RunCliWithPrefix(root, AsOrdinaryUser(), "--delete " + Quoted(in) + " " + Quoted(out));
+    fs::permissions(in / "priv", fs::perms::owner_all);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find((in / "priv").string() + ": cannot open folder"), std::string::npos) << result.err;
+    EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "priv/deeper/q.ico", "priv/p.ico"}));
+    RemoveTree(root);
+}
+
+TEST(CliDeletePortable, ADeletionThatFails_ToldOnceAsCannotDeleteExitOne) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    CopySample("Storm.jpg", in / "a.jpg");
+    PlaceOwnIcons(root, {out / "locked" / "gone.ico", out / "open" / "gone.ico"});
+    OpenToEveryone({out, out / "open"});
+    fs::permissions(out / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const CliResult result = RunCliWithPrefix(root, AsOrdinaryUser(), "--delete " + Quoted(in) + " " + Quoted(out));
+    fs::permissions(out / "locked", fs::perms::owner_all);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.err,
+              "tilemint-cli: " + (out / "locked" / "gone.ico").string() + ": cannot delete: permission denied\n");
+    EXPECT_NE(result.out.find("failed 1, skipped 0, deleted 2, "), std::string::npos) << result.out;
+    EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "locked/gone.ico"}));
+    EXPECT_FALSE(fs::exists(out / "open"));
     RemoveTree(root);
 }
 

@@ -4,6 +4,7 @@
 // removes its own; a list is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,65 @@ TEST(CliDelete, EachShardRemovesTheOrphansOfItsOwnShare) {
         EXPECT_EQ(NamesOf(ReadTree(root / "out")), expected);
     }
     EXPECT_FALSE(fs::exists(root / "out" / "b"));
+    RemoveTree(root);
+}
+
+// Where nothing proves a picture gone, nothing goes: below --no-recurse,
+// in a folder --exclude passes over, a picture --exclude passes over, and a
+// name that ends in .ICO, which this program never writes. Elsewhere a chain
+// of folders emptied one inside another goes whole.
+TEST(CliDelete, OnlyWhatTheWalkWouldHaveSeenGoneGoes_AChainOfEmptiedFoldersGoesWhole) {
+    const struct {
+        const char* label;
+        const char* options;
+        std::vector<std::string> left;  // of kIcons, in OUT afterwards
+    } kCases[] = {
+        {"everything of ours whose picture is gone", "", {"UPPER.ICO", "a/stays.ico"}},
+        {"--no-recurse: OUT's own icons only", "--no-recurse",
+         {"UPPER.ICO", "a/gone.ico", "a/stays.ico", "a/x/y/z/gone.ico", "b/gone.ico"}},
+        {"a folder excluded", "--exclude a", {"UPPER.ICO", "a/gone.ico", "a/stays.ico", "a/x/y/z/gone.ico"}},
+        {"a picture excluded", "--exclude \"b/*.JPG\"", {"UPPER.ICO", "a/stays.ico", "b/gone.ico"}},
+    };
+    const std::vector<std::string> kIcons = {"UPPER.ICO", "a/gone.ico", "a/stays.ico", "a/x/y/z/gone.ico",
+                                             "b/gone.ico", "gone.ico"};
+    const fs::path root = FreshTree();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(root / "in");
+        fs::remove_all(root / "out");
+        CopySample("Storm.jpg", root / "in" / "a" / "stays.jpg");
+        std::vector<fs::path> places;
+        for (const std::string& icon : kIcons) places.push_back(root / "out" / fs::path(icon).make_preferred());
+        PlaceOwnIcons(root, places);
+        const CliResult result =
+            RunCli(root, std::string("--quiet --delete ") + c.options + " " + Quoted(root / "in") + " " +
+                             Quoted(root / "out"));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(NamesOf(ReadTree(root / "out")), c.left);
+        const auto stays = [&c](const char* icon) {
+            return std::find(c.left.begin(), c.left.end(), icon) != c.left.end();
+        };
+        EXPECT_EQ(fs::exists(root / "out" / "a" / "x"), stays("a/x/y/z/gone.ico")) << "the chain goes whole";
+        EXPECT_EQ(fs::exists(root / "out" / "b"), stays("b/gone.ico"));
+    }
+    RemoveTree(root);
+}
+
+// IN inside OUT (--delete out/photos out): IN's own tree is never entered,
+// so an icon of the user's beside the photos and IN's folders stay.
+TEST(CliDelete, InputInsideOutput_ItsTreeIsNeverEntered) {
+    const fs::path root = FreshTree();
+    const fs::path out = root / "out";
+    const fs::path in = out / "photos";
+    CopySample("Storm.jpg", in / "Storm.jpg");
+    CopySample("nature/LadyBird.jpg", in / "album" / "LadyBird.jpg");
+    PlaceOwnIcons(root, {in / "keepsake.ico", in / "album" / "old.ico", out / "gone.ico"});
+    const CliResult result = RunCli(root, "--delete " + Quoted(in) + " " + Quoted(out));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(NamesOf(ReadTree(out)),
+              (std::vector<std::string>{"Storm.ico", "album/LadyBird.ico", "photos/Storm.jpg",
+                                        "photos/album/LadyBird.jpg", "photos/album/old.ico", "photos/keepsake.ico"}));
+    EXPECT_NE(result.out.find(", deleted 1, "), std::string::npos) << result.out;
     RemoveTree(root);
 }
 

@@ -179,4 +179,32 @@ TEST(CliReportTest, ReportOnStdoutReaderGone_OneMessageEveryIconStillWritten) {
     RemoveTree(root);
 }
 
+// A pipe named as the report is written to as it is, never emptied or
+// locked: /dev/stdout on a pipe hands the lines to the reader.
+TEST(CliReportTest, ReportOnAPipe_WrittenToNeverEmptied) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "a.jpg");
+    const std::string piped = "cd " + Quoted(root) + " && " + Quoted(TILEMINT_CLI_PATH) +
+                              " --quiet --report /dev/stdout in out | cat > piped.jsonl";
+    EXPECT_EQ(ExitCodeOf(std::system(piped.c_str())), 0);
+    EXPECT_EQ(ReadReport(root / "piped.jsonl").count("a.jpg"), 1u);
+    RemoveTree(root);
+}
+
+// A link is judged by what it leads to: a link to a photo that the run does
+// not read is refused, the photo left as it was.
+TEST(CliReportTest, ReportALinkToAPhotoTheRunDoesNotRead_RefusedExitTwo) {
+    const fs::path root = FreshTree();
+    CopySample("Storm.jpg", root / "in" / "a.jpg");
+    CopySample("Garden.JPG", root / "photos" / "kept.jpg");
+    const std::string before = ReadText(root / "photos" / "kept.jpg");
+    fs::create_symlink(root / "photos" / "kept.jpg", root / "report.jsonl");
+    const CliResult result = RunCliWithPrefix(root, "cd " + Quoted(root) + " && ", "--report report.jsonl in out");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "tilemint-cli: report.jsonl: the report would overwrite a file that is not a report\n");
+    EXPECT_EQ(ReadText(root / "photos" / "kept.jpg"), before);
+    EXPECT_FALSE(fs::exists(root / "out"));
+    RemoveTree(root);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // files made with libjpeg, and driven by GNU parallel, as the README's recipe
 // drives it over several hosts.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -110,6 +112,9 @@ TEST(CliPortableTest, Update_IconTimeApartWithinTheSameSecondOrAFolder_IsNotUpTo
     const auto second = std::chrono::time_point_cast<std::chrono::seconds>(fs::file_time_type::clock::now()) -
                         std::chrono::seconds(100);
     const auto at = [&](int milliseconds) { return second + std::chrono::milliseconds(milliseconds); };
+    // Of an icon's size: only such a file can be up to date.
+    std::string earlier = "an earlier icon";
+    earlier.resize(325638, ' ');
     const struct {
         const char* name;
         int pictureMs;
@@ -124,7 +129,7 @@ TEST(CliPortableTest, Update_IconTimeApartWithinTheSameSecondOrAFolder_IsNotUpTo
         const fs::path picture = in / (std::string(file.name) + ".jpg");
         const fs::path icon = out / (std::string(file.name) + ".ico");
         WriteBytes(picture.string(), MakeJpeg({}));
-        if (!fs::exists(icon)) WriteText(icon, "an earlier icon");
+        if (!fs::exists(icon)) WriteText(icon, earlier);
         fs::last_write_time(picture, at(file.pictureMs));
         fs::last_write_time(icon, at(file.iconMs));
     }
@@ -132,11 +137,50 @@ TEST(CliPortableTest, Update_IconTimeApartWithinTheSameSecondOrAFolder_IsNotUpTo
     const CliResult result = RunCli(root, "--update " + Quoted(in) + " " + Quoted(out));
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(ReadText(out / "older.ico"), "an earlier icon");
-    EXPECT_NE(ReadText(out / "newer.ico"), "an earlier icon");
-    EXPECT_EQ(ReadText(out / "same.ico"), "an earlier icon");
+    EXPECT_NE(ReadText(out / "older.ico"), earlier);
+    EXPECT_NE(ReadText(out / "newer.ico"), earlier);
+    EXPECT_EQ(ReadText(out / "same.ico"), earlier);
     EXPECT_EQ(result.err, "tilemint-cli: " + (out / "folder.ico").string() + ": cannot write: is a directory\n");
     EXPECT_NE(result.out.find("converted 2, failed 1, skipped 1, "), std::string::npos) << result.out;
+    RemoveTree(root);
+}
+
+// --update takes only this program's icon as it writes it for one: never a
+// link at the icon's place, whatever it leads to (the link itself is
+// replaced, its target kept), nor a file of another size; and a picture
+// dated past 2262, which 64 bits of nanoseconds cannot hold, is converted
+// once and then up to date.
+TEST(CliPortableTest, Update_ALinkOrAFileOfAnotherSizeIsNoIcon_ATimePast2262ConvertsOnce) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    for (const char* name : {"linked", "short", "future"}) CopySample("Storm.jpg", in / (std::string(name) + ".jpg"));
+    fs::create_directories(out);
+    WriteText(root / "target.txt", "the link's target");
+    fs::create_symlink(root / "target.txt", out / "linked.ico");
+    WriteText(out / "short.ico", "another program's icon");
+    // The picture's time on each: a comparison by the time alone says "up to date".
+    for (const char* name : {"linked", "short"}) {
+        fs::last_write_time(out / (std::string(name) + ".ico"), fs::last_write_time(in / (std::string(name) + ".jpg")));
+    }
+    struct timespec future[2] = {};
+    future[0].tv_nsec = UTIME_OMIT;
+    future[1].tv_sec = 16725225600;  // 2500-01-01
+    ASSERT_EQ(utimensat(AT_FDCWD, (in / "future.jpg").c_str(), future, 0), 0);
+
+    const std::string arguments = "--update " + Quoted(in) + " " + Quoted(out);
+    const CliResult first = RunCli(root, arguments);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("converted 3, failed 0, skipped 0, "), std::string::npos) << first.out;
+    EXPECT_FALSE(fs::is_symlink(out / "linked.ico"));
+    EXPECT_EQ(fs::file_size(out / "linked.ico"), 325638u);
+    EXPECT_EQ(ReadText(root / "target.txt"), "the link's target");
+    EXPECT_EQ(fs::file_size(out / "short.ico"), 325638u);
+    struct stat icon {};
+    ASSERT_EQ(stat((out / "future.ico").c_str(), &icon), 0);
+    EXPECT_GE(icon.st_mtim.tv_sec, 9223372036) << "dated 2262, not wrapped round to 1901";
+    const CliResult again = RunCli(root, arguments);
+    EXPECT_NE(again.out.find("converted 0, failed 0, skipped 3, "), std::string::npos) << again.out;
     RemoveTree(root);
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "tests/support/test_files.h"
@@ -121,25 +123,46 @@ TEST(SetFileModifiedNanoseconds, TheTimeSetIsTheTimeRead) {
 
 }  // namespace
 
-// A file goes, an empty folder goes; a folder that holds something and what
-// is not there stay, and say why.
-TEST(DeletePath, RemovesAFileOrAnEmptyFolderOtherwiseSaysWhy) {
+void KeepName(void* context, const FolderEntry& entry) {
+    static_cast<std::vector<std::string>*>(context)->push_back(entry.name + std::string(
+        (entry.attributes & kAttributeFolder) != 0 ? "/" : ""));
+}
+
+// Through held folders: a file goes, an empty folder goes; a folder that
+// holds something, a folder taken for a file and what is not there stay,
+// and say why.
+TEST(HeldFolder, RemovesAFileOrAnEmptyFolderOtherwiseSaysWhy) {
     TempFolder temp;
-    const std::string file = Join(temp.path, "a.ico");
-    const std::string empty = Join(temp.path, "empty");
-    const std::string full = Join(temp.path, "full");
-    WriteText(file, "x");
-    MakeFolders(empty);
-    MakeFolders(full);
-    WriteText(Join(full, "kept.ico"), "x");
+    WriteText(Join(temp.path, "a.ico"), "icon bytes");
+    MakeFolders(Join(temp.path, "empty"));
+    MakeFolders(Join(temp.path, "full"));
+    WriteText(Join(Join(temp.path, "full"), "kept.ico"), "x");
+    HeldFolder root;
     FileError error;
-    EXPECT_TRUE(DeletePath(file.c_str(), false, &error));
-    EXPECT_FALSE(FileExists(file));
-    EXPECT_TRUE(DeletePath(empty.c_str(), true, &error));
-    EXPECT_FALSE(IsFolder(empty.c_str()));
-    EXPECT_FALSE(DeletePath(full.c_str(), true, &error));
-    EXPECT_TRUE(FileExists(Join(full, "kept.ico")));
+    ASSERT_TRUE(HoldOutputRoot(temp.path.c_str(), &root, &error));
+    std::vector<std::string> names;
+    EXPECT_TRUE(ListHeldFolder(root, KeepName, &names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.ico", "empty/", "full/"}));
+
+    FileToDelete file;
+    ASSERT_TRUE(OpenFileToDelete(root, "a.ico", 4, &file, &error));
+    EXPECT_EQ(std::string(file.head.begin(), file.head.end()), "icon");
+    EXPECT_EQ(file.sizeBytes, 10u);
+    EXPECT_TRUE(DeleteOpenedFile(root, "a.ico", &file, &error));
+    EXPECT_FALSE(FileExists(Join(temp.path, "a.ico")));
+    HeldFolder folder;
+    ASSERT_TRUE(HoldFolderIn(root, "empty", &folder, &error));
+    EXPECT_TRUE(DeleteHeldFolder(root, "empty", &folder, &error));
+    EXPECT_FALSE(IsFolder(Join(temp.path, "empty").c_str()));
+    ASSERT_TRUE(HoldFolderIn(root, "full", &folder, &error));
+    EXPECT_FALSE(DeleteHeldFolder(root, "full", &folder, &error));
+    EXPECT_TRUE(FileExists(Join(Join(temp.path, "full"), "kept.ico")));
     EXPECT_NE(error.errorNumber, 0);
-    EXPECT_FALSE(DeletePath(file.c_str(), false, &error));
+    EXPECT_FALSE(OpenFileToDelete(root, "full", 4, &file, &error));
+    EXPECT_EQ(error.problem, FileProblem::kNotRegularFile);
+    EXPECT_FALSE(OpenFileToDelete(root, "a.ico", 4, &file, &error));
     EXPECT_EQ(error.problem, FileProblem::kNoSuchFile);
+    ReleaseHeldFolder(&root);
+    EXPECT_TRUE(IsFolder(Join(temp.path, "full").c_str()));
 }

@@ -18,6 +18,7 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace cli_child {
@@ -69,9 +70,16 @@ inline std::string Quoted(const fs::path& path) { return "\"" + path.string() + 
 // exit code itself.
 inline std::string ShellLine(const std::string& command) { return "\"" + command + "\""; }
 inline int ExitCodeOf(int status) { return status; }
+const char kNullDevice[] = "NUL";
 #else
 inline std::string ShellLine(const std::string& command) { return command; }
 inline int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+const char kNullDevice[] = "/dev/null";
+// A prefix that runs the command line as an ordinary user: root could read
+// and write every folder of the tree.
+inline std::string AsOrdinaryUser() {
+    return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
 #endif
 
 // Text output with Windows line ends read as '\n' alone.
@@ -100,6 +108,21 @@ inline CliResult RunCliWithPrefix(const fs::path& root, const std::string& prefi
 
 inline CliResult RunCli(const fs::path& root, const std::string& arguments) {
     return RunCliWithPrefix(root, "", arguments);
+}
+
+// This program's icon of a sample, made once in root and copied to each
+// place, its folders made.
+inline void PlaceOwnIcons(const fs::path& root, const std::vector<fs::path>& places) {
+    const fs::path icon = root / "own.ico";
+    if (!fs::exists(icon)) {
+        CopySample("Storm.jpg", root / "own.jpg");
+        const CliResult made = RunCli(root, "--quiet " + Quoted(root / "own.jpg") + " " + Quoted(icon));
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+    for (const fs::path& place : places) {
+        fs::create_directories(place.parent_path());
+        fs::copy_file(icon, place, fs::copy_options::overwrite_existing);
+    }
 }
 
 // Every file below folder, by its relative path with '/', and its bytes.

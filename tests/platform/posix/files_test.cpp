@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,82 @@ TEST(OpenOutputFolder, AFolderSwappedForALinkAfterItWasOpened_TheIconStaysInside
     EXPECT_EQ(TextOf(Join(elsewhere, "x.ico")), "a stranger's file");
     EXPECT_EQ(ListNames(elsewhere), std::vector<std::string>{"x.ico"});
     EXPECT_EQ(TextOf(Join(Join(out, "moved"), "x.ico")), "the icon");
+}
+
+// The removal's own steps, with what a swap does between them: a folder
+// of OUT exchanged for a link after it was held, a file exchanged for
+// another or for a link after it was judged. Nothing outside the root goes.
+TEST(HeldFolder, SwappedBetweenJudgingAndRemoving_NothingOutsideTheRootGoes) {
+    TempFolder temp;
+    const std::string out = Join(temp.path, "out");
+    const std::string elsewhere = Join(temp.path, "elsewhere");
+    MakeFolders(Join(out, "a"));
+    MakeFolders(elsewhere);
+    for (const char* name : {"x.ico", "y.ico", "z.ico"}) {
+        WriteText(Join(Join(out, "a"), name), "the icon");
+        WriteText(Join(elsewhere, name), "a stranger's file");
+    }
+    HeldFolder root;
+    HeldFolder folder;
+    FileError error;
+    ASSERT_TRUE(HoldOutputRoot(out.c_str(), &root, &error));
+    ASSERT_TRUE(HoldFolderIn(root, "a", &folder, &error));
+    FileToDelete x;
+    FileToDelete y;
+    FileToDelete z;
+    ASSERT_TRUE(OpenFileToDelete(folder, "x.ico", 8, &x, &error));
+    ASSERT_TRUE(OpenFileToDelete(folder, "y.ico", 8, &y, &error));
+    ASSERT_TRUE(OpenFileToDelete(folder, "z.ico", 8, &z, &error));
+    // The folder judged is now elsewhere's link; inside it, y is another
+    // file and z a link to a stranger's.
+    const std::string moved = Join(out, "moved");
+    ASSERT_EQ(rename(Join(out, "a").c_str(), moved.c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), Join(out, "a").c_str()), 0);
+    ASSERT_EQ(rename(Join(moved, "y.ico").c_str(), Join(moved, "y.old").c_str()), 0);
+    WriteText(Join(moved, "y.ico"), "written since");
+    ASSERT_EQ(unlink(Join(moved, "z.ico").c_str()), 0);
+    ASSERT_EQ(symlink(Join(elsewhere, "z.ico").c_str(), Join(moved, "z.ico").c_str()), 0);
+
+    EXPECT_TRUE(DeleteOpenedFile(folder, "x.ico", &x, &error));
+    EXPECT_FALSE(DeleteOpenedFile(folder, "y.ico", &y, &error));
+    EXPECT_EQ(FileErrorText(error), "changed since it was judged");
+    EXPECT_FALSE(DeleteOpenedFile(folder, "z.ico", &z, &error));
+    EXPECT_EQ(error.problem, FileProblem::kChangedSinceJudged);
+    // The folder that was judged is no longer at its name: it stays.
+    EXPECT_FALSE(DeleteHeldFolder(root, "a", &folder, &error));
+    EXPECT_EQ(error.problem, FileProblem::kChangedSinceJudged);
+    ReleaseHeldFolder(&root);
+
+    EXPECT_EQ(ListNames(elsewhere), (std::vector<std::string>{"x.ico", "y.ico", "z.ico"}));
+    for (const char* name : {"x.ico", "y.ico", "z.ico"}) EXPECT_EQ(TextOf(Join(elsewhere, name)), "a stranger's file");
+    EXPECT_EQ(ListNames(moved), (std::vector<std::string>{"y.ico", "y.old", "z.ico"}));
+    EXPECT_EQ(TextOf(Join(moved, "y.ico")), "written since");
+}
+
+// A link where a folder or an icon of OUT should be is never held nor
+// opened: what it leads to is not the run's.
+TEST(HeldFolder, ALinkIsNeitherHeldNorOpened) {
+    TempFolder temp;
+    const std::string out = Join(temp.path, "out");
+    const std::string elsewhere = Join(temp.path, "elsewhere");
+    MakeFolders(out);
+    MakeFolders(elsewhere);
+    WriteText(Join(elsewhere, "x.ico"), "a stranger's file");
+    ASSERT_EQ(symlink(elsewhere.c_str(), Join(out, "a").c_str()), 0);
+    ASSERT_EQ(symlink(Join(elsewhere, "x.ico").c_str(), Join(out, "x.ico").c_str()), 0);
+    ASSERT_EQ(mkfifo(Join(out, "fifo.ico").c_str(), 0600), 0);
+    HeldFolder root;
+    HeldFolder folder;
+    FileToDelete file;
+    FileError error;
+    ASSERT_TRUE(HoldOutputRoot(out.c_str(), &root, &error));
+    EXPECT_FALSE(HoldFolderIn(root, "a", &folder, &error));
+    EXPECT_EQ(error.problem, FileProblem::kFolderIsLink);
+    EXPECT_FALSE(OpenFileToDelete(root, "x.ico", 8, &file, &error));
+    EXPECT_FALSE(OpenFileToDelete(root, "fifo.ico", 8, &file, &error));
+    EXPECT_EQ(error.problem, FileProblem::kNotRegularFile);
+    ReleaseHeldFolder(&root);
+    EXPECT_EQ(TextOf(Join(elsewhere, "x.ico")), "a stranger's file");
 }
 
 // A process that has ended, its number not yet given to another: waited

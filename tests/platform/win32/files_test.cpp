@@ -187,6 +187,35 @@ TEST(Win32Files, OutputFoldersAreMadeWholeAndHeldSoThatNoneCanBeSwapped) {
     EXPECT_TRUE(CanBeRenamed(leaf));
 }
 
+// What a swap between judging and removing begins with, a rename of the
+// folder or of the file, cannot open either while --delete holds them; the
+// file goes through its handle, the emptied folder through its own.
+TEST(Win32Files, FoldersAndFilesHeldForDeletionCannotBeSwapped) {
+    TempFolder temp;
+    const std::string out = Join(temp.path, "out");
+    const std::string folderPath = Join(out, "a");
+    const std::string filePath = Join(folderPath, "x.ico");
+    MakeFolders(folderPath);
+    WriteText(filePath, "the icon");
+    HeldFolder root;
+    HeldFolder folder;
+    FileToDelete file;
+    FileError error;
+    ASSERT_TRUE(HoldOutputRoot(out.c_str(), &root, &error));
+    ASSERT_TRUE(HoldFolderIn(root, "a", &folder, &error));
+    ASSERT_TRUE(OpenFileToDelete(folder, "x.ico", 16, &file, &error));
+    const bool folderHeld = !CanBeRenamed(folderPath);
+    const bool fileHeld = !CanBeRenamed(filePath) && !MoveFileExA(filePath.c_str(), Join(out, "y").c_str(), 0);
+    const bool fileDeleted = DeleteOpenedFile(folder, "x.ico", &file, &error);
+    const bool folderDeleted = DeleteHeldFolder(root, "a", &folder, &error);
+    ReleaseHeldFolder(&root);
+    EXPECT_TRUE(folderHeld);
+    EXPECT_TRUE(fileHeld);
+    EXPECT_TRUE(fileDeleted);
+    EXPECT_TRUE(folderDeleted);
+    EXPECT_TRUE(EntriesOf(out).empty());
+}
+
 TEST(Win32Files, ALinkWhereAnOutputFolderShouldBeIsRefused) {
     TempFolder temp;
     const std::string out = Join(temp.path, "out");

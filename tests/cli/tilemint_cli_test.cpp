@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/selection.h"
 #include "platform/files.h"
 #include "platform/jpeg_markers.h"
 #include "platform/paths.h"
@@ -134,6 +135,7 @@ const UsageErrorCase kUsageErrorCases[] = {
     {"--crop --shrink in out", "--crop excludes --shrink"},
     {"--null in out", "--null requires --files-from"},
     {"--fast in out", "unrecognized option '--fast'"},
+    {"--update=yes in out", "option '--update' doesn't allow an argument"},
     {"-x in out", "unrecognized option '-x'"},
     {"in out more", "extra operand 'more'"},
     {"--shard 5/4 in out", "--shard: '5/4' is not K/N with 1 <= K <= N"},
@@ -385,6 +387,45 @@ TEST(CliTest, Shard_SharesTogetherConvertEveryFileOnceSameBytesAsOneRun) {
     RemoveTree(root);
 }
 
+// The lines of text, sorted.
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A share asks about another share's entry of a list only where the two
+// give one icon, and there it must: a.JPG, there, takes the icon from a.jpg
+// in whichever share a.jpg falls, and c.JPG, missing, takes nothing from
+// c.jpg. The shares together say and write what one run over the list says
+// and writes.
+TEST(CliTest, FilesFrom_SharesTogetherSayWhatOneRunSays) {
+    const fs::path root = FreshTree();
+    for (const char* name : {"a.JPG", "a.jpg", "c.jpg", "d.jpg"}) CopySample("Storm.jpg", root / "in" / name);
+    WriteText(root / "list.txt", "a.JPG\na.jpg\nc.JPG\nc.jpg\nmissing.jpg\nd.jpg\n");
+    const std::string in = Quoted(root / "in");
+    const std::string list = " --files-from " + Quoted(root / "list.txt");
+    // Shares enough to part each pair.
+    int shares = 2;
+    while (ShareOf("", "a.JPG", shares) == ShareOf("", "a.jpg", shares) ||
+           ShareOf("", "c.JPG", shares) == ShareOf("", "c.jpg", shares)) {
+        ++shares;
+    }
+    const CliResult whole = RunCli(root, in + " " + Quoted(root / "whole") + list);
+    std::string together;
+    for (int share = 1; share <= shares; ++share) {
+        SCOPED_TRACE(share);
+        const std::string shard = " --shard " + std::to_string(share) + "/" + std::to_string(shares);
+        together += RunCli(root, in + " " + Quoted(root / "shares") + list + shard).err;
+    }
+    EXPECT_EQ(SortedLines(together), SortedLines(whole.err));
+    EXPECT_TRUE(ReadTree(root / "shares") == ReadTree(root / "whole"));
+    EXPECT_EQ(NamesOf(ReadTree(root / "whole")), (std::vector<std::string>{"a.ico", "c.ico", "d.ico"}));
+    RemoveTree(root);
+}
+
 // A list converts its files and no other: from a file, one path a line (as
 // written on Windows too, and as find writes them, "./" first), or from
 // standard input ending in NUL. An entry outside IN, missing or a folder is
@@ -474,6 +515,8 @@ TEST(CliTest, Exclude_PassesOverMatchingFilesAndFoldersWalkAndListAlike) {
     } kCases[] = {
         {"walk", excludes, 0, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 0, skipped 0, "},
         {"nothing by default", "", 1, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 5, skipped 0, "},
+        {"at any depth", "--exclude \"**/@eaDir\"", 1, {"Garden.ico", "keep/Storm.ico"},
+         "converted 2, failed 3, skipped 0, "},
         {"list", excludes + " --files-from " + Quoted(root / "list.txt"), 0, {"keep/Storm.ico"},
          "converted 1, failed 0, skipped 0, "},
     };

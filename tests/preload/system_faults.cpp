@@ -5,13 +5,19 @@
 //       returns, as a long library call would not; PATH is made as it begins.
 //   TILEMINT_FAULT_WRITE_UNDER=FOLDER and TILEMINT_FAULT_WRITE_ERRNO=N
 //       flushing a file below FOLDER fails with errno N (ENOSPC: a full disk).
+//   TILEMINT_FAULT_HOLD_OPEN=END, TILEMINT_FAULT_HOLD_MARK=PATH and
+//       TILEMINT_FAULT_HOLD_UNTIL=PATH  opening a file whose name ends in
+//       END makes the mark and waits until the other PATH exists, as a slow
+//       disk would hold it: a step of the run the test can look at unhurried.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <lcms2.h>
 #include <stdio_ext.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,9 +47,51 @@ bool FlushFails(FILE* stream) {
     return path.compare(0, length, folder) == 0 && path.size() > length && path[length] == '/';
 }
 
+bool Exists(const char* path) { return access(path, F_OK) == 0; }
+
+bool EndsIn(const char* path, const char* end) {
+    const size_t length = std::strlen(path);
+    const size_t endLength = std::strlen(end);
+    return length >= endLength && std::strcmp(path + length - endLength, end) == 0;
+}
+
+void HoldIfAsked(const char* path) {
+    const char* end = std::getenv("TILEMINT_FAULT_HOLD_OPEN");
+    const char* mark = std::getenv("TILEMINT_FAULT_HOLD_MARK");
+    const char* until = std::getenv("TILEMINT_FAULT_HOLD_UNTIL");
+    if (end == nullptr || mark == nullptr || until == nullptr || path == nullptr || !EndsIn(path, end)) return;
+    close(creat(mark, 0644));
+    const timespec step = {0, 10 * 1000 * 1000};
+    while (!Exists(until)) nanosleep(&step, nullptr);
+}
+
+// The open of function once the hold is over.
+int OpenAfterHold(const char* function, const char* path, int flags, mode_t mode) {
+    HoldIfAsked(path);
+    using Open = int (*)(const char*, int, ...);
+    return Next<Open>(function)(path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
+
+// open and its 64-bit name, whichever the build calls.
+int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return OpenAfterHold("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return OpenAfterHold("open64", path, flags, mode);
+}
 
 // Both the call with a context and the one without, whichever the build uses.
 void StallIfAsked() {

@@ -18,6 +18,7 @@
 #include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/posix/file_facts.h"
+#include "platform/posix/listed_type.h"
 #include "platform/text.h"
 
 const char kPathSeparator = '/';
@@ -66,18 +67,13 @@ bool MatchesListingPattern(const std::string& pattern, const char* name) {
 }
 
 // The entry's attributes as the listing's type tells them; only a link, or a
-// type the file system leaves unknown (DT_UNKNOWN), is asked about, as
-// find's and fd's walkers ask. Links are followed: a link to a folder lists
-// as a folder.
+// type the file system leaves unknown, is asked about. Links are followed: a
+// link to a folder lists as a folder.
 uint32_t AttributesOf(int folderFd, const dirent& found) {
-    unsigned char type = found.d_type;
-    struct stat info {};
-    if (type == DT_UNKNOWN) {
-        if (fstatat(folderFd, found.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
-    }
+    const unsigned char type = ListedTypeOf(folderFd, found);
     if (type == DT_DIR) return kAttributeFolder;
     if (type != DT_LNK) return 0;
+    struct stat info {};
     const bool toFolder = fstatat(folderFd, found.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
     return kAttributeLink | (toFolder ? kAttributeFolder : 0);
 }

@@ -100,7 +100,10 @@ struct FolderListing {
 // (problem says why then) or nothing matches.
 FolderListing OpenFolderListing(const char* pattern, FolderEntry* first);
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry);
-void CloseFolderListing(FolderListing* listing);  // accepts an empty listing
+// Accepts an empty listing. Where the portable backend's read of the folder
+// failed before its end, problem says kUnreadable once closed: only a
+// listing closed with kNone saw all the folder holds.
+void CloseFolderListing(FolderListing* listing);
 
 // What makes a folder the same folder whatever path reached it (device and
 // file number), so that a walk can notice links that lead back up the tree.

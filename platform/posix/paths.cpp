@@ -41,6 +41,8 @@ std::string Lowered(std::string text) {
 struct ListingState {
     DIR* folder = nullptr;
     std::string pattern;  // the last component of the pattern, in lower case
+    // readdir failed before the folder's end: what it holds was not all seen.
+    bool cutShort = false;
 };
 
 // A listing's pattern takes names as Windows does, letter case ignored: the
@@ -50,11 +52,20 @@ bool MatchesListingPattern(const ListingState& state, const char* name) {
     return MatchesGlob(state.pattern.c_str(), Lowered(name).c_str());
 }
 
+// readdir's next entry; null at the folder's end, and where it failed
+// before the end (cutShort then), as its null alone does not tell.
+const dirent* ReadEntry(ListingState* state) {
+    errno = 0;
+    const dirent* found = readdir(state->folder);
+    if (found == nullptr && errno != 0) state->cutShort = true;
+    return found;
+}
+
 // Reads entries until one matches; false at the end of the folder.
 bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
     // "*.*" takes every name, with or without a dot, as on Windows.
     const bool everything = state->pattern == "*.*" || state->pattern == "*";
-    while (const dirent* found = readdir(state->folder)) {
+    while (const dirent* found = ReadEntry(state)) {
         if (!everything && !MatchesListingPattern(*state, found->d_name)) continue;
         if (strlen(found->d_name) >= kMaxName) continue;  // no such name on this system
         struct stat info {};
@@ -161,8 +172,10 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
         return none;
     }
     if (!ReadMatchingEntry(state.get(), first)) {
+        FolderListing none;
+        if (state->cutShort) none.problem = ListingProblem::kUnreadable;
         closedir(state->folder);
-        return {};
+        return none;
     }
     return {state.release()};  // owned by the listing until CloseFolderListing
 }
@@ -175,6 +188,7 @@ bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
 void CloseFolderListing(FolderListing* listing) {
     if (!listing->handle) return;
     std::unique_ptr<ListingState> state(static_cast<ListingState*>(listing->handle));
+    if (state->cutShort) listing->problem = ListingProblem::kUnreadable;
     closedir(state->folder);
     listing->handle = nullptr;
 }

@@ -2,7 +2,8 @@
 // folder of icons, outside OUT is neither followed nor removed, whatever it
 // points to; and where permissions have their say, run as an ordinary user:
 // a folder of IN that cannot be listed proves nothing gone, and a deletion
-// that fails is told once.
+// that fails is told once. A listing of IN cut short by a read error
+// (preloaded: tests/preload/system_faults.cpp) proves nothing gone either.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +76,23 @@ TEST(CliDeletePortable, ADeletionThatFails_ToldOnceAsCannotDeleteExitOne) {
     EXPECT_NE(result.out.find("failed 1, skipped 0, deleted 2, "), std::string::npos) << result.out;
     EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "locked/gone.ico"}));
     EXPECT_FALSE(fs::exists(out / "open"));
+    RemoveTree(root);
+}
+
+TEST(CliDeletePortable, AListingOfInCutShort_NothingBelowItGoes) {
+    const fs::path root = fs::canonical(FreshTree());
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    CopySample("Storm.jpg", in / "a.jpg");
+    CopySample("Storm.jpg", in / "cut" / "p.jpg");
+    PlaceOwnIcons(root, {out / "cut" / "p.ico", out / "gone.ico"});
+    const std::string faults = "env LD_PRELOAD=" + std::string(TILEMINT_FAULTS_PATH) +
+                               " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"" +
+                               " TILEMINT_FAULT_LIST_CUT=" + Quoted(in / "cut") + " ";
+    const CliResult result = RunCliWithPrefix(root, faults, "--delete " + Quoted(in) + " " + Quoted(out));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find((in / "cut").string() + ": cannot open folder"), std::string::npos) << result.err;
+    EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "cut/p.ico"}));
     RemoveTree(root);
 }
 

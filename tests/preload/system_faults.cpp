@@ -5,6 +5,10 @@
 //       returns, as a long library call would not; PATH is made as it begins.
 //   TILEMINT_FAULT_WRITE_UNDER=FOLDER and TILEMINT_FAULT_WRITE_ERRNO=N
 //       flushing a file below FOLDER fails with errno N (ENOSPC: a full disk).
+//   TILEMINT_FAULT_LIST_CUT=FOLDER  reading the listing of FOLDER fails
+//       (EIO) where it would hand over a name ending in ".jpg", as a listing
+//       cut short by a failing disk or a dropped network share.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <lcms2.h>
@@ -24,13 +28,22 @@ Function Next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// The file the stream writes, by its descriptor's link.
-std::string PathOfStream(FILE* stream) {
-    if (stream == nullptr) return "";
-    const std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
+// The file a descriptor is open on, by its link.
+std::string PathOfDescriptor(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char target[4096];
     const ssize_t length = readlink(link.c_str(), target, sizeof target);
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+}
+
+std::string PathOfStream(FILE* stream) { return stream != nullptr ? PathOfDescriptor(fileno(stream)) : ""; }
+
+bool ListingIsCut(DIR* folder, const dirent* found) {
+    const char* cut = std::getenv("TILEMINT_FAULT_LIST_CUT");
+    if (cut == nullptr || *cut == '\0' || found == nullptr) return false;
+    const size_t length = std::strlen(found->d_name);
+    return length >= 4 && std::strcmp(found->d_name + length - 4, ".jpg") == 0 &&
+           PathOfDescriptor(dirfd(folder)) == cut;
 }
 
 bool FlushFails(FILE* stream) {
@@ -81,6 +94,15 @@ int fflush(FILE* stream) {
     const char* number = std::getenv("TILEMINT_FAULT_WRITE_ERRNO");
     errno = number != nullptr ? std::atoi(number) : ENOSPC;
     return EOF;
+}
+
+dirent* readdir(DIR* folder) {
+    using Read = dirent* (*)(DIR*);
+    static const Read next = Next<Read>("readdir");
+    dirent* found = next(folder);
+    if (!ListingIsCut(folder, found)) return found;
+    errno = EIO;
+    return nullptr;
 }
 
 }  // extern "C"

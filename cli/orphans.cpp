@@ -102,6 +102,16 @@ void Tell(const Search& walk, const Deletion& deletion, const FileError* failure
     walk.search->note(walk.search->context, deletion, failure);
 }
 
+// A folder of OUT that could not be opened or listed to its end. One gone
+// since it was listed, or made a link, is no failure: links are never
+// followed.
+void TellUnopened(const Search& walk, const std::string& relative, const FileError& error) {
+    if (error.problem == FileProblem::kNoSuchFile || error.problem == FileProblem::kFolderIsLink) return;
+    Deletion unopened{relative, true};
+    unopened.unopened = true;
+    Tell(walk, unopened, &error);
+}
+
 // A dry run tells the deletion as planned and lets go of what was opened
 // for it (release); a run removes it (remove, which lets go of it too) and
 // tells how that went. True when it went (would go).
@@ -154,7 +164,10 @@ bool DeleteFolderIfEmptied(const Search& walk, const HeldFolder& folder, const s
     if (!ReadInputBelow(walk, in, relative, name, &below)) return false;
     HeldFolder child;
     FileError error;
-    if (!HoldFolderIn(folder, name, &child, &error)) return false;
+    if (!HoldFolderIn(folder, name, &child, &error)) {
+        TellUnopened(walk, relative, error);
+        return false;
+    }
     FolderIdentity identity;
     const bool isInput = walk.inputKnown && ReadHeldFolderIdentity(child, &identity) &&
                          identity.volume == walk.input.volume && identity.index == walk.input.index;
@@ -177,7 +190,9 @@ bool SearchFolder(const Search& walk, const HeldFolder& folder, const std::strin
                   const InputFolder& in) {
     // Read whole before anything in it is removed.
     std::vector<FolderEntry> entries;
-    const bool whole = ListHeldFolder(folder, KeepEntry, &entries);
+    FileError error;
+    const bool whole = ListHeldFolder(folder, KeepEntry, &entries, &error);
+    if (!whole) TellUnopened(walk, relativeFolder, error);
     size_t kept = 0;
     size_t deleted = 0;
     for (const FolderEntry& entry : entries) {
@@ -206,8 +221,11 @@ void DeleteOrphans(const OrphanSearch& search, const std::atomic<uint8_t>& cance
     InputFolder in;
     HeldFolder root;
     FileError error;
-    if (ReadInputFolder(walk, "", &in) && HoldOutputRoot(search.outputRoot, &root, &error)) {
+    if (!ReadInputFolder(walk, "", &in)) return;
+    if (HoldOutputRoot(search.outputRoot, &root, &error)) {
         SearchFolder(walk, root, "", in);
+    } else {
+        TellUnopened(walk, "", error);
     }
     ReleaseHeldFolder(&root);
 }

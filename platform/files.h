@@ -137,10 +137,10 @@ bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity);
 
 // Hands each entry of the held folder but "." and ".." to visit, as the
 // folder holds it: a link is kAttributeLink and never kAttributeFolder;
-// sizeBytes is not filled. False when the folder could not be listed to
-// its end.
+// sizeBytes is not filled. False, why in *error, when the folder could not
+// be listed to its end.
 using VisitHeldEntryFn = void (*)(void* context, const FolderEntry& entry);
-bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context);
+bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context, FileError* error);
 
 // A file of a held folder opened as itself to be judged, and perhaps
 // removed, without another program changing it meanwhile where the system

@@ -113,11 +113,12 @@ bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity) 
     return true;
 }
 
-bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context) {
+bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context, FileError* error) {
     const int fd = DescriptorOf(folder);
     const int listingFd = fd >= 0 ? openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     DIR* listing = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
     if (listing == nullptr) {
+        *error = FileErrorOf(fd >= 0 ? errno : EBADF);
         if (listingFd >= 0) close(listingFd);
         return false;
     }
@@ -128,6 +129,7 @@ bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* cont
         const dirent* found = readdir(listing);
         if (found == nullptr) {
             whole = errno == 0;
+            if (!whole) *error = FileErrorOf(errno);
             break;
         }
         if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0) continue;

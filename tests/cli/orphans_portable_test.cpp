@@ -79,6 +79,29 @@ TEST(CliDeletePortable, ADeletionThatFails_ToldOnceAsCannotDeleteExitOne) {
     RemoveTree(root);
 }
 
+// As rsync tells a folder it cannot read: kept, with all above it, and told
+// once, exit 1; a dry run tells it too.
+TEST(CliDeletePortable, AFolderOfOutThatCannotBeOpened_KeptAndToldExitOne) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    CopySample("Storm.jpg", in / "a.jpg");
+    PlaceOwnIcons(root, {out / "a.ico", out / "up" / "locked" / "gone.ico", out / "open" / "gone.ico"});
+    OpenToEveryone({out, out / "up", out / "open"});
+    fs::permissions(out / "up" / "locked", fs::perms::none);
+    const std::string told = "tilemint-cli: " + (out / "up" / "locked").string() + ": cannot open folder: permission denied\n";
+    for (const char* dryRun : {"--dry-run ", ""}) {
+        SCOPED_TRACE(dryRun);
+        const CliResult result =
+            RunCliWithPrefix(root, AsOrdinaryUser(), dryRun + ("--delete " + Quoted(in) + " " + Quoted(out)));
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_EQ(result.err, told);
+    }
+    fs::permissions(out / "up" / "locked", fs::perms::owner_all);
+    EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "up/locked/gone.ico"}));
+    RemoveTree(root);
+}
+
 TEST(CliDeletePortable, AListingOfInCutShort_NothingBelowItGoes) {
     const fs::path root = fs::canonical(FreshTree());
     const fs::path in = root / "in";

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "cli/error_line.h"
@@ -240,6 +241,12 @@ std::string UsageTextOf(const CLI::ParseError& error) {
     return what;
 }
 
+// "/?" alone, as every Windows program takes it, where paths are written
+// with backslashes; elsewhere "/?" is a path.
+bool AsksWindowsHelp(int argc, char** argv) {
+    return kPathSeparator == '\\' && argc == 2 && std::strcmp(argv[1], "/?") == 0;
+}
+
 // Powers of 1024 by their letter.
 struct SizeSuffix {
     char letter;
@@ -272,6 +279,10 @@ bool ParseMemorySize(const char* text, size_t* bytes) {
 
 ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     *options = CliOptions{};
+    if (AsksWindowsHelp(argc, argv)) {
+        PrintHelp();
+        return ParseOutcome::kExitSuccess;
+    }
     options->jobs = DefaultJobs();
     CLI::App app{"", "tilemint-cli"};
     // What the parser does not know is named by NothingLeftOver, as GNU tools

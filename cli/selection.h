@@ -24,7 +24,10 @@ struct ListEntry {
 };
 
 // Reads the entries of a list file ("-": standard input), one a line or,
-// with nullSeparated, ending in NUL as find -print0 writes them; empty
+// with nullSeparated, ending in NUL as find -print0 writes them, in UTF-8
+// (a byte order mark first dropped) or in UTF-16 when the little-endian
+// mark stands first, each entry in the build's encoding (FromUtf8: a name
+// that the code page lacks is refused); empty
 // entries and a line's closing '\r' are dropped. An entry is refused at its
 // first fault, a NUL byte inside a line or a byte past kMaxPath, and the rest
 // of it is passed over unkept, so that an endless line costs no memory.

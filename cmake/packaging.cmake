@@ -31,6 +31,12 @@ if(WIN32)
     install(TARGETS Tilemint RUNTIME DESTINATION .)
   endif()
   install(FILES README.md DESTINATION .)
+  # README.txt beside it: what a Windows user needs, in plain text with
+  # Windows's line ends, opening with UTF-8's byte order mark so that
+  # Notepad on every Windows shows its Japanese captions.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY
+    NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
   # The screenshots that README.md shows, at the same relative place.
   file(GLOB TILEMINT_SCREENSHOTS ${PROJECT_SOURCE_DIR}/docs/*.png)
   install(FILES ${TILEMINT_SCREENSHOTS} DESTINATION docs)

@@ -26,6 +26,11 @@ struct TextCharacter {
 // past text's terminating zero.
 TextCharacter ReadCharacter(const char* text);
 
+// The character that a UTF-8 text begins with, as ReadCharacter reads one:
+// the portable build's texts are UTF-8, and so are the Windows build's where
+// the process's ANSI code page is UTF-8 (tilemint-cli.exe asks for it).
+TextCharacter ReadUtf8Character(const char* text);
+
 // The upper case of one character by its simple mapping, as a file system
 // that ignores letter case compares names: the window build by the system's
 // own table, elsewhere by the C library's table for UTF-8 (exFAT's table is
@@ -65,6 +70,13 @@ std::string QuotedForLine(const char* text);
 // page. False, with the bytes copied as they are, when text holds bytes that
 // are no character of the build's encoding.
 bool ToUtf8(const char* text, std::string* utf8);
+
+// A UTF-8 text (a name that another program wrote) in the build's encoding,
+// into text: as it is where that is UTF-8; converted to the ANSI code page
+// in the Windows build where that is another, and false, with text empty,
+// when the code page lacks one of its characters. Bytes that are no UTF-8
+// are taken as the encoding's own and copied as they are.
+bool FromUtf8(const std::string& utf8, std::string* text);
 
 // A path relative to a root as every build writes it for other programs:
 // '/' between its parts, in UTF-8 as ToUtf8 gives it (and false as it does).

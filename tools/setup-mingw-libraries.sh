@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds the portable imaging's libraries for the Windows build: libjpeg-turbo
-# and Little CMS as static mingw-w64 libraries, from Debian's own source
-# packages of the versions the Linux build links (Debian has no mingw
-# packages of them), into a cache folder outside the tree:
+# Builds the portable imaging's libraries for the Windows build: libjpeg-turbo,
+# Little CMS, and libpng with zlib, as static mingw-w64 libraries, from
+# Debian's own source packages of the versions the Linux build links (Debian
+# has no mingw packages of them), into a cache folder outside the tree:
 #   tools/setup-mingw-libraries.sh
 # The prefix is $TILEMINT_MINGW_CACHE/prefix (default
 # ~/.cache/tilemint-mingw/prefix), where cmake/mingw-w64-x86_64.cmake looks.
@@ -23,10 +23,18 @@ lcms_package=lcms2
 lcms_version=2.14-2+deb12u1
 lcms_dsc=lcms2_2.14-2+deb12u1.dsc
 lcms_dsc_sha256=8328883a2b25ac3017bdacd1b1b1b60a3ae1f1e68a7e92d94b03060274cd10c5
+zlib_package=zlib
+zlib_version=1:1.2.13.dfsg-1
+zlib_dsc=zlib_1.2.13.dfsg-1.dsc
+zlib_dsc_sha256=3fa1e6b2fc525062aa88207dda52fed8e045373c809d362fe8a2bfbf7cf515a8
+png_package=libpng1.6
+png_version=1.6.39-2+deb12u5
+png_dsc=libpng1.6_1.6.39-2+deb12u5.dsc
+png_dsc_sha256=7b86211030a34deb6b0a2cd7e1d9db0fe92443fd30cab537fb89b1e7f7c9f188
 
 cache=${TILEMINT_MINGW_CACHE:-$HOME/.cache/tilemint-mingw}
 prefix=$cache/prefix
-stamp="$jpeg_package $jpeg_version, $lcms_package $lcms_version"
+stamp="$jpeg_package $jpeg_version, $lcms_package $lcms_version, $zlib_package $zlib_version, $png_package $png_version"
 built() { [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; }
 built && exit 0
 
@@ -112,6 +120,38 @@ fetch "$lcms_package" "$lcms_version" "$lcms_dsc" "$lcms_dsc_sha256"
     cat "$work/lcms.log" >&2
     exit 1
 }
+
+echo "setup-mingw-libraries: building $zlib_package $zlib_version"
+fetch "$zlib_package" "$zlib_version" "$zlib_dsc" "$zlib_dsc_sha256"
+# zlib's configure takes the cross compiler from CHOST and its tools.
+(cd "$work/$zlib_package" &&
+    CHOST=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+        RANLIB=x86_64-w64-mingw32-ranlib ./configure --static --prefix="$staging" &&
+    make -j "$jobs" libz.a &&
+    make install) \
+    >"$work/zlib.log" 2>&1 || {
+    cat "$work/zlib.log" >&2
+    exit 1
+}
+
+echo "setup-mingw-libraries: building $png_package $png_version"
+fetch "$png_package" "$png_version" "$png_dsc" "$png_dsc_sha256"
+# The library alone, on the zlib just built; its .pc names zlib, whose .pc
+# is in the same folder.
+(cd "$work/$png_package" &&
+    ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+        CPPFLAGS="-I$staging/include" LDFLAGS="-L$staging/lib" \
+        --prefix="$prefix" --disable-shared --enable-static &&
+    make -j "$jobs" libpng16.la &&
+    make install-libLTLIBRARIES install-pkgincludeHEADERS install-nodist_pkgincludeHEADERS \
+        install-pkgconfigDATA prefix="$staging" &&
+    ln -sf libpng16.pc "$staging/lib/pkgconfig/libpng.pc") \
+    >"$work/png.log" 2>&1 || {
+    cat "$work/png.log" >&2
+    exit 1
+}
+# The .pc files name the staging folder; they are read in the prefix.
+sed -i "s|$staging|$prefix|g" "$staging/lib/pkgconfig/zlib.pc"
 
 printf '%s\n' "$stamp" >"$staging/stamp"
 rm -rf "$prefix"

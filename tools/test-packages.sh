@@ -3,8 +3,9 @@
 # two builds that tools/test.sh has built, and they are opened the way a
 # user's tools open them. The .deb: its control fields, its files, the
 # program run from the unpacked tree, the man page rendered by man, the docs.
-# The .zip: its files, the DLLs its programs import (the system's alone, so
-# that they run on a Windows with nothing installed), and tilemint-cli.exe run
+# The .zip: its files, its README.txt as Windows opens it, the DLLs its
+# programs import (the system's alone, so that they run on a Windows with
+# nothing installed), and tilemint-cli.exe run
 # from the unpacked folder under Wine, in the Windows build's prefix.
 #   tools/test-packages.sh [LINUX_BUILD_DIR WINDOWS_BUILD_DIR]
 set -eu
@@ -38,6 +39,11 @@ same_file() { cmp -s "$1" "$2" || { diff -u --label expected --label packaged "$
 has_line() { grep -qx -- "$2" "$1" || { echo "  no line '$2' in $1" >&2; false; }; }
 has_text() { grep -q -- "$2" "$1" || { echo "  no '$2' in $1" >&2; false; }; }
 is_empty() { [ ! -s "$1" ] || { cat "$1" >&2; false; }; }
+lacks_text() { ! grep -n -- "$2" "$1" >&2; }
+# Every line ends in CR LF, the last one too.
+crlf_only() {
+    [ "$(grep -c "$(printf '\r')\$" "$1")" = "$(wc -l <"$1" | tr -d ' ')" ] && [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 0d0a ]
+}
 size_is() { same_text "$(wc -c <"$1" | tr -d ' ')" "$2"; }
 described() { grep -qx 'Description: [^ ].*' "$1" && grep -qx ' [^ ].*' "$1"; }
 # gzip -9n as Debian's tools run it: no name and no time in the header.
@@ -77,6 +83,7 @@ check_deb() {
     check "Maintainer: a name and an address" grep -qx 'Maintainer: [^<]*[^ <] <[^>@]*@[^>]*>' "$work/control"
     check "Depends on libjpeg62-turbo and libc6" grep -qx 'Depends: .*libc6 (>= [^)]*).*libjpeg62-turbo (>= [^)]*).*' "$work/control"
     check "Depends on liblcms2-2" grep -qx 'Depends: .*liblcms2-2 (>= [^)]*).*' "$work/control"
+    check "Depends on libpng16-16" grep -qx 'Depends: .*libpng16-16 (>= [^)]*).*' "$work/control"
     check "Description: a synopsis and a long text" described "$work/control"
     dpkg-deb -c "$deb" | awk '$2 != "root/root"' >"$work/not-root"
     check "every file belongs to root" is_empty "$work/not-root"
@@ -136,7 +143,7 @@ check_zip() {
     window=no
     if cmake --build "$windows" --target help | grep -qx 'Tilemint: phony'; then window=yes; fi
     {
-        printf '%s\n' README.md LICENSE.txt tilemint-cli.exe samples/GPL-2.txt
+        printf '%s\n' README.md README.txt LICENSE.txt tilemint-cli.exe samples/GPL-2.txt
         # The window, where the build has it, and the README's screenshots.
         if [ "$window" = yes ]; then echo Tilemint.exe; fi
         ls docs/*.png
@@ -145,6 +152,15 @@ check_zip() {
     files_below "$work/zip/$name" >"$work/zip-files"
     check "the .zip holds the programs, the README, the licences and the samples" \
         same_file "$work/zip-files" "$work/zip-expected"
+
+    readme=$work/zip/$name/README.txt
+    check "README.txt has Windows's line ends, every one" crlf_only "$readme"
+    check "README.txt opens with UTF-8's byte order mark, for Notepad" \
+        same_text "$(od -An -tx1 -N3 "$readme" | tr -d ' ')" efbbbf
+    check "README.txt names the version" has_text "$readme" "^.*Tilemint $version for Windows"
+    check "README.txt is plain text, no Markdown" lacks_text "$readme" '```\|](\|\*\*'
+    check "README.txt says only what applies on Windows" lacks_text "$readme" '\.deb\|apt \|ulimit\|SIG[A-Z]\|taskset\|cgroup\|/usr/\|\.sh\b'
+    check "README.txt shows tilemint-cli.exe with Windows paths" has_text "$readme" 'tilemint-cli.exe D:\\Photos D:\\Icons'
 
     if [ "$window" = yes ]; then
         x86_64-w64-mingw32-objdump -p "$work/zip/$name/Tilemint.exe" >"$work/window-headers"
@@ -159,6 +175,8 @@ check_zip() {
         >"$work/wine-version" 2>&1 || true
     check "tilemint-cli.exe --version from the .zip under Wine" \
         same_text "$(tr -d '\r' <"$work/wine-version")" "tilemint-cli $version"
+    sh tools/wine-run.sh --prefix "$prefix" "$work/zip/$name/tilemint-cli.exe" '/?' >"$work/wine-help" 2>&1 || true
+    check "tilemint-cli.exe /? from the .zip prints the help" has_text "$work/wine-help" "^Usage: tilemint-cli "
     sh tools/wine-run.sh --prefix "$prefix" "$work/zip/$name/tilemint-cli.exe" --quiet \
         "Z:$work/zip/$name/samples/Storm.jpg" "Z:$work/zip-Storm.ico" >"$work/wine-convert" 2>&1 || true
     check "tilemint-cli.exe from the .zip makes the .deb's icon of a shipped sample" \

@@ -34,6 +34,10 @@ std::atomic<ULONG_PTR> gdiplusToken{0};
 // command line's threads still overlap everything else a conversion does.
 std::mutex gdiplusTurn;
 
+// A sixteenth of a canvas pixel: far beyond the rounding of Wine's float
+// mapping, and too little to move what any pixel shows.
+constexpr float kEdgeOverlap = 1.0f / 16;
+
 // --- Why a decode failed ---
 
 // GDI+'s names for its statuses, by number (gdiplustypes.h).
@@ -236,12 +240,31 @@ bool DrawPicture(Canvas canvas, const Picture& picture, const Rect& source, cons
     const std::lock_guard<std::mutex> turn(gdiplusTurn);
     Gdiplus::GpGraphics* graphics = nullptr;
     if (gdip::GdipGetImageGraphicsContext(AsGdipBitmap(canvas.handle), &graphics) != Gdiplus::Ok) return false;
-    const bool done =
-        gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic) == Gdiplus::Ok &&
-        gdip::GdipDrawImageRectRectI(graphics, static_cast<Gdiplus::GpImage*>(picture.handle), drawn.left, drawn.top,
-                                     drawn.right - drawn.left, drawn.bottom - drawn.top, source.left, source.top,
-                                     source.right - source.left, source.bottom - source.top, Gdiplus::UnitPixel,
-                                     nullptr, nullptr, nullptr) == Gdiplus::Ok;
+    // The filter reaches past the source rectangle's edges, where GDI+
+    // would blend in transparent black: a half-clear rim round the drawn
+    // rectangle. Mirrored tiles give the edge's own pixels there instead.
+    Gdiplus::GpImageAttributes* edges = nullptr;
+    bool done = gdip::GdipCreateImageAttributes(&edges) == Gdiplus::Ok &&
+                gdip::GdipSetImageAttributesWrapMode(edges, Gdiplus::WrapModeTileFlipXY, 0, FALSE) == Gdiplus::Ok;
+    // Wine's GDI+ leaves a pixel clear whose corner maps onto the source
+    // rectangle's left or top edge when float rounding puts it a hair
+    // outside (the first column of a 4000 x 3000 photo's 48-pixel Crop):
+    // the picture goes onto a destination kEdgeOverlap larger on every side,
+    // clipped to the drawn rectangle, so that no pixel outside it is touched.
+    const Gdiplus::REAL overlap = kEdgeOverlap;
+    done = done &&
+           gdip::GdipSetClipRectI(graphics, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
+                                  Gdiplus::CombineModeReplace) == Gdiplus::Ok &&
+           gdip::GdipSetInterpolationMode(graphics, Gdiplus::InterpolationModeHighQualityBicubic) == Gdiplus::Ok &&
+           gdip::GdipDrawImageRectRect(
+               graphics, static_cast<Gdiplus::GpImage*>(picture.handle), static_cast<Gdiplus::REAL>(drawn.left) - overlap,
+               static_cast<Gdiplus::REAL>(drawn.top) - overlap,
+               static_cast<Gdiplus::REAL>(drawn.right - drawn.left) + 2 * overlap,
+               static_cast<Gdiplus::REAL>(drawn.bottom - drawn.top) + 2 * overlap, static_cast<Gdiplus::REAL>(source.left),
+               static_cast<Gdiplus::REAL>(source.top), static_cast<Gdiplus::REAL>(source.right - source.left),
+               static_cast<Gdiplus::REAL>(source.bottom - source.top), Gdiplus::UnitPixel, edges, nullptr,
+               nullptr) == Gdiplus::Ok;
+    if (edges != nullptr) gdip::GdipDisposeImageAttributes(edges);
     gdip::GdipDeleteGraphics(graphics);
     return done;
 }

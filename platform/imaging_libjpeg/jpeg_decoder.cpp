@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -10,9 +11,11 @@
 #include "platform/imaging_libjpeg/decode_plan.h"
 #include "platform/imaging_libjpeg/decode_state.h"
 #include "platform/imaging_libjpeg/jpeg_source.h"
+#include "platform/imaging_libjpeg/png_decoder.h"
 #include "platform/imaging_libjpeg/upright.h"
 #include "platform/memory_budget.h"
 #include "platform/orientation.h"
+#include "platform/picture_format.h"
 #include "platform/text.h"
 
 namespace {
@@ -141,6 +144,15 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     return true;
 }
 
+// The format of the file's first bytes; the file is read again from its
+// start.
+SniffedFormat SniffFileFormat(FILE* file) {
+    uint8_t head[kSignatureBytes] = {};
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    std::rewind(file);
+    return SniffPictureFormat(head, got);
+}
+
 // A decode state, its decompressor not yet made; large (a marker buffer):
 // on the heap.
 std::unique_ptr<DecodeState> MakeDecodeState() {
@@ -208,11 +220,20 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     FILE* file = OpenPictureFile(path, &picture.failure);
     if (file == nullptr) return picture;
     ReadInLargeSteps(file);
-    JpegInput input;
-    input.file = file;
-    // One decompressor per thread, kept from file to file.
-    thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
-    picture = DecodeJpeg(state.get(), input, options);
+    // What the file holds decides, not its name.
+    const SniffedFormat sniffed = SniffFileFormat(file);
+    if (sniffed.format == PictureFormat::kPng) {
+        picture = DecodePng(file);
+    } else if (sniffed.format == PictureFormat::kOther) {
+        picture.failure = DecodeFailure::kUnreadable;
+        std::snprintf(picture.detail, sizeof picture.detail, "not a JPEG: %s", sniffed.name);
+    } else {
+        JpegInput input;
+        input.file = file;
+        // One decompressor per thread, kept from file to file.
+        thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
+        picture = DecodeJpeg(state.get(), input, options);
+    }
     std::fclose(file);
     return picture;
 }

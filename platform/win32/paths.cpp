@@ -13,6 +13,7 @@
 #include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 const char kPathSeparator = '\\';
 
@@ -36,20 +38,20 @@ void CopyPath(char* dest, const char* source) {
     CopyText(dest, kMaxPath, source);
 }
 
-// The listing asks for the file system's own (UTF-16) names only to tell
-// those that the ANSI code page cannot hold: FindFirstFileA would hand them
-// over as a best fit, café.jpg as cafe.jpg (another file's name) and a yen
-// sign as a backslash, or with '?' for the character. Every name that the
-// walk goes on with is the exact ANSI one.
+// The listing asks for the file system's own (UTF-16) names, to tell those
+// that the ANSI code page cannot hold: FindFirstFileA would hand them over
+// as a best fit, café.jpg as cafe.jpg (another file's name) and a yen sign
+// as a backslash, or with '?' for the character. Every name that the walk
+// goes on with is the exact ANSI one (UTF-8 where that is the code page, in
+// which every name but one with a surrogate out of its pair is held).
 void CopyFindData(const WIN32_FIND_DATAW& data, FolderEntry* entry) {
     entry->attributes = data.dwFileAttributes;
     entry->sizeBytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    char name[2 * kMaxPath] = {};  // a name of 259 UTF-16 units takes at most two bytes for each
-    BOOL lost = FALSE;
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, data.cFileName, -1, name, sizeof name, nullptr, &lost);
-    entry->nameOutsideCodePage = lost != FALSE;
+    std::string name;
+    entry->nameOutsideCodePage = !NarrowText(data.cFileName, &name);
+    if (entry->nameOutsideCodePage) name = NarrowTextMarked(data.cFileName);
     // A name cut to fit can be joined to no folder: the walk reports its path as too long.
-    CopyPath(entry->name, name);
+    CopyPath(entry->name, name.c_str());
 }
 
 // Every from in path becomes to, stepping over double-byte characters whole.

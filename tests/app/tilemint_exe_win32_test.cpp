@@ -10,13 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "convert/failures.h"
+#include "convert/fit.h"
 #include "convert/texts.h"
 #include "tests/support/cli_child.h"
+#include "tests/support/ico_reader.h"
+#include "tests/support/jpeg_files.h"
 #include "tests/support/test_files.h"
 #include "tests/support/window_win32.h"
 #include "tilemint_version.h"
@@ -250,6 +254,90 @@ TEST(TilemintExe, StartPressedRightAfterACloseDuringARunStartsNothing) {
     });
     EXPECT_FALSE(restarted);
     EXPECT_EQ(WaitForSingleObject(tilemint.process.hProcess, 60000), WAIT_OBJECT_0);
+}
+
+// Photos of the shapes the fitting treats apart: a camera's landscape and
+// portrait, odd cuts and margins, a square, one smaller than the icon, and
+// one so wide that Shrink leaves the small sides' canvases empty.
+struct PhotoSize {
+    int32_t width;
+    int32_t height;
+};
+constexpr PhotoSize kPhotoSizes[] = {{4000, 3000}, {3000, 4000}, {641, 480}, {480, 641},
+                                     {300, 300},   {20, 10},     {999, 10}};
+
+std::string PhotoName(const PhotoSize& size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// Every pixel of every image against the geometry: opaque inside the drawn
+// rectangle (the whole square in Crop), clear outside it. The 32-bit images
+// say so by their alpha, the 8- and 4-bit ones by their mask.
+void ExpectCoveredAsFitted(const IcoFile& ico, const PhotoSize& size, bool crop) {
+    for (const IcoImage& image : ico.images) {
+        const int32_t side = image.width;
+        const Rect drawn = FitPictureToSide(size.width, size.height, side, crop ? 1 : 0).drawn;
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const bool inside = x >= drawn.left && x < drawn.right && y >= drawn.top && y < drawn.bottom;
+                const bool right = image.bitCount == 32 ? PixelAt(image, x, y)[3] == (inside ? 255 : 0)
+                                                        : MaskBitAt(image, x, y) == !inside;
+                if (right) continue;
+                if (wrong++ == 0) first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << side << " px at " << image.bitCount << " bpp: " << wrong
+                            << " pixels not as the geometry says, the first at " << first;
+    }
+}
+
+// The window's own run over the photos in the mode chosen by its button;
+// the icons land in the default output folder.
+void RunWindowOver(const std::string& in, int mode, size_t photos) {
+    TilemintProcess tilemint(Quoted(in));
+    ASSERT_NE(tilemint.window, nullptr);
+    tilemint.Press(mode);
+    tilemint.Press(IDC_START);
+    EXPECT_TRUE(tilemint.WaitForStatus(Format(kConvertedFormat, static_cast<int>(photos)))) << tilemint.Status();
+    EXPECT_EQ(tilemint.CloseAndWait(), 0);
+}
+
+// GDI+ samples past the source rectangle's edges unless told to mirror
+// there; the window's Crop then left a clear column in the icons of a
+// camera's 4000 x 3000 photos.
+TEST(TilemintExe, CropFillsEverySquareAndShrinkLeavesClearExactlyTheMarginsOfTheGeometry) {
+    TempFolder temp;
+    const std::string in = Join(temp.path, "photos");
+    MakeFolders(in);
+    for (const PhotoSize& size : kPhotoSizes) {
+        // Smooth ramps: nothing a side of the icon could take for a margin.
+        JpegRecipe recipe;
+        recipe.width = size.width;
+        recipe.height = size.height;
+        recipe.colourAt = [&size](int32_t x, int32_t y) {
+            return Bgra{static_cast<uint8_t>(64 + 128 * y / size.height), static_cast<uint8_t>(64 + 128 * x / size.width),
+                        200, 255};
+        };
+        WriteBytes(Join(in, PhotoName(size) + ".jpg"), MakeJpeg(recipe));
+    }
+    const fs::path out = DefaultOutputRoot();
+    std::error_code ignored;
+    for (const int mode : {IDC_CROP, IDC_SHRINK}) {
+        const bool crop = mode == IDC_CROP;
+        SCOPED_TRACE(crop ? "Crop" : "Shrink");
+        fs::remove_all(out, ignored);
+        RunWindowOver(in, mode, std::size(kPhotoSizes));
+        for (const PhotoSize& size : kPhotoSizes) {
+            SCOPED_TRACE(PhotoName(size));
+            const std::vector<uint8_t> bytes = ReadWholeFile((out / (PhotoName(size) + ".ico")).string());
+            IcoFile ico;
+            ASSERT_TRUE(ParseIco(bytes, &ico));
+            ExpectCoveredAsFitted(ico, size, crop);
+        }
+    }
+    fs::remove_all(out, ignored);
 }
 
 // The failure tip's control, shown or not: the tooltip control that wraps at

@@ -57,7 +57,8 @@ TEST(WalkFolder, NamesOutsideTheCodePageAreReportedForTheirNamesNotDecoded) {
     ConvertFolder("", &job);
 
     std::sort(reported.outside.begin(), reported.outside.end());
-    EXPECT_EQ(reported.outside, (std::vector<std::string>{"?", "??.jpg", "??.jpg", "caf?.jpg", "yen?.jpg"}));
+    // One '?' a character: the emoji, two UTF-16 units, is one.
+    EXPECT_EQ(reported.outside, (std::vector<std::string>{"?", "?.jpg", "??.jpg", "caf?.jpg", "yen?.jpg"}));
     EXPECT_EQ(reported.others, std::vector<std::string>{});
     EXPECT_EQ(job.counts.failed, 5);
     EXPECT_EQ(job.processed, 1);  // 日本.jpg alone; nothing below the Hangul folder

@@ -63,6 +63,40 @@ std::vector<uint8_t> Turned() {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
+// PNG's chunk checksum: CRC-32 over the chunk's type and data (ISO 3309).
+uint32_t ChunkCrc(const std::vector<uint8_t>& bytes, size_t from) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = from; i < bytes.size(); ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void AppendBigEndian(uint32_t value, std::vector<uint8_t>* bytes) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void AppendChunk(const char* type, const std::vector<uint8_t>& data, std::vector<uint8_t>* png) {
+    AppendBigEndian(static_cast<uint32_t>(data.size()), png);
+    const size_t typeAt = png->size();
+    png->insert(png->end(), type, type + 4);
+    png->insert(png->end(), data.begin(), data.end());
+    AppendBigEndian(ChunkCrc(*png, typeAt), png);
+}
+
+// A PNG header claiming width x height, 8-bit RGB, and an empty picture.
+std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = Bytes("\x89PNG\r\n\x1A\n");
+    std::vector<uint8_t> header;
+    AppendBigEndian(width, &header);
+    AppendBigEndian(height, &header);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    AppendChunk("IHDR", header, &png);
+    AppendChunk("IDAT", {}, &png);
+    return png;
+}
+
 // Below IN; '/' separates folders. A reason of null: converted. What is no
 // file of bytes is made by make, in place of content.
 struct HostileFile {
@@ -84,8 +118,11 @@ const HostileFile kFiles[] = {
      "cannot decode: Premature end of JPEG file"},
     {"empty.jpg", [] { return std::vector<uint8_t>{}; }, "cannot decode: Empty input file"},
     {"text.jpg", [] { return Bytes("not a picture\n"); }, "cannot decode: Not a JPEG file: starts with 0x6e 0x6f"},
-    {"png.jpg", [] { return Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"); },
-     "cannot decode: Not a JPEG file: starts with 0x89 0x50"},
+    // What a file holds decides: a PNG is decoded (by libpng, with its words),
+    // another format is named.
+    {"png.jpg", [] { return Bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"); }, "cannot decode: Read Error"},
+    {"gif.jpg", [] { return Bytes("GIF89a\x01\0\x01\0"); }, "cannot decode: not a JPEG: a GIF file"},
+    {"png claims 20000 squared.jpg", [] { return PngClaiming(20000, 20000); }, "picture too large"},
     {"random.jpg", [] { return Bytes("\x3A\x9F\x07\xC4\x55\x10\xEE\x02"); },
      "cannot decode: Not a JPEG file: starts with 0x3a 0x9f"},
     {"corrupt scan.jpg", CorruptScan, "cannot decode: Corrupt JPEG data: premature end of data segment"},

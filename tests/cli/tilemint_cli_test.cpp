@@ -396,6 +396,12 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
     MakeTree(root / "in");
     const std::string in = Quoted(root / "in");
     WriteText(root / "lines.txt", "./Storm.jpg\r\na/b/Garden.JPG\n\n../outside.jpg\nmissing.jpg\nx.jpg");
+    // As Notepad saves UTF-8, with a byte order mark first.
+    WriteText(root / "marked.txt", "\xEF\xBB\xBFStorm.jpg\r\na/b/Garden.JPG\r\n");
+    // As Windows PowerShell 5 redirects: UTF-16, little-endian, its mark first.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("Storm.jpg\r\na/b/Garden.JPG\r\n")) utf16 += std::string{c, '\0'};
+    WriteText(root / "utf-16.txt", utf16);
     WriteText(root / "entries0.txt", std::string("a/LadyBird.jpg\0x.jpg/Fresh.jpg\0", 31));
     WriteText(root / "nul-in-line.txt", "Storm.jpg\n./a/LadyBird.jpg\0./x.jpg/Fresh.jpg\0\na/b/Garden.JPG\n"s);
     const std::string longStart(kMaxPath, 'a');  // as much as a list keeps of an entry
@@ -414,6 +420,8 @@ TEST(CliTest, FilesFrom_ConvertsExactlyTheListedFilesReportsEachBadEntryOnce) {
          {"tilemint-cli: ../outside.jpg: not a relative path inside IN\n",
           "tilemint-cli: " + (root / "in" / "missing.jpg").string() + ": no such file\n",
           "tilemint-cli: " + (root / "in" / "x.jpg").string() + ": not a regular file\n"}},
+        {"byte-order-mark", "--files-from " + Quoted(root / "marked.txt"), 0, {"Storm.ico", "a/b/Garden.ico"}, {}},
+        {"utf-16", "--files-from " + Quoted(root / "utf-16.txt"), 0, {"Storm.ico", "a/b/Garden.ico"}, {}},
         {"stdin-nul", "--files-from - --null < " + Quoted(root / "entries0.txt"), 0, {"a/LadyBird.ico", "x.jpg/Fresh.ico"},
          {}},
         {"nul-in-line", "--files-from " + Quoted(root / "nul-in-line.txt"), 1, {"Storm.ico", "a/b/Garden.ico"},

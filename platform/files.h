@@ -152,7 +152,8 @@ struct FileToDelete {
     std::vector<uint8_t> head;  // its first bytes, as many as asked for
 };
 // Opens name in folder when it is a regular file and no link, without
-// waiting, and reads its first headBytes (fewer in a shorter file). False,
+// waiting; anything else is never opened (a device's driver would run), and
+// reads its first headBytes (fewer in a shorter file). False,
 // why in *error, when it cannot be opened or is no such file.
 bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headBytes, FileToDelete* file,
                       FileError* error);

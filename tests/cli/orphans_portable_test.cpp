@@ -3,8 +3,13 @@
 // points to; and where permissions have their say, run as an ordinary user:
 // a folder of IN that cannot be listed proves nothing gone, and a deletion
 // that fails is told once. A listing of IN cut short by a read error
-// (preloaded: tests/preload/system_faults.cpp) proves nothing gone either.
+// (preloaded: tests/preload/system_faults.cpp) proves nothing gone either,
+// and a FIFO or a device where an icon would be is never even opened.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -102,6 +107,13 @@ TEST(CliDeletePortable, AFolderOfOutThatCannotBeOpened_KeptAndToldExitOne) {
     RemoveTree(root);
 }
 
+// A prefix that runs the command line with the faults preloaded, each
+// variable set as given (already quoted).
+std::string WithFaults(const std::string& variables) {
+    return "env LD_PRELOAD=" + std::string(TILEMINT_FAULTS_PATH) +
+           " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" " + variables + " ";
+}
+
 TEST(CliDeletePortable, AListingOfInCutShort_NothingBelowItGoes) {
     const fs::path root = fs::canonical(FreshTree());
     const fs::path in = root / "in";
@@ -109,13 +121,39 @@ TEST(CliDeletePortable, AListingOfInCutShort_NothingBelowItGoes) {
     CopySample("Storm.jpg", in / "a.jpg");
     CopySample("Storm.jpg", in / "cut" / "p.jpg");
     PlaceOwnIcons(root, {out / "cut" / "p.ico", out / "gone.ico"});
-    const std::string faults = "env LD_PRELOAD=" + std::string(TILEMINT_FAULTS_PATH) +
-                               " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"" +
-                               " TILEMINT_FAULT_LIST_CUT=" + Quoted(in / "cut") + " ";
+    const std::string faults = WithFaults("TILEMINT_FAULT_LIST_CUT=" + Quoted(in / "cut"));
     const CliResult result = RunCliWithPrefix(root, faults, "--delete " + Quoted(in) + " " + Quoted(out));
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find((in / "cut").string() + ": cannot open folder"), std::string::npos) << result.err;
     EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "cut/p.ico"}));
+    RemoveTree(root);
+}
+
+// Opening a device runs its driver (a tape rewinds, a watchdog starts) and
+// opening a FIFO lets its writer go: at an icon's place neither is opened,
+// nor removed (a device only where the test may make one, as root).
+TEST(CliDeletePortable, AFifoOrADeviceAtAnIconsPlace_NeitherOpenedNorRemoved) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    const fs::path opens = root / "opens.txt";
+    CopySample("Storm.jpg", in / "a.jpg");
+    PlaceOwnIcons(root, {out / "gone.ico"});
+    ASSERT_EQ(mkfifo((out / "fifo.ico").c_str(), 0644), 0);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(mknod((out / "device.ico").c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
+    }
+    const CliResult result = RunCliWithPrefix(root, WithFaults("TILEMINT_FAULT_NOTE_OPENS=" + Quoted(opens)),
+                                              "--delete " + Quoted(in) + " " + Quoted(out));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string opened = ReadText(opens);
+    EXPECT_NE(opened.find("gone.ico\n"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("fifo.ico"), std::string::npos) << opened;
+    EXPECT_EQ(opened.find("device.ico"), std::string::npos) << opened;
+    EXPECT_FALSE(fs::exists(out / "gone.ico"));
+    EXPECT_TRUE(fs::is_fifo(out / "fifo.ico"));
+    EXPECT_EQ(fs::is_character_file(out / "device.ico"), asRoot);
     RemoveTree(root);
 }
 

@@ -8,6 +8,8 @@
 //   TILEMINT_FAULT_LIST_CUT=FOLDER  reading the listing of FOLDER fails
 //       (EIO) where it would hand over a name ending in ".jpg", as a listing
 //       cut short by a failing disk or a dropped network share.
+//   TILEMINT_FAULT_NOTE_OPENS=FILE  each name that openat opens, or tries
+//       to, is added to FILE, one a line: what the run opened at all.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +47,22 @@ bool ListingIsCut(DIR* folder, const dirent* found) {
     const size_t length = std::strlen(found->d_name);
     return length >= 4 && std::strcmp(found->d_name + length - 4, ".jpg") == 0 &&
            PathOfDescriptor(dirfd(folder)) == cut;
+}
+
+using OpenAt = int (*)(int, const char*, int, ...);
+
+void NoteOpen(OpenAt next, const char* name) {
+    const char* notes = std::getenv("TILEMINT_FAULT_NOTE_OPENS");
+    if (notes == nullptr || *notes == '\0') return;
+    const int saved = errno;
+    const int fd = next(AT_FDCWD, notes, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        // One write: lines of threads that open at once stay whole.
+        const std::string line = std::string(name) + "\n";
+        [[maybe_unused]] const ssize_t written = write(fd, line.data(), line.size());
+        close(fd);
+    }
+    errno = saved;
 }
 
 bool FlushFails(FILE* stream) {
@@ -94,6 +113,19 @@ int fflush(FILE* stream) {
     const char* number = std::getenv("TILEMINT_FAULT_WRITE_ERRNO");
     errno = number != nullptr ? std::atoi(number) : ENOSPC;
     return EOF;
+}
+
+int openat(int folderFd, const char* name, int flags, ...) {
+    static const OpenAt next = Next<OpenAt>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    NoteOpen(next, name);
+    return next(folderFd, name, flags, mode);
 }
 
 dirent* readdir(DIR* folder) {

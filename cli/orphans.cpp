@@ -46,8 +46,9 @@ struct ListingBuffers {
 };
 
 // Lists IN's folder at relativeFolder to its end. False when that cannot be
-// told: the path does not fit, the listing failed or ended early, or a name
-// the code page cannot hold might be any picture's.
+// told: the path does not fit, the listing failed or ended early, a name the
+// code page cannot hold might be any picture's, or an entry that the system
+// would not say the kind of might be a folder of them.
 bool ReadInputFolder(const Search& walk, const std::string& relativeFolder, InputFolder* in) {
     // On the heap: the search goes as deep as a path allows, and each level
     // calls this.
@@ -58,7 +59,8 @@ bool ReadInputFolder(const Search& walk, const std::string& relativeFolder, Inpu
     FolderListing listing = OpenFolderListing(pattern, &entry);
     bool whole = true;
     for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
-        if (entry.nameOutsideCodePage) whole = false;
+        // Either might be any picture's, or a folder of them.
+        if (entry.nameOutsideCodePage || entry.kindUntold) whole = false;
         if ((entry.attributes & kAttributeFolder) != 0) {
             in->folders.insert(KeyOf(walk, entry.name));
         } else if (IsPictureEntry(entry)) {

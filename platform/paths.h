@@ -78,6 +78,9 @@ struct FolderEntry {
     // The file system's name holds a character that the ANSI code page does
     // not (Windows only): name has '?' for it and names no file.
     bool nameOutsideCodePage = false;
+    // The system would not say what the entry is (POSIX: in a folder that
+    // may be listed but not searched, or a link into one): a folder perhaps.
+    bool kindUntold = false;
 };
 
 // Why a listing is empty although its folder exists.

@@ -42,7 +42,7 @@ struct ListingState {
     DIR* folder = nullptr;
     std::string pattern;  // the last component of the pattern, in lower case
     // readdir failed before the folder's end: what it holds was not all seen.
-    bool cutShort = false;
+    bool incomplete = false;
 };
 
 // A listing's pattern takes names as Windows does, letter case ignored: the
@@ -52,12 +52,19 @@ bool MatchesListingPattern(const ListingState& state, const char* name) {
     return MatchesGlob(state.pattern.c_str(), Lowered(name).c_str());
 }
 
+// A name that leads to no file (gone since it was listed, a link to
+// nothing, a link loop) is none; any other failure to ask it leaves its
+// kind untold.
+bool LeadsNowhere(int errorNumber) {
+    return errorNumber == ENOENT || errorNumber == ENOTDIR || errorNumber == ELOOP || errorNumber == ENAMETOOLONG;
+}
+
 // readdir's next entry; null at the folder's end, and where it failed
-// before the end (cutShort then), as its null alone does not tell.
+// before the end (incomplete then), as its null alone does not tell.
 const dirent* ReadEntry(ListingState* state) {
     errno = 0;
     const dirent* found = readdir(state->folder);
-    if (found == nullptr && errno != 0) state->cutShort = true;
+    if (found == nullptr && errno != 0) state->incomplete = true;
     return found;
 }
 
@@ -73,6 +80,7 @@ bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
                           S_ISLNK(info.st_mode);
         // Links are followed: a link to a folder lists as a folder.
         const bool known = fstatat(dirfd(state->folder), found->d_name, &info, 0) == 0;
+        entry->kindUntold = !known && !LeadsNowhere(errno);
         entry->attributes = (known && S_ISDIR(info.st_mode) ? kAttributeFolder : 0) | (link ? kAttributeLink : 0);
         entry->sizeBytes = known ? static_cast<uint64_t>(info.st_size) : 0;
         CopyText(entry->name, sizeof entry->name, found->d_name);
@@ -173,7 +181,7 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
     }
     if (!ReadMatchingEntry(state.get(), first)) {
         FolderListing none;
-        if (state->cutShort) none.problem = ListingProblem::kUnreadable;
+        if (state->incomplete) none.problem = ListingProblem::kUnreadable;
         closedir(state->folder);
         return none;
     }
@@ -188,7 +196,7 @@ bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
 void CloseFolderListing(FolderListing* listing) {
     if (!listing->handle) return;
     std::unique_ptr<ListingState> state(static_cast<ListingState*>(listing->handle));
-    if (state->cutShort) listing->problem = ListingProblem::kUnreadable;
+    if (state->incomplete) listing->problem = ListingProblem::kUnreadable;
     closedir(state->folder);
     listing->handle = nullptr;
 }

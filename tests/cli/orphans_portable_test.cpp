@@ -47,21 +47,39 @@ void OpenToEveryone(const std::vector<fs::path>& folders) {
     for (const fs::path& folder : folders) fs::permissions(folder, fs::perms::all);
 }
 
+// A folder of IN that cannot be listed at all, and one whose names can be
+// listed but whose entries cannot be asked what they are (no search
+// permission): neither proves a picture or a folder below it gone.
 TEST(CliDeletePortable, AFolderOfInThatCannotBeListed_NothingBelowItGoes) {
-    const fs::path root = FreshTree();
-    const fs::path in = root / "in";
-    const fs::path out = root / "out";
-    CopySample("Storm.jpg", in / "a.jpg");
-    CopySample("Storm.jpg", in / "priv" / "p.jpg");
-    PlaceOwnIcons(root, {out / "priv" / "p.ico", out / "priv" / "deeper" / "q.ico", out / "gone.ico"});
-    OpenToEveryone({out, out / "priv", out / "priv" / "deeper"});
-    fs::permissions(in / "priv", fs::perms::none);
-    const CliResult result = RunCliWithPrefix(root, AsOrdinaryUser(), "--delete " + Quoted(in) + " " + Quoted(out));
-    fs::permissions(in / "priv", fs::perms::owner_all);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find((in / "priv").string() + ": cannot open folder"), std::string::npos) << result.err;
-    EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "priv/deeper/q.ico", "priv/p.ico"}));
-    RemoveTree(root);
+    const struct {
+        const char* label;
+        fs::perms perms;
+        const char* told;  // of IN's folder priv, after its path
+    } kCases[] = {
+        {"not to be listed", fs::perms::none, ": cannot open folder"},
+        {"names only", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const fs::path root = FreshTree();
+        const fs::path in = root / "in";
+        const fs::path out = root / "out";
+        CopySample("Storm.jpg", in / "a.jpg");
+        CopySample("Storm.jpg", in / "priv" / "p.jpg");
+        CopySample("Storm.jpg", in / "priv" / "sub" / "s.jpg");
+        PlaceOwnIcons(root, {out / "priv" / "p.ico", out / "priv" / "deeper" / "q.ico", out / "priv" / "sub" / "s.ico",
+                             out / "gone.ico"});
+        OpenToEveryone({out, out / "priv", out / "priv" / "deeper", out / "priv" / "sub"});
+        fs::permissions(in / "priv", c.perms);
+        const CliResult result =
+            RunCliWithPrefix(root, AsOrdinaryUser(), "--delete " + Quoted(in) + " " + Quoted(out));
+        fs::permissions(in / "priv", fs::perms::owner_all);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find((in / "priv").string() + c.told), std::string::npos) << result.err;
+        EXPECT_EQ(NamesOf(ReadTree(out)),
+                  (std::vector<std::string>{"a.ico", "priv/deeper/q.ico", "priv/p.ico", "priv/sub/s.ico"}));
+        RemoveTree(root);
+    }
 }
 
 TEST(CliDeletePortable, ADeletionThatFails_ToldOnceAsCannotDeleteExitOne) {

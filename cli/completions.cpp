@@ -64,6 +64,15 @@ std::string BashScript() {
            "        prev=${COMP_WORDS[COMP_CWORD-2]}\n"
            "    fi\n"
            "    COMPREPLY=()\n"
+           "    local i\n"
+           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+           "        # Behind \"--\" every word is IN or OUT.\n"
+           "        if [[ ${COMP_WORDS[i]} == -- ]]; then\n"
+           "            compopt -o filenames 2>/dev/null\n"
+           "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+           "            return\n"
+           "        fi\n"
+           "    done\n"
            "    case $prev in\n"
            "        " +
            paths +
@@ -87,12 +96,12 @@ std::string BashScript() {
 }
 
 // What an option leaves out once given: itself and what it excludes; help
-// and version everything.
+// and version everything. One whose values add up is offered again ("*").
 std::string ZshExclusions(const OptionSpec& spec) {
     if (spec.group == OptionGroup::kOther) return "(- : *)";
-    std::string names = NamesOf(spec, " ");
-    if (spec.excludes != nullptr) names += std::string(" ") + spec.excludes;
-    return "(" + names + ")";
+    std::string names = spec.addsUp ? "" : NamesOf(spec, " ");
+    if (spec.excludes != nullptr) names += (names.empty() ? "" : " ") + std::string(spec.excludes);
+    return (names.empty() ? "" : "(" + names + ")") + (spec.addsUp ? "*" : "");
 }
 
 // "-j+" and "--jobs=" take their value in the same word or the next.

@@ -133,7 +133,7 @@ int HelpColumns() {
 }  // namespace
 
 std::string FormatHelp(int columns) {
-    const auto width = static_cast<size_t>(std::max(columns, kNarrowestHelp));
+    const auto width = static_cast<size_t>(std::clamp(columns, kNarrowestHelp, kWidestHelp));
     const size_t textColumn = TextColumn();
     std::string help;
     help += Wrapped(kUsage, kSynopsis, std::char_traits<char>::length(kUsage) + 1, width);

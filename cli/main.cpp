@@ -92,7 +92,7 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
 int RunCli(const CliOptions& options) {
     CliReporter reporter;
     if (IsStdoutReport(options.report)) reporter.out = stderr;
-    SetUpReporter(&reporter, options.quiet, options.dryRun, options.deleteOrphans);
+    SetUpReporter(&reporter, options.quiet, options.verbose, options.dryRun, options.deleteOrphans);
     // Opened and locked before the walk, whose records it keeps.
     if (!options.report.empty() && !OpenReportFile(&reporter.report, options.report)) return kExitUsage;
     ConversionJob job;

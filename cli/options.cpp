@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "batch/exclusion.h"
 #include "cli/error_line.h"
 #include "cli/help.h"
 #include "platform/memory.h"
@@ -89,10 +91,10 @@ CLI::Option* AddShard(CLI::App* app, const std::string& names, CliOptions* optio
 }
 
 // One pattern an occurrence, so that IN and OUT behind it stay themselves.
+// One that can never match (an empty one among them) is warned of, not
+// refused, as rsync takes any pattern.
 CLI::Option* AddExclude(CLI::App* app, const std::string& names, CliOptions* options) {
-    return app->add_option(names, options->exclude)->allow_extra_args(false)->check([](const std::string& text) {
-        return text.empty() ? std::string("an empty pattern") : std::string();
-    });
+    return app->add_option(names, options->exclude)->allow_extra_args(false);
 }
 
 CLI::Option* AddMemoryBudget(CLI::App* app, const std::string& names, CliOptions* options) {
@@ -120,8 +122,9 @@ const OptionSpec kOptionSpecs[] = {
      " (K from 1 to N), split by a hash of their paths", nullptr, nullptr, AddShard},
     {nullptr, "--exclude", ValueKind::kText, "GLOB", OptionGroup::kWhat,
      "pass over files and folders whose name matches GLOB",
-     ", or whose path relative to IN does when GLOB holds a /; a folder passed over is not walked (may be given again)",
-     nullptr, nullptr, AddExclude},
+     ", or whose path relative to IN does when GLOB holds a / (** there: any number of folders); a folder passed over "
+     "is not walked (may be given again)",
+     nullptr, nullptr, AddExclude, true},
     {nullptr, "--update", ValueKind::kNone, nullptr, OptionGroup::kWhat, "skip files whose icon is up to date",
      ": it exists with the picture's modification time, which each icon is given", nullptr, nullptr,
      AddFlag<&CliOptions::update>},
@@ -144,11 +147,14 @@ const OptionSpec kOptionSpecs[] = {
      "write a JSON object a line to FILE for each file the run handles", " (its folder is made with its parents)",
      nullptr, nullptr, AddPath<&CliOptions::report>},
     {"-n", "--dry-run", ValueKind::kNone, nullptr, OptionGroup::kOutput,
-     "tell what the run would convert, skip and delete, and write nothing",
-     ": no folder, icon or deletion (a report still, its lines marked as planned)", nullptr, nullptr,
-     AddFlag<&CliOptions::dryRun>},
+     "tell what the run would convert and delete, and write nothing",
+     ": no folder, icon or deletion (a report still, its lines marked as planned); with --verbose what it would skip "
+     "too",
+     nullptr, nullptr, AddFlag<&CliOptions::dryRun>},
     {"-q", "--quiet", ValueKind::kNone, nullptr, OptionGroup::kOutput, "print nothing but errors", "", nullptr, nullptr,
      AddFlag<&CliOptions::quiet>},
+    {"-v", "--verbose", ValueKind::kNone, nullptr, OptionGroup::kOutput, "give the files skipped a line too",
+     ": a dry run's, and off a terminal a run's (up to date)", nullptr, nullptr, AddFlag<&CliOptions::verbose>},
     {"-j", "--jobs", ValueKind::kText, "N", OptionGroup::kLimits, "files converted at once",
      kJobsDetails.c_str(), nullptr, nullptr, AddJobs},
     {nullptr, "--memory-budget", ValueKind::kText, "SIZE", OptionGroup::kLimits,
@@ -176,7 +182,9 @@ void DescribeOptions(CLI::App* app, CliOptions* options) {
         const OptionSpec& spec = kOptionSpecs[i];
         const std::string names =
             spec.shortName != nullptr ? std::string(spec.shortName) + "," + spec.longName : std::string(spec.longName);
-        spec.add(app, names, options);
+        CLI::Option* option = spec.add(app, names, options);
+        // Each value is still checked as it comes, as GNU tools do.
+        if (!spec.addsUp) option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
     for (size_t i = 0; i < kOptionSpecCount; ++i) {
         const OptionSpec& spec = kOptionSpecs[i];
@@ -209,13 +217,98 @@ bool OperandsGiven(const CLI::App& app, const CliOptions& options) {
 }
 
 // What the parser left: an option it does not know, or an operand too many.
+// The first "--" among them is the one that ended the options (CLI11 keeps
+// it there); every word behind it is an operand.
 bool NothingLeftOver(const CLI::App& app) {
+    bool optionsEnded = false;
     for (const std::string& argument : app.remaining()) {
-        const bool isOption = argument.size() > 1 && argument[0] == '-';
+        if (argument == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
         PrintUsageError((isOption ? "unrecognized option " : "extra operand ") + QuotedArgument(argument));
         return false;
     }
     return true;
+}
+
+const OptionSpec* SpecOfLongName(const std::string& name) {
+    for (size_t i = 0; i < kOptionSpecCount; ++i) {
+        if (name == kOptionSpecs[i].longName) return &kOptionSpecs[i];
+    }
+    return nullptr;
+}
+
+const OptionSpec* SpecOfShortLetter(char letter) {
+    for (size_t i = 0; i < kOptionSpecCount; ++i) {
+        const char* name = kOptionSpecs[i].shortName;
+        if (name != nullptr && name[1] == letter) return &kOptionSpecs[i];
+    }
+    return nullptr;
+}
+
+// Of a word of short options ("-qj4", "-qj"): whether the next word is the
+// value of its last one, as getopt reads a bundle.
+bool NextWordIsValue(const std::string& word) {
+    for (size_t at = 1; at < word.size(); ++at) {
+        const OptionSpec* spec = SpecOfShortLetter(word[at]);
+        if (spec == nullptr) return false;  // CLI11 names it
+        if (spec->value != ValueKind::kNone) return at + 1 == word.size();
+    }
+    return false;
+}
+
+// The words for CLI11, last first as it takes them, read as getopt_long
+// reads them where CLI11 would not: an on/off option given a value
+// ("--update=yes", which CLI11 takes as its setting) is refused, and an
+// empty value after '=' ("--report=") is the option's value, not a sign to
+// take the next word. An option's value and the words behind "--" are left
+// as they are.
+bool WordsAsGetoptReadsThem(int argc, char** argv, std::vector<std::string>* words) {
+    words->clear();
+    int at = 1;
+    for (; at < argc; ++at) {
+        const std::string word = argv[at];
+        if (word == "--") break;
+        if (word.compare(0, 2, "--") != 0) {
+            words->push_back(word);
+            if (word.size() > 1 && word[0] == '-' && NextWordIsValue(word) && at + 1 < argc) {
+                words->push_back(argv[++at]);
+            }
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const OptionSpec* spec = SpecOfLongName(name);
+        if (spec != nullptr && spec->value == ValueKind::kNone && equals != std::string::npos) {
+            PrintUsageError("option " + QuotedArgument(name) + " doesn't allow an argument");
+            return false;
+        }
+        if (spec != nullptr && spec->value != ValueKind::kNone && equals == word.size() - 1) {
+            words->push_back(name);
+            words->push_back("");
+            continue;
+        }
+        words->push_back(word);
+        if (spec != nullptr && spec->value != ValueKind::kNone && equals == std::string::npos && at + 1 < argc) {
+            words->push_back(argv[++at]);
+        }
+    }
+    for (; at < argc; ++at) words->push_back(argv[at]);
+    std::reverse(words->begin(), words->end());
+    return true;
+}
+
+// Once each, on stderr: the run goes on as it would.
+void WarnOfPatternsThatNeverMatch(const std::vector<std::string>& patterns) {
+    std::vector<std::string> warned;
+    for (const std::string& pattern : patterns) {
+        const char* why = WhyPatternNeverMatches(pattern);
+        if (why == nullptr || std::find(warned.begin(), warned.end(), pattern) != warned.end()) continue;
+        warned.push_back(pattern);
+        PrintErrorLine("warning: --exclude " + QuotedArgument(pattern) + " never matches: " + why);
+    }
 }
 
 // Paths must fit the buffers every later step uses; a longer one would be cut
@@ -289,9 +382,11 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
     // name it.
     app.allow_extras();
     DescribeOptions(&app, options);
+    std::vector<std::string> words;
+    if (!WordsAsGetoptReadsThem(argc, argv, &words)) return ParseOutcome::kUsageError;
     // CLI11 reports through exceptions; they end here and go no further.
     try {
-        app.parse(argc, argv);
+        app.parse(words);
     } catch (const CLI::CallForHelp&) {
         PrintHelp();
         return ParseOutcome::kExitSuccess;
@@ -302,8 +397,11 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options) {
         PrintUsageError(UsageTextOf(error));
         return ParseOutcome::kUsageError;
     }
-    return NothingLeftOver(app) && OperandsGiven(app, *options) && PathsFit(*options) ? ParseOutcome::kRun
-                                                                                      : ParseOutcome::kUsageError;
+    if (!NothingLeftOver(app) || !OperandsGiven(app, *options) || !PathsFit(*options)) {
+        return ParseOutcome::kUsageError;
+    }
+    WarnOfPatternsThatNeverMatch(options->exclude);
+    return ParseOutcome::kRun;
 }
 
 void PrintUsageError(const std::string& what) {

@@ -25,6 +25,7 @@ struct CliOptions {
     bool deleteOrphans = false;  // --delete: own icons whose picture is gone are removed after the run
     bool dryRun = false;         // the run planned and told, nothing written
     bool quiet = false;   // nothing but errors
+    bool verbose = false;  // the files skipped get a line too
     bool keepOrientation = false;  // the EXIF orientation tag is ignored
     bool manageColour = false;     // embedded ICC profiles are converted to sRGB
     int jobs = 1;         // files converted at once, 1 to kMaxJobs
@@ -61,6 +62,9 @@ struct OptionSpec {
     const char* needs;     // the long option it needs, or null
     // Adds the option to the parser under names ("-j,--jobs"), bound to options.
     CLI::Option* (*add)(CLI::App* app, const std::string& names, CliOptions* options);
+    // Each time it is given adds a value (--exclude); of any other option
+    // given again the last wins, as in GNU tools.
+    bool addsUp = false;
 };
 
 // The operands, IN and OUT: their name and what they are.
@@ -91,7 +95,11 @@ constexpr int kExitUsage = 2;       // bad usage or a missing input
 // what a size_t holds.
 bool ParseMemorySize(const char* text, size_t* bytes);
 
-// Parses argv into options; jobs defaults to the processors this process may use.
+// Parses argv into options as getopt_long reads a command line: "--" ends
+// the options, an option given again takes the last value, an on/off option
+// takes none ("--update=yes" is refused). jobs defaults to the processors
+// this process may use. A run's --exclude patterns that can never match are
+// warned of on stderr, once each.
 ParseOutcome ParseCliOptions(int argc, char** argv, CliOptions* options);
 
 // A usage error as GNU tools write one, on stderr: "tilemint-cli: what" and

@@ -87,9 +87,20 @@ std::string FormatProgressLine(const ProgressFigures& figures, const char* path,
     return tail.empty() ? line : line + "  " + tail;
 }
 
-int RowsOfLine(size_t cells, int columns) {
-    if (columns <= 0 || cells == 0) return 1;
-    return static_cast<int>((cells - 1) / static_cast<size_t>(columns)) + 1;
+std::string NextProgressLine(DrawnLine* drawn, ProgressFigures figures, const char* path, int columns, bool padded) {
+    drawn->share = std::max(drawn->share, figures.shareDone);
+    figures.shareDone = drawn->share;
+    std::string line = FormatProgressLine(figures, path, columns);
+    const size_t cells = CellsOf(line.c_str());
+    if (padded) line.append(SpacesOver(drawn->cells, cells, columns), ' ');
+    drawn->cells = cells;
+    return line;
+}
+
+size_t SpacesOver(size_t drawnCells, size_t cells, int columns) {
+    const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+    const size_t covered = std::min(drawnCells, room);
+    return covered > cells ? covered - cells : 0;
 }
 
 std::string FormatPlannedLine(const char* path, const ReportEntry& entry) {

@@ -31,9 +31,22 @@ constexpr int kEchoCells = 2;
 // what is left. Pure, for tests.
 std::string FormatProgressLine(const ProgressFigures& figures, const char* path, int columns);
 
-// The rows a line of cells fills on a terminal of columns that wraps it:
-// at least one.
-int RowsOfLine(size_t cells, int columns);
+// What the terminal holds of the line, which its next drawing goes by.
+struct DrawnLine {
+    double share = 0;  // of the percentage and the bar drawn last: never less is drawn
+    size_t cells = 0;  // of the line drawn last
+};
+
+// The line's next drawing, from figures whose share is never shown below
+// the one drawn (the cost model, fitted again, may find less work done than
+// it did), as parallel's --bar never goes back; drawn is updated. With
+// padded (a terminal that takes no control sequences, TERM=dumb), spaces
+// follow it over what the last drawing left, never into the last column.
+std::string NextProgressLine(DrawnLine* drawn, ProgressFigures figures, const char* path, int columns, bool padded);
+
+// The spaces that cover cells of a line drawn before, behind the cells of
+// the line drawn now, on a terminal of columns that is not to wrap them.
+size_t SpacesOver(size_t drawnCells, size_t cells, int columns);
 
 // What a dry run says of a step: "convert path", "skip path: up to date",
 // "delete path: picture gone"; path as QuotedForLine gives it.

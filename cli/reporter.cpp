@@ -46,20 +46,23 @@ void FlushProgress(CliReporter* reporter) {
     reporter->barShown = false;
 }
 
-// The line as the terminal holds it now: a terminal made narrower since the
-// line was drawn may have wrapped it over several rows, and each goes.
-void EraseBar(CliReporter* reporter) {
-    EraseDrawnLine(reporter->out, RowsOfLine(reporter->drawnCells, ColumnsNow(reporter->out)));
-}
-
+// The bar's row goes, and only that row: a narrower terminal that wraps the
+// line again leaves a stale piece of it above, the lesser harm beside
+// blanking another line's row. Without control sequences, spaces cover it.
 void ClearBar(CliReporter* reporter) {
     if (!reporter->barShown) return;
     reporter->barShown = false;
-    EraseBar(reporter);
+    if (reporter->erases) {
+        EraseDrawnLine(reporter->out);
+    } else {
+        const size_t spaces = SpacesOver(reporter->drawn.cells, 0, ColumnsNow(reporter->out));
+        std::fprintf(reporter->out, "\r%s\r", std::string(spaces, ' ').c_str());
+    }
+    reporter->drawn.cells = 0;
     FlushProgress(reporter);
 }
 
-// The line is blanked first: a shorter line, a character narrower than it
+// The row is blanked first: a shorter line, a character narrower than it
 // was counted or the terminal's echo leaves nothing behind.
 void DrawBarNow(CliReporter* reporter, bool withEta) {
     const double seconds = SecondsSince(reporter->start);
@@ -69,14 +72,14 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.filesPerSecond = seconds > 0 ? static_cast<double>(reporter->done) / seconds : 0;
     figures.shareDone = ShareOfWorkDone(reporter->estimate, seconds);
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
-    const std::string line = FormatProgressLine(figures, reporter->current.c_str(), ColumnsNow(reporter->out));
-    if (reporter->barShown) {
-        EraseBar(reporter);
+    const std::string line = NextProgressLine(&reporter->drawn, figures, reporter->current.c_str(),
+                                              ColumnsNow(reporter->out), !reporter->erases);
+    if (reporter->barShown && reporter->erases) {
+        EraseDrawnLine(reporter->out);
     } else {
         std::fputc('\r', reporter->out);
     }
     std::fputs(line.c_str(), reporter->out);
-    reporter->drawnCells = CellsOf(line.c_str());
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
     FlushProgress(reporter);
@@ -131,13 +134,15 @@ void ReportFailure(void* context, const FailureRecord& record) {
 
 }  // namespace
 
-void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting) {
+void SetUpReporter(CliReporter* reporter, bool quiet, bool verbose, bool dryRun, bool deleting) {
     reporter->quiet = quiet;
+    reporter->verbose = verbose;
     if (quiet) {
         reporter->style = ProgressStyle::kQuiet;
     } else {
         reporter->style = IsTerminal(reporter->out) && !dryRun ? ProgressStyle::kBar : ProgressStyle::kLines;
     }
+    reporter->erases = TerminalErasesLines();
     reporter->dryRun = dryRun;
     reporter->deleting = deleting;
     reporter->start = Clock::now();
@@ -194,14 +199,21 @@ void NoteFileDone(CliReporter* reporter, size_t thread, const char* path, const 
     // Abandoned by an interrupt: not through, among the files not converted.
     if (entry.reason == nullptr || entry.reason->reason != FailureReason::kInterrupted) ++reporter->done;
     WriteToReport(reporter, line);
-    if (reporter->style == ProgressStyle::kLines && entry.planned) {
-        PrintLine(reporter, FormatPlannedLine(path, entry));
-    } else if (reporter->style == ProgressStyle::kBar) {
+    if (reporter->style == ProgressStyle::kBar) {
         DrawBar(reporter, reporter->done == reporter->total);
-    } else if (reporter->style == ProgressStyle::kLines && entry.status != FileStatus::kSkipped) {
-        std::fprintf(reporter->out, "[%zu/%zu] %s\n", reporter->done, reporter->total, QuotedForLine(path).c_str());
-        FlushProgress(reporter);
+        return;
     }
+    // The lines tell what changes; what stays as it was only when asked.
+    const bool skipped = entry.status == FileStatus::kSkipped;
+    if (reporter->style != ProgressStyle::kLines || (skipped && !reporter->verbose)) return;
+    if (entry.planned) {
+        PrintLine(reporter, FormatPlannedLine(path, entry));
+        return;
+    }
+    std::string counted = "[" + std::to_string(reporter->done) + "/" + std::to_string(reporter->total) + "] ";
+    counted += QuotedForLine(path);
+    if (skipped && entry.reason != nullptr) counted += std::string(": ") + entry.reason->english;
+    PrintLine(reporter, counted);
 }
 
 size_t AbandonFilesUnderWay(CliReporter* reporter) {

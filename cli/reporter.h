@@ -19,6 +19,7 @@
 
 #include "batch/conversion_job.h"
 #include "cli/estimate.h"
+#include "cli/progress.h"
 #include "cli/report.h"
 
 enum class ProgressStyle {
@@ -32,6 +33,7 @@ struct CliReporter {
     std::mutex lock;
     ProgressStyle style = ProgressStyle::kLines;
     bool quiet = false;  // --quiet: the lines of files passed over are left out too
+    bool verbose = false;  // --verbose: a file skipped gets its line too
     FILE* out = stdout;     // progress and the summary: stderr when the report is on stdout
     bool dryRun = false;    // lines tell what the run would do, and so does the summary
     bool deleting = false;  // --delete: the summary tells the deletions
@@ -43,7 +45,8 @@ struct CliReporter {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastDraw;
     bool barShown = false;  // the bar holds the line: clear it before an error
-    size_t drawnCells = 0;  // of the line last drawn
+    bool erases = true;     // the terminal takes the control sequence that blanks a row
+    DrawnLine drawn;        // what the bar's last drawing left
     std::string current;    // the file begun last, quoted for the line
     RunEstimate estimate;
     ReportFile report;  // --report, or none
@@ -56,7 +59,9 @@ struct CliReporter {
 
 // The style for these options and the stream that progress goes to
 // (reporter->out, set before): a dry run's lines are its output, never a bar.
-void SetUpReporter(CliReporter* reporter, bool quiet, bool dryRun, bool deleting);
+// Its lines, and the lines off a terminal, tell what changes (a file
+// converted, deleted or failed); with verbose what is skipped as well.
+void SetUpReporter(CliReporter* reporter, bool quiet, bool verbose, bool dryRun, bool deleting);
 
 // The run's observer, for what is found outside a file's conversion: each
 // record's line on stderr as "tilemint-cli: path: reason", and its object in

@@ -11,10 +11,16 @@ bool IsTerminal(FILE* stream);
 // when it cannot be told.
 int TerminalColumns(FILE* stream);
 
-// Blanks the line that was drawn on stream (stdout or stderr) and now fills
-// the last rows of its terminal (more than one where a narrower terminal
-// wrapped it), and leaves the cursor at its start.
-void EraseDrawnLine(FILE* stream, int rows);
+// False for a terminal that takes no control sequences (TERM=dumb, as in an
+// editor's shell buffer): its line is redrawn with a carriage return and
+// spaces alone.
+bool TerminalErasesLines();
+
+// Blanks the row of stream's terminal (stdout or stderr) that the cursor is
+// on and leaves the cursor at its start. No other row: where a terminal
+// made narrower has wrapped a line over several rows, those above may as
+// well be rows of other lines, on a terminal that does not wrap again.
+void EraseDrawnLine(FILE* stream);
 
 // Standard input read byte for byte from now on: no line-end translation and
 // no end at Ctrl-Z on Windows, so that a NUL-separated list arrives whole.

@@ -1,5 +1,8 @@
 #include "cli/terminal.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,11 +14,13 @@ int TerminalColumns(FILE* stream) {
     return size.ws_col;
 }
 
-void EraseDrawnLine(FILE* stream, int rows) {
-    // Back to the line's first row, then blank everything from there down.
-    if (rows > 1) std::fprintf(stream, "\r\033[%dA", rows - 1);
-    std::fputs("\r\033[J", stream);
+bool TerminalErasesLines() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
+
+// Back to the row's start, then blank it to its end.
+void EraseDrawnLine(FILE* stream) { std::fputs("\r\033[K", stream); }
 
 void UseBinaryStdin() {}
 void UseBinaryStdout() {}

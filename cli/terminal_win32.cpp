@@ -14,9 +14,12 @@ int TerminalColumns(FILE* stream) {
     return columns > 0 ? columns : 0;
 }
 
+// A console is blanked through its own calls, whatever TERM says.
+bool TerminalErasesLines() { return true; }
+
 // The console is blanked through its own calls: a console without virtual
 // terminal processing would print the escape sequences.
-void EraseDrawnLine(FILE* stream, int rows) {
+void EraseDrawnLine(FILE* stream) {
     std::fflush(stream);
     const HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
@@ -24,9 +27,8 @@ void EraseDrawnLine(FILE* stream, int rows) {
         std::fputc('\r', stream);
         return;
     }
-    const SHORT top = static_cast<SHORT>(info.dwCursorPosition.Y - (rows > 1 ? rows - 1 : 0));
-    const COORD start = {0, top < 0 ? SHORT{0} : top};
-    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwCursorPosition.Y - start.Y + 1);
+    const COORD start = {0, info.dwCursorPosition.Y};
+    const auto cells = static_cast<DWORD>(info.dwSize.X);
     DWORD written = 0;
     FillConsoleOutputCharacterA(console, ' ', cells, start, &written);
     FillConsoleOutputAttribute(console, info.wAttributes, cells, start, &written);

@@ -71,6 +71,8 @@ else()
   # dpkg-shlibdeps finds libjpeg62-turbo, liblcms2-2, libstdc++6 and libc6
   # with their lowest versions from the program itself.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # What the man page's examples run beside the program.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel, jq")
 
   # The copyright file in Debian's machine-readable form: the LICENSE text
   # becomes the Expat paragraph, a line of its own per line, "." for a blank.

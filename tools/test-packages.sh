@@ -84,6 +84,7 @@ check_deb() {
     check "Depends on libjpeg62-turbo and libc6" grep -qx 'Depends: .*libc6 (>= [^)]*).*libjpeg62-turbo (>= [^)]*).*' "$work/control"
     check "Depends on liblcms2-2" grep -qx 'Depends: .*liblcms2-2 (>= [^)]*).*' "$work/control"
     check "Depends on libpng16-16" grep -qx 'Depends: .*libpng16-16 (>= [^)]*).*' "$work/control"
+    check "Suggests: parallel, jq" has_line "$work/control" "Suggests: parallel, jq"
     check "Description: a synopsis and a long text" described "$work/control"
     dpkg-deb -c "$deb" | awk '$2 != "root/root"' >"$work/not-root"
     check "every file belongs to root" is_empty "$work/not-root"

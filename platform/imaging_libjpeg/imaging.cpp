@@ -3,7 +3,8 @@
 // makes the 8- and 4-bit images. Handles point to plain structs owned by the
 // caller until released; nothing is shared between conversions but the
 // memory budget, so any number of threads may convert at once. Each thread
-// keeps its working memory from file to file.
+// keeps its working memory from one side of a picture to the next and gives
+// it back with the picture.
 #include <algorithm>
 #include <cstring>
 
@@ -41,7 +42,7 @@ void Reclaim(void** handle) {
 
 const DecodedPicture* PictureOf(const Picture& picture) { return static_cast<const DecodedPicture*>(picture.handle); }
 
-// What a thread keeps from one side, and one file, to the next.
+// What a thread keeps from one side to the next.
 
 // The smaller sides are drawn from the source rectangle reduced once to its
 // fit into 256 pixels, not each from the whole decode: one full resampling a
@@ -63,10 +64,11 @@ struct SharedStatistics {
 };
 
 // Per thread, so that conversions on other threads never meet; kept from
-// file to file, so that their memory (and that of the pixel buffers below) is
-// not made and zeroed afresh for every file. Each belongs to the picture or
-// bitmap it names, which is made, drawn or reduced, and released on this
-// thread.
+// one side of a picture to the next, so that their memory (and that of the
+// pixel buffers below) is not made afresh for every side, and given back
+// when the picture is released, so that a thread holds no more between files
+// than the next file needs. Each belongs to the picture or bitmap it names,
+// which is made, drawn or reduced, and released on this thread.
 thread_local Reduction reduction;
 thread_local SharedStatistics sharedStatistics;
 thread_local std::vector<std::vector<uint8_t>> spareBuffers;
@@ -123,6 +125,16 @@ void CopyBottomUp(const PixelImage& image, uint8_t* bits) {
                     &image.bgra[static_cast<size_t>(y) * rowBytes], rowBytes);
 }
 
+// What this thread keeps for drawing: the reduction unless another
+// picture's, the statistics unless a bitmap's, the spares, the resampler's
+// rows.
+void ReleaseWorkingMemory() {
+    if (reduction.picture == nullptr) reduction.image = PixelImage{};
+    if (sharedStatistics.bitmap == nullptr) sharedStatistics.statistics = PaletteStatistics{};
+    std::vector<std::vector<uint8_t>>().swap(spareBuffers);
+    ReleaseResamplerMemory();
+}
+
 }  // namespace
 
 void StartImaging() { KeepFreedBlocksForReuse(); }
@@ -140,6 +152,7 @@ void ReleasePicture(Picture* picture) {
     if (picture == nullptr || picture->handle == nullptr) return;
     if (reduction.picture == picture->handle) reduction.picture = nullptr;
     FreeDecodedPicture(picture);
+    ReleaseWorkingMemory();
 }
 
 Canvas MakeCanvas(int32_t side) {

@@ -1,11 +1,18 @@
 #include "platform/pixels/convolution.h"
 
 #include <algorithm>
-
-#if TILEMINT_HAS_SSE2
-#include <emmintrin.h>
-
 #include <cstring>
+
+#if defined(__SSE2__)
+#define TILEMINT_HAS_SSE2 1
+#include <emmintrin.h>
+#if defined(__GNUC__)
+// AVX2 is compiled into functions of their own, which run only where the
+// processor says it has it.
+#define TILEMINT_HAS_AVX2 1
+#include <immintrin.h>
+#define TILEMINT_AVX2 __attribute__((target("avx2")))
+#endif
 #endif
 
 namespace {
@@ -24,6 +31,46 @@ int32_t PackPair(int32_t first, int32_t second) {
     return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
 }
 
+// The low and high parts of weights[k] and weights[k + 1] (0 past count) at
+// lows[at] and highs[at].
+void PairAt(const int32_t* weights, int32_t k, int32_t count, int32_t* lows, int32_t* highs, size_t at) {
+    const int32_t first = k < count ? weights[k] : 0;
+    const int32_t second = k + 1 < count ? weights[k + 1] : 0;
+    lows[at] = PackPair(first & kLowMask, second & kLowMask);
+    highs[at] = PackPair(first >> kLowBits, second >> kLowBits);
+}
+
+void ConvolveRowScalar(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out) {
+    for (int32_t x = x0; x < x1; ++x) {
+        const size_t i = static_cast<size_t>(x);
+        const uint8_t* pixels = in + static_cast<size_t>(across.first[i]) * kChannels;
+        const int32_t* weights = &across.weights[i * static_cast<size_t>(across.stride)];
+        int32_t sums[kChannels] = {};
+        for (int32_t k = 0; k < across.count[i]; ++k) {
+            for (int c = 0; c < kChannels; ++c) sums[c] += weights[k] * pixels[k * kChannels + c];
+        }
+        for (int c = 0; c < kChannels; ++c) out[i * kChannels + c] = RoundToByte(sums[c]);
+    }
+}
+
+void ConvolveRowsScalar(const uint8_t* in, size_t inStride, int32_t rows, const AxisTaps& across, int32_t x0,
+                        int32_t x1, uint8_t* out, size_t outStride) {
+    for (int32_t r = 0; r < rows; ++r)
+        ConvolveRowScalar(in + static_cast<size_t>(r) * inStride, across, x0, x1, out + static_cast<size_t>(r) * outStride);
+}
+
+void ConvolveColumnsScalar(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes,
+                           uint8_t* out) {
+    const int32_t* weights = &down.weights[j * static_cast<size_t>(down.stride)];
+    for (size_t b = 0; b < bytes; ++b) {
+        int32_t sum = 0;
+        for (int32_t k = 0; k < down.count[j]; ++k) sum += weights[k] * in[static_cast<size_t>(k) * stride + b];
+        out[b] = RoundToByte(sum);
+    }
+}
+
+bool Always() { return true; }
+
 #if TILEMINT_HAS_SSE2
 
 // Sums in fixed point back to bytes, as RoundToByte does for each lane; the
@@ -40,81 +87,55 @@ __m128i RoundToBytes(__m128i sums0, __m128i sums1, __m128i sums2, __m128i sums3)
 // wrapping 32-bit lanes, which hold the exact sum since it fits.
 __m128i Combine(__m128i low, __m128i high) { return _mm_add_epi32(_mm_slli_epi32(high, kLowBits), low); }
 
-int32_t LoadWord(const uint8_t* at) {
-    int32_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
+// Four pixels as two pairs of 16-bit channels, each pixel's beside the
+// next one's (b0 b1 g0 g1 r0 r1 a0 a1, then pixels 2 and 3), ready to meet a
+// pair of weights in one multiply-add.
+void SplitFour(__m128i pixels, __m128i* pair01, __m128i* pair23) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(pixels, zero), high = _mm_unpackhi_epi8(pixels, zero);
+    *pair01 = _mm_unpacklo_epi16(low, _mm_srli_si128(low, 8));
+    *pair23 = _mm_unpacklo_epi16(high, _mm_srli_si128(high, 8));
 }
 
-#endif
+void StoreWord(uint8_t* at, __m128i bytes) {
+    const int32_t word = _mm_cvtsi128_si32(bytes);
+    std::memcpy(at, &word, sizeof word);
+}
 
-}  // namespace
-
-void PairTapWeights(AxisTaps* taps) {
-    taps->pairStride = (taps->stride + 1) / 2;
-    const size_t outputs = taps->first.size();
-    taps->lowPairs.assign(outputs * static_cast<size_t>(taps->pairStride), 0);
-    taps->highPairs.assign(outputs * static_cast<size_t>(taps->pairStride), 0);
-    for (size_t i = 0; i < outputs; ++i) {
-        const int32_t* weights = &taps->weights[i * static_cast<size_t>(taps->stride)];
-        const int32_t count = taps->count[i];
-        for (int32_t k = 0; k < count; k += 2) {
-            const int32_t first = weights[k];
-            const int32_t second = k + 1 < count ? weights[k + 1] : 0;
-            const size_t at = i * static_cast<size_t>(taps->pairStride) + static_cast<size_t>(k / 2);
-            taps->lowPairs[at] = PackPair(first & kLowMask, second & kLowMask);
-            taps->highPairs[at] = PackPair(first >> kLowBits, second >> kLowBits);
-        }
+// One output pixel from its window, four input pixels a step.
+__m128i WindowSums(const uint8_t* pixels, const int32_t* lows, const int32_t* highs, int32_t window) {
+    __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+    for (int32_t k = 0; k < window; k += kWindowStep) {
+        __m128i pair01, pair23;
+        SplitFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k * kChannels)), &pair01, &pair23);
+        const size_t at = static_cast<size_t>(k / 2);
+        low = _mm_add_epi32(low, _mm_add_epi32(_mm_madd_epi16(pair01, _mm_set1_epi32(lows[at])),
+                                               _mm_madd_epi16(pair23, _mm_set1_epi32(lows[at + 1]))));
+        high = _mm_add_epi32(high, _mm_add_epi32(_mm_madd_epi16(pair01, _mm_set1_epi32(highs[at])),
+                                                 _mm_madd_epi16(pair23, _mm_set1_epi32(highs[at + 1]))));
     }
+    return Combine(low, high);
 }
 
-void ConvolveRowScalar(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out) {
-    for (int32_t x = x0; x < x1; ++x) {
-        const size_t i = static_cast<size_t>(x);
-        const uint8_t* pixels = in + static_cast<size_t>(across.first[i]) * kChannels;
-        const int32_t* weights = &across.weights[i * static_cast<size_t>(across.stride)];
-        int32_t sums[kChannels] = {};
-        for (int32_t k = 0; k < across.count[i]; ++k) {
-            for (int c = 0; c < kChannels; ++c) sums[c] += weights[k] * pixels[k * kChannels + c];
-        }
-        for (int c = 0; c < kChannels; ++c) out[i * kChannels + c] = RoundToByte(sums[c]);
-    }
-}
-
-void ConvolveColumnsScalar(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes,
-                           uint8_t* out) {
-    const int32_t* weights = &down.weights[j * static_cast<size_t>(down.stride)];
-    for (size_t b = 0; b < bytes; ++b) {
-        int32_t sum = 0;
-        for (int32_t k = 0; k < down.count[j]; ++k) sum += weights[k] * in[static_cast<size_t>(k) * stride + b];
-        out[b] = RoundToByte(sum);
-    }
-}
-
-#if TILEMINT_HAS_SSE2
-
-// Two pixels' channels interleaved as 16-bit lanes (b0 b1 g0 g1 r0 r1 a0
-// a1) meet a pair of weights with one multiply-add per part.
 void ConvolveRowSse2(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out) {
     const __m128i zero = _mm_setzero_si128();
+    const size_t pairs = static_cast<size_t>(across.window / 2);
     for (int32_t x = x0; x < x1; ++x) {
         const size_t i = static_cast<size_t>(x);
-        const uint8_t* pixels = in + static_cast<size_t>(across.first[i]) * kChannels;
-        const int32_t* lows = &across.lowPairs[i * static_cast<size_t>(across.pairStride)];
-        const int32_t* highs = &across.highPairs[i * static_cast<size_t>(across.pairStride)];
-        const int32_t count = across.count[i];
-        __m128i low = zero, high = zero;
-        for (int32_t k = 0; k < count; k += 2) {
-            const __m128i first = _mm_cvtsi32_si128(LoadWord(pixels + k * kChannels));
-            const __m128i second = k + 1 < count ? _mm_cvtsi32_si128(LoadWord(pixels + (k + 1) * kChannels)) : zero;
-            const __m128i lanes = _mm_unpacklo_epi8(_mm_unpacklo_epi8(first, second), zero);
-            low = _mm_add_epi32(low, _mm_madd_epi16(lanes, _mm_set1_epi32(lows[k / 2])));
-            high = _mm_add_epi32(high, _mm_madd_epi16(lanes, _mm_set1_epi32(highs[k / 2])));
-        }
-        const __m128i bytes = RoundToBytes(Combine(low, high), zero, zero, zero);
-        const int32_t word = _mm_cvtsi128_si32(bytes);
-        std::memcpy(out + i * kChannels, &word, sizeof word);
+        const __m128i sums = WindowSums(in + static_cast<size_t>(across.windowFirst[i]) * kChannels,
+                                        &across.windowLows[i * pairs], &across.windowHighs[i * pairs], across.window);
+        StoreWord(out + i * kChannels, RoundToBytes(sums, zero, zero, zero));
     }
+}
+
+void ConvolveRowsSse2(const uint8_t* in, size_t inStride, int32_t rows, const AxisTaps& across, int32_t x0, int32_t x1,
+                      uint8_t* out, size_t outStride) {
+    if (across.window == 0) {
+        ConvolveRowsScalar(in, inStride, rows, across, x0, x1, out, outStride);
+        return;
+    }
+    for (int32_t r = 0; r < rows; ++r)
+        ConvolveRowSse2(in + static_cast<size_t>(r) * inStride, across, x0, x1, out + static_cast<size_t>(r) * outStride);
 }
 
 // Sixteen bytes of a row at a time, two tap rows interleaved byte by byte;
@@ -153,18 +174,166 @@ void ConvolveColumnsSse2(const uint8_t* in, size_t stride, const AxisTaps& down,
 
 #endif
 
-void ConvolveRow(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out) {
-#if TILEMINT_HAS_SSE2
-    ConvolveRowSse2(in, across, x0, x1, out);
-#else
-    ConvolveRowScalar(in, across, x0, x1, out);
-#endif
+#if TILEMINT_HAS_AVX2
+
+// The SSE2 loops' arithmetic in both 128-bit halves at once: every
+// instruction here works within each half.
+
+TILEMINT_AVX2 __m256i Round256(__m256i sums) {
+    return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kWeightOne / 2)), kWeightBits);
 }
 
-void ConvolveColumns(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes, uint8_t* out) {
-#if TILEMINT_HAS_SSE2
-    ConvolveColumnsSse2(in, stride, down, j, bytes, out);
-#else
-    ConvolveColumnsScalar(in, stride, down, j, bytes, out);
+TILEMINT_AVX2 __m256i RoundToBytes256(__m256i sums0, __m256i sums1, __m256i sums2, __m256i sums3) {
+    const __m256i words0 = _mm256_packs_epi32(Round256(sums0), Round256(sums1));
+    const __m256i words1 = _mm256_packs_epi32(Round256(sums2), Round256(sums3));
+    return _mm256_packus_epi16(words0, words1);
+}
+
+TILEMINT_AVX2 __m256i Combine256(__m256i low, __m256i high) {
+    return _mm256_add_epi32(_mm256_slli_epi32(high, kLowBits), low);
+}
+
+// Two rows a step, one in each half: a window's weights are the same for
+// every row, so each multiply-add does four taps of two rows.
+TILEMINT_AVX2 void ConvolveRowPairAvx2(const uint8_t* in0, const uint8_t* in1, const AxisTaps& across, int32_t x0,
+                                       int32_t x1, uint8_t* out0, uint8_t* out1) {
+    const __m256i zero = _mm256_setzero_si256();
+    const size_t pairs = static_cast<size_t>(across.window / 2);
+    for (int32_t x = x0; x < x1; ++x) {
+        const size_t i = static_cast<size_t>(x);
+        const size_t offset = static_cast<size_t>(across.windowFirst[i]) * kChannels;
+        const int32_t* lows = &across.windowLows[i * pairs];
+        const int32_t* highs = &across.windowHighs[i * pairs];
+        __m256i low = zero, high = zero;
+        for (int32_t k = 0; k < across.window; k += kWindowStep) {
+            const size_t at = offset + static_cast<size_t>(k) * kChannels;
+            const __m256i pixels = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in0 + at))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in1 + at)), 1);
+            const __m256i lowBytes = _mm256_unpacklo_epi8(pixels, zero), highBytes = _mm256_unpackhi_epi8(pixels, zero);
+            const __m256i pair01 = _mm256_unpacklo_epi16(lowBytes, _mm256_srli_si256(lowBytes, 8));
+            const __m256i pair23 = _mm256_unpacklo_epi16(highBytes, _mm256_srli_si256(highBytes, 8));
+            const size_t w = static_cast<size_t>(k / 2);
+            low = _mm256_add_epi32(low, _mm256_add_epi32(_mm256_madd_epi16(pair01, _mm256_set1_epi32(lows[w])),
+                                                         _mm256_madd_epi16(pair23, _mm256_set1_epi32(lows[w + 1]))));
+            high = _mm256_add_epi32(high, _mm256_add_epi32(_mm256_madd_epi16(pair01, _mm256_set1_epi32(highs[w])),
+                                                           _mm256_madd_epi16(pair23, _mm256_set1_epi32(highs[w + 1]))));
+        }
+        const __m256i bytes = RoundToBytes256(Combine256(low, high), zero, zero, zero);
+        StoreWord(out0 + i * kChannels, _mm256_castsi256_si128(bytes));
+        StoreWord(out1 + i * kChannels, _mm256_extracti128_si256(bytes, 1));
+    }
+}
+
+TILEMINT_AVX2 void ConvolveRowsAvx2(const uint8_t* in, size_t inStride, int32_t rows, const AxisTaps& across,
+                                    int32_t x0, int32_t x1, uint8_t* out, size_t outStride) {
+    if (across.window == 0) {
+        ConvolveRowsScalar(in, inStride, rows, across, x0, x1, out, outStride);
+        return;
+    }
+    int32_t r = 0;
+    for (; r + 2 <= rows; r += 2) {
+        const uint8_t* row = in + static_cast<size_t>(r) * inStride;
+        uint8_t* to = out + static_cast<size_t>(r) * outStride;
+        ConvolveRowPairAvx2(row, row + inStride, across, x0, x1, to, to + outStride);
+    }
+    if (r < rows)
+        ConvolveRowSse2(in + static_cast<size_t>(r) * inStride, across, x0, x1, out + static_cast<size_t>(r) * outStride);
+}
+
+// Thirty-two bytes of a row at a time; what is left, the SSE2 way.
+TILEMINT_AVX2 void ConvolveColumnsAvx2(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes,
+                                       uint8_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const int32_t count = down.count[j];
+    const int32_t* lows = &down.lowPairs[j * static_cast<size_t>(down.pairStride)];
+    const int32_t* highs = &down.highPairs[j * static_cast<size_t>(down.pairStride)];
+    size_t b = 0;
+    for (; b + 32 <= bytes; b += 32) {
+        __m256i low[4] = {zero, zero, zero, zero}, high[4] = {zero, zero, zero, zero};
+        for (int32_t k = 0; k < count; k += 2) {
+            const uint8_t* row = in + static_cast<size_t>(k) * stride + b;
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+            const __m256i second =
+                k + 1 < count ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + stride)) : zero;
+            const __m256i lowWeights = _mm256_set1_epi32(lows[k / 2]);
+            const __m256i highWeights = _mm256_set1_epi32(highs[k / 2]);
+            const __m256i pairs[2] = {_mm256_unpacklo_epi8(first, second), _mm256_unpackhi_epi8(first, second)};
+            for (int half = 0; half < 2; ++half) {
+                const __m256i lanes[2] = {_mm256_unpacklo_epi8(pairs[half], zero),
+                                          _mm256_unpackhi_epi8(pairs[half], zero)};
+                for (int q = 0; q < 2; ++q) {
+                    low[half * 2 + q] = _mm256_add_epi32(low[half * 2 + q], _mm256_madd_epi16(lanes[q], lowWeights));
+                    high[half * 2 + q] = _mm256_add_epi32(high[half * 2 + q], _mm256_madd_epi16(lanes[q], highWeights));
+                }
+            }
+        }
+        const __m256i result = RoundToBytes256(Combine256(low[0], high[0]), Combine256(low[1], high[1]),
+                                               Combine256(low[2], high[2]), Combine256(low[3], high[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), result);
+    }
+    if (b < bytes) ConvolveColumnsSse2(in + b, stride, down, j, bytes - b, out + b);
+}
+
+bool RunsAvx2() { return __builtin_cpu_supports("avx2"); }
+
 #endif
+
+}  // namespace
+
+void PairTapWeights(AxisTaps* taps, int32_t inputs) {
+    taps->pairStride = (taps->stride + 1) / 2;
+    const size_t outputs = taps->first.size();
+    const int32_t widest = outputs > 0 ? *std::max_element(taps->count.begin(), taps->count.end()) : 0;
+    const int32_t window = (widest + kWindowStep - 1) / kWindowStep * kWindowStep;
+    taps->window = window <= inputs ? window : 0;
+    taps->lowPairs.assign(outputs * static_cast<size_t>(taps->pairStride), 0);
+    taps->highPairs.assign(outputs * static_cast<size_t>(taps->pairStride), 0);
+    taps->windowFirst.assign(outputs, 0);
+    const size_t windowPairs = static_cast<size_t>(taps->window / 2);
+    taps->windowLows.assign(outputs * windowPairs, 0);
+    taps->windowHighs.assign(outputs * windowPairs, 0);
+    std::vector<int32_t> placed(static_cast<size_t>(taps->window));
+    for (size_t i = 0; i < outputs; ++i) {
+        const int32_t* weights = &taps->weights[i * static_cast<size_t>(taps->stride)];
+        const int32_t count = taps->count[i];
+        for (int32_t k = 0; k < count; k += 2) {
+            PairAt(weights, k, count, taps->lowPairs.data(), taps->highPairs.data(),
+                   i * static_cast<size_t>(taps->pairStride) + static_cast<size_t>(k / 2));
+        }
+        if (taps->window == 0) continue;
+        // The window starts at the first tap unless that would run it past
+        // the input's end; the weights sit at their pixels' places in it.
+        const int32_t start = std::min(taps->first[i], inputs - taps->window);
+        taps->windowFirst[i] = start;
+        std::fill(placed.begin(), placed.end(), 0);
+        std::copy(weights, weights + count, placed.begin() + (taps->first[i] - start));
+        for (int32_t k = 0; k < taps->window; k += 2) {
+            PairAt(placed.data(), k, taps->window, taps->windowLows.data(), taps->windowHighs.data(),
+                   i * windowPairs + static_cast<size_t>(k / 2));
+        }
+    }
+}
+
+const std::vector<ConvolutionPath>& ConvolutionPaths() {
+    static const std::vector<ConvolutionPath> paths = {
+        {"scalar", Always, ConvolveRowsScalar, ConvolveColumnsScalar},
+#if TILEMINT_HAS_SSE2
+        {"SSE2", Always, ConvolveRowsSse2, ConvolveColumnsSse2},
+#endif
+#if TILEMINT_HAS_AVX2
+        {"AVX2", RunsAvx2, ConvolveRowsAvx2, ConvolveColumnsAvx2},
+#endif
+    };
+    return paths;
+}
+
+const ConvolutionPath& FastestConvolutionPath() {
+    static const ConvolutionPath& fastest = [] () -> const ConvolutionPath& {
+        const std::vector<ConvolutionPath>& paths = ConvolutionPaths();
+        for (size_t k = paths.size(); k-- > 1;)
+            if (paths[k].runs()) return paths[k];
+        return paths[0];
+    }();
+    return fastest;
 }

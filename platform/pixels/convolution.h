@@ -1,9 +1,9 @@
-// The inner loops of the bicubic resampler, in fixed point: one output row of
-// the horizontal pass and one of the vertical pass. Each comes as a plain
-// scalar loop and, where the processor has SSE2 (every x86-64), as a vector
-// loop that gives the same bytes; the resampler runs the vector loop where
-// there is one, and the tests hold it to the scalar twin. Pure arithmetic on
-// buffers of blue, green, red, alpha bytes.
+// The inner loops of the bicubic resampler, in fixed point: the output rows
+// of the horizontal pass and one output row of the vertical pass. Each comes
+// as a plain scalar loop, as an SSE2 loop (every x86-64) and as an AVX2 loop
+// that the processor is asked for when the program runs; all give the same
+// bytes, and the tests hold each path the processor runs to the scalar one.
+// Pure arithmetic on buffers of blue, green, red, alpha bytes.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,20 @@
 constexpr int kWeightBits = 20;
 constexpr int32_t kWeightOne = int32_t{1} << kWeightBits;
 
+// The vector loops read input pixels four at a time.
+constexpr int32_t kWindowStep = 4;
+
 // The taps of every output pixel of one axis: output i reads the input
 // pixels first[i] .. first[i] + count[i] - 1 with the weights at
 // weights[i * stride ...], which sum to exactly kWeightOne. The vector loops
 // read the weights of taps k and k + 1 as the two 16-bit halves of one word,
 // split as weight = high * 4096 + low (low 0 to 4095): lowPairs and
-// highPairs hold pairStride such words for each output pixel, made by
+// highPairs hold pairStride such words for each output pixel. The
+// horizontal pass reads whole windows of window pixels (a multiple of
+// kWindowStep) from windowFirst[i], which lie inside the input, with the
+// weights moved to their place in it and zeros around them (windowLows,
+// windowHighs: window / 2 words an output); window is 0 where the input is
+// narrower than a window, and the scalar loop does the pass. Made by
 // PairTapWeights.
 struct AxisTaps {
     std::vector<int32_t> first;
@@ -30,26 +38,34 @@ struct AxisTaps {
     std::vector<int32_t> lowPairs;
     std::vector<int32_t> highPairs;
     int32_t pairStride = 0;
+    std::vector<int32_t> windowFirst;
+    std::vector<int32_t> windowLows;
+    std::vector<int32_t> windowHighs;
+    int32_t window = 0;
 };
 
-void PairTapWeights(AxisTaps* taps);
+// Fills the pairs and windows of taps over an input of inputs pixels.
+void PairTapWeights(AxisTaps* taps, int32_t inputs);
 
-// Horizontal pass: output pixels x0 .. x1 - 1 of one row, from the input row
-// in, written at out + 4 * x.
-void ConvolveRowScalar(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out);
+// One way of running the two passes. Horizontal: output pixels x0 .. x1 - 1
+// of rows rows, from the input rows at in (inStride bytes apart), written at
+// out + 4 * x (outStride bytes apart). Vertical: bytes channel values of
+// output row j, from the rows of its taps; in is the row of its first tap,
+// and rows lie stride bytes apart.
+using ConvolveRowsFn = void (*)(const uint8_t* in, size_t inStride, int32_t rows, const AxisTaps& across, int32_t x0,
+                                int32_t x1, uint8_t* out, size_t outStride);
+using ConvolveColumnsFn = void (*)(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes,
+                                   uint8_t* out);
 
-// Vertical pass: bytes channel values of output row j, from the rows of its
-// taps; in is the row of its first tap, and rows lie stride bytes apart.
-void ConvolveColumnsScalar(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes,
-                           uint8_t* out);
+struct ConvolutionPath {
+    const char* name;
+    bool (*runs)();  // whether this processor runs it
+    ConvolveRowsFn rows;
+    ConvolveColumnsFn columns;
+};
 
-#if defined(__SSE2__)
-#define TILEMINT_HAS_SSE2 1
-void ConvolveRowSse2(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out);
-void ConvolveColumnsSse2(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes,
-                         uint8_t* out);
-#endif
+// Every path this build has, the scalar one first and the fastest last.
+const std::vector<ConvolutionPath>& ConvolutionPaths();
 
-// The fastest of the two.
-void ConvolveRow(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out);
-void ConvolveColumns(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes, uint8_t* out);
+// The fastest path this processor runs, chosen on first use.
+const ConvolutionPath& FastestConvolutionPath();

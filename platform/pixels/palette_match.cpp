@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if TILEMINT_HAS_SSE2_SEARCH
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The palette sorted by the sum of its channels, for a nearest-colour search
@@ -11,59 +15,204 @@ namespace {
 // looked at.
 constexpr int kMaxSum = 3 * 255;
 
+// The margins' entries: a colour no asked one comes near, and sums beyond
+// any colour's, so that the search stops on reaching them. Their squared
+// distances, and those of the stop test, stay inside 32 bits.
+constexpr int16_t kFarChannel = 8191;
+constexpr int32_t kFarSum = 30000;
+
 int SumOf(const PaletteColour& c) { return c.r + c.g + c.b; }
 
 int ClampByte(int v) { return std::clamp(v, 0, 255); }
+
+void AppendSorted(PaletteSearch* search, const PaletteColour& c, int32_t sum, size_t entry) {
+    search->blueGreen.push_back(static_cast<int16_t>(c.b));
+    search->blueGreen.push_back(static_cast<int16_t>(c.g));
+    search->redZero.push_back(static_cast<int16_t>(c.r));
+    search->redZero.push_back(0);
+    search->sums.push_back(sum);
+    search->entry.push_back(static_cast<uint16_t>(entry));
+}
+
+void AppendMargin(PaletteSearch* search, int32_t sum) {
+    for (size_t k = 0; k < kSearchMargin; ++k)
+        AppendSorted(search, {kFarChannel, kFarChannel, kFarChannel}, sum, search->palette.size());
+}
+
+int DistanceAt(const PaletteSearch& search, size_t k, const PaletteColour& c) {
+    const int db = search.blueGreen[2 * k] - c.b, dg = search.blueGreen[2 * k + 1] - c.g, dr = search.redZero[2 * k] - c.r;
+    return db * db + dg * dg + dr * dr;
+}
+
+// The best entry so far and its squared distance; a sorted position is taken
+// when it is nearer, or as near with a lower palette index.
+struct Nearest {
+    int distance = 0;
+    size_t entry = 0;
+};
+
+void Consider(const PaletteSearch& search, size_t k, int distance, Nearest* best) {
+    if (distance < best->distance || (distance == best->distance && search.entry[k] < best->entry)) {
+        best->distance = distance;
+        best->entry = search.entry[k];
+    }
+}
+
+// Whether sorted position k is too far by its sum alone to be as near as best.
+bool RuledOutBySum(const PaletteSearch& search, size_t k, int sum, const Nearest& best) {
+    const int sumDifference = search.sums[k] - sum;
+    return sumDifference * sumDifference > 3 * best.distance;
+}
+
+Nearest StartFrom(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
+    Nearest best;
+    best.entry = std::min(hint, search.palette.size() - 1);
+    best.distance = ColourDistanceSquared(search.palette[best.entry], c);
+    return best;
+}
+
+// The squared distance from sorted position k to the nearest other entry,
+// by the same search as a colour's.
+int32_t ClearanceAt(const PaletteSearch& search, size_t k) {
+    const PaletteColour c = {search.blueGreen[2 * k], search.blueGreen[2 * k + 1], search.redZero[2 * k]};
+    const int sum = SumOf(c);
+    Nearest best;
+    best.distance = 3 * 256 * 256;  // beyond any two entries
+    auto look = [&](size_t at) {
+        if (at != k) Consider(search, at, DistanceAt(search, at, c), &best);
+    };
+    for (size_t at = k; !RuledOutBySum(search, at, sum, best); ++at) look(at);
+    for (size_t at = k - 1; !RuledOutBySum(search, at, sum, best); --at) look(at);
+    return best.distance;
+}
+
+// Whether best is nearest for certain: c lies nearer it than half its
+// clearance, so every other entry is farther by the triangle inequality
+// (|c - e| >= |h - e| - |c - h| > |c - h|). Squared: 4 |c - h|^2 < clearance.
+// Worked out on first need: a small picture asks few entries.
+bool Settled(PaletteSearch* search, const Nearest& best) {
+    int32_t& clearance = search->clearance[best.entry];
+    if (clearance < 0) clearance = ClearanceAt(*search, search->position[best.entry]);
+    return 4 * best.distance < clearance;
+}
+
+// Where a search for c begins: its sum, the sorted position of the first
+// entry with at least that sum, the hint's distance, and whether the hint
+// is already certain.
+struct SearchStart {
+    int sum = 0;
+    size_t start = 0;
+    Nearest best;
+    bool settled = false;
+};
+
+SearchStart BeginSearch(PaletteSearch* search, const PaletteColour& c, size_t hint) {
+    SearchStart from;
+    from.sum = SumOf(c);
+    from.start = search->firstWithSum[static_cast<size_t>(std::clamp(from.sum, 0, kMaxSum))];
+    from.best = StartFrom(*search, c, hint);
+    from.settled = Settled(search, from.best);
+    return from;
+}
 
 }  // namespace
 
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette) {
     PaletteSearch search;
     search.palette = palette;
-    for (size_t k = 0; k < palette.size(); ++k) search.entry.push_back(k);
-    std::stable_sort(search.entry.begin(), search.entry.end(),
-                     [&palette](size_t a, size_t b) { return SumOf(palette[a]) < SumOf(palette[b]); });
-    for (const size_t k : search.entry) {
-        search.bySum.push_back(palette[k]);
-        search.sums.push_back(SumOf(palette[k]));
-    }
+    // A counting sort by sum, which keeps equal sums in palette order and
+    // leaves where each sum starts.
+    std::vector<uint16_t> starts(kMaxSum + 2, 0);
+    for (const PaletteColour& c : palette) ++starts[static_cast<size_t>(SumOf(c)) + 1];
+    for (size_t sum = 1; sum < starts.size(); ++sum) starts[sum] = static_cast<uint16_t>(starts[sum] + starts[sum - 1]);
     search.firstWithSum.resize(kMaxSum + 1);
-    size_t at = 0;
-    for (int sum = 0; sum <= kMaxSum; ++sum) {
-        while (at < search.sums.size() && search.sums[at] < sum) ++at;
-        search.firstWithSum[static_cast<size_t>(sum)] = static_cast<uint16_t>(at);
+    for (size_t sum = 0; sum <= kMaxSum; ++sum)
+        search.firstWithSum[sum] = static_cast<uint16_t>(kSearchMargin + starts[sum]);
+    std::vector<size_t> order(palette.size());
+    for (size_t k = 0; k < palette.size(); ++k) order[starts[static_cast<size_t>(SumOf(palette[k]))]++] = k;
+    search.position.resize(palette.size());
+    AppendMargin(&search, -kFarSum);
+    for (const size_t k : order) {
+        search.position[k] = static_cast<uint16_t>(search.entry.size());
+        AppendSorted(&search, palette[k], SumOf(palette[k]), k);
     }
+    AppendMargin(&search, kFarSum);
+    search.clearance.assign(palette.size(), -1);
     return search;
 }
 
-size_t NearestEntry(const PaletteSearch& search, const PaletteColour& c, size_t hint) {
-    const std::vector<PaletteColour>& sorted = search.bySum;
-    const int sum = SumOf(c);
-    const size_t start = search.firstWithSum[static_cast<size_t>(std::clamp(sum, 0, kMaxSum))];
-    size_t bestEntry = std::min(hint, search.palette.size() - 1);
-    int best = ColourDistanceSquared(search.palette[bestEntry], c);
-    auto consider = [&](size_t k) {
-        const int sumDifference = search.sums[k] - sum;
-        if (sumDifference * sumDifference > 3 * best) return false;
-        const int d = ColourDistanceSquared(sorted[k], c);
-        if (d < best || (d == best && search.entry[k] < bestEntry)) {
-            best = d;
-            bestEntry = search.entry[k];
-        }
-        return true;
-    };
-    for (size_t k = start; k < sorted.size(); ++k)
-        if (!consider(k)) break;
-    for (size_t k = start; k-- > 0;)
-        if (!consider(k)) break;
-    return bestEntry;
+size_t NearestEntryScalar(PaletteSearch* searched, const PaletteColour& c, size_t hint) {
+    const PaletteSearch& search = *searched;
+    SearchStart from = BeginSearch(searched, c, hint);
+    if (from.settled) return from.best.entry;
+    Nearest& best = from.best;
+    for (size_t k = from.start; !RuledOutBySum(search, k, from.sum, best); ++k)
+        Consider(search, k, DistanceAt(search, k, c), &best);
+    for (size_t k = from.start - 1; !RuledOutBySum(search, k, from.sum, best); --k)
+        Consider(search, k, DistanceAt(search, k, c), &best);
+    return best.entry;
+}
+
+#if TILEMINT_HAS_SSE2_SEARCH
+
+namespace {
+
+// The squared distances of sorted positions k .. k + 3 from c, one madd for
+// blue and green and one for red.
+__m128i DistancesOfFour(const PaletteSearch& search, size_t k, __m128i blueGreen, __m128i redZero) {
+    const __m128i bg = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&search.blueGreen[2 * k])), blueGreen);
+    const __m128i rz = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&search.redZero[2 * k])), redZero);
+    return _mm_add_epi32(_mm_madd_epi16(bg, bg), _mm_madd_epi16(rz, rz));
+}
+
+// Positions k .. k + 3 against best: only those at most as far are taken
+// one by one, which in a photo is seldom.
+void ConsiderFour(const PaletteSearch& search, size_t k, __m128i blueGreen, __m128i redZero, Nearest* best) {
+    const __m128i distances = DistancesOfFour(search, k, blueGreen, redZero);
+    const int near = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(distances, _mm_set1_epi32(best->distance + 1))));
+    if (near == 0) return;
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), distances);
+    for (size_t lane = 0; lane < 4; ++lane)
+        if (near & (1 << lane)) Consider(search, k + lane, lanes[lane], best);
+}
+
+int32_t PairOf(int first, int second) {
+    return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
+}
+
+}  // namespace
+
+size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t hint) {
+    const PaletteSearch& search = *searched;
+    SearchStart from = BeginSearch(searched, c, hint);
+    if (from.settled) return from.best.entry;
+    Nearest& best = from.best;
+    const __m128i blueGreen = _mm_set1_epi32(PairOf(c.b, c.g));
+    const __m128i redZero = _mm_set1_epi32(PairOf(c.r, 0));
+    // Up from start, each block tested by its lowest sum; down, by its highest.
+    for (size_t k = from.start; !RuledOutBySum(search, k, from.sum, best); k += 4)
+        ConsiderFour(search, k, blueGreen, redZero, &best);
+    for (size_t k = from.start; !RuledOutBySum(search, k - 1, from.sum, best); k -= 4)
+        ConsiderFour(search, k - 4, blueGreen, redZero, &best);
+    return best.entry;
+}
+
+#endif
+
+size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint) {
+#if TILEMINT_HAS_SSE2_SEARCH
+    return NearestEntrySse2(search, c, hint);
+#else
+    return NearestEntryScalar(search, c, hint);
+#endif
 }
 
 std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<PaletteColour>& palette) {
     const size_t width = static_cast<size_t>(image.width);
     std::vector<uint8_t> indices(width * static_cast<size_t>(image.height));
-    const PaletteSearch search = IndexPalette(palette);
-    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(search, PaletteColour{}, 0));
+    PaletteSearch search = IndexPalette(palette);
+    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(&search, PaletteColour{}, 0));
     size_t previous = 0;  // the entry of the pixel before, the likeliest near
     // Errors of the current and the next row, one pixel of margin each side.
     std::vector<PaletteColour> current(width + 2), below(width + 2);
@@ -77,7 +226,7 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Pale
             const PaletteColour p = PaletteColourAt(image, i);
             const PaletteColour e = current[x + 1];
             const PaletteColour wanted = {ClampByte(p.b + e.b / 16), ClampByte(p.g + e.g / 16), ClampByte(p.r + e.r / 16)};
-            const size_t k = NearestEntry(search, wanted, previous);
+            const size_t k = NearestEntry(&search, wanted, previous);
             previous = k;
             indices[i] = static_cast<uint8_t>(k);
             const PaletteColour error = {wanted.b - palette[k].b, wanted.g - palette[k].g, wanted.r - palette[k].r};

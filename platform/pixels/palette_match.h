@@ -42,25 +42,47 @@ inline int ColourDistanceSquared(const PaletteColour& x, const PaletteColour& y)
 }
 
 // The palette sorted by the sum of its channels, for a nearest-colour
-// search that can stop early (palette_match.cpp says why).
+// search that can stop early (palette_match.cpp says why), laid out for
+// four entries at a time: blue and green as pairs of 16-bit values, red
+// beside a zero, and kSearchMargin far entries each side of the sorted ones
+// so that a block of four never reads outside them.
+constexpr size_t kSearchMargin = 4;
+
 struct PaletteSearch {
-    std::vector<PaletteColour> bySum;
-    std::vector<int> sums;      // r + g + b of bySum[k]
-    std::vector<size_t> entry;  // the palette index of bySum[k]
     std::vector<PaletteColour> palette;
-    // The first position in bySum whose sum is at least s, for every s from
+    std::vector<int16_t> blueGreen;  // b, g of each sorted entry, margins included
+    std::vector<int16_t> redZero;    // r, 0 of each
+    std::vector<int32_t> sums;       // r + g + b of each
+    std::vector<uint16_t> entry;     // the palette index of each
+    std::vector<uint16_t> position;  // the sorted position of each palette index
+    // Per palette index, the squared distance to the nearest other entry (-1
+    // until a search first needs it): a colour nearer an entry than half of
+    // that has it as its nearest.
+    std::vector<int32_t> clearance;
+    // The first sorted position whose sum is at least s, for every s from
     // 0 to 3 * 255: the search starts there without a binary search.
     std::vector<uint16_t> firstWithSum;
 };
 
-// palette sorted for NearestEntry, which needs at least one entry.
+// palette sorted for NearestEntry, which needs at least one entry, each
+// channel 0 to 255.
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette);
 
 // The entry nearest c in RGB distance; of equally near ones the lowest index,
 // so that the answer depends on the palette alone. hint, an entry that is
 // likely near (a neighbour's, or the last pass's), only bounds the search
-// from the start: every entry that could be as near is still looked at.
-size_t NearestEntry(const PaletteSearch& search, const PaletteColour& c, size_t hint);
+// from the start: every entry that could be as near is still looked at. c's
+// channels lie within -1024 to 1279, far more than dithering strays. The
+// search keeps the clearances it works out.
+size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint);
+
+// The same answer an entry at a time, and, where the processor has SSE2,
+// four at a time; NearestEntry is the faster.
+size_t NearestEntryScalar(PaletteSearch* search, const PaletteColour& c, size_t hint);
+#if defined(__SSE2__)
+#define TILEMINT_HAS_SSE2_SEARCH 1
+size_t NearestEntrySse2(PaletteSearch* search, const PaletteColour& c, size_t hint);
+#endif
 
 // Nearest entries with Floyd-Steinberg error diffusion (7/16 right, 3/16
 // below left, 5/16 below, 1/16 below right) among opaque pixels, left to

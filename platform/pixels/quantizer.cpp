@@ -47,16 +47,17 @@ void CellOf(const PaletteColour& c, int* position) {
 // at a time, so that any box's totals take eight lookups. The sums are of
 // whole numbers, exact in any order.
 void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
+    const size_t every = std::max<size_t>((opaque.size() + kMaxMomentPixels - 1) / kMaxMomentPixels, 1);
     bool occurs[3][kWuSide] = {};
-    for (const uint32_t packed : opaque) {
+    for (size_t i = 0; i < opaque.size(); i += every) {
         int position[3];
-        CellOf(UnpackedColour(packed), position);
+        CellOf(UnpackedColour(opaque[i]), position);
         for (int a = 0; a < 3; ++a) occurs[a][position[a]] = true;
     }
     for (int a = 0; a < 3; ++a) {
         int step = 0;
         for (int p = 0; p < kWuSide; ++p) {
-            if (occurs[a][p]) ++step;
+            if (occurs[a][p]) m->begins[a][++step] = static_cast<uint8_t>(p);
             m->step[a][p] = static_cast<uint8_t>(step);
         }
         m->sides[a] = step + 1;
@@ -64,8 +65,8 @@ void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
     m->cells.assign(static_cast<size_t>(m->sides[kRed]) * static_cast<size_t>(m->sides[kGreen]) *
                         static_cast<size_t>(m->sides[kBlue]),
                     PaletteMoment{});
-    for (const uint32_t packed : opaque) {
-        const PaletteColour c = UnpackedColour(packed);
+    for (size_t i = 0; i < opaque.size(); i += every) {
+        const PaletteColour c = UnpackedColour(opaque[i]);
         int position[3];
         CellOf(c, position);
         PaletteMoment& cell =
@@ -77,22 +78,32 @@ void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
         cell.sumB += c.b;
         cell.sumSquares += c.r * c.r + c.g * c.g + c.b * c.b;
     }
-    // Along blue, then green, then red; the zero planes stay zero.
-    const int sides[3] = {m->sides[kRed], m->sides[kGreen], m->sides[kBlue]};
-    for (const Axis axis : {kBlue, kGreen, kRed}) {
-        const size_t step = axis == kBlue ? 1 : axis == kGreen ? CellIndex(*m, 0, 1, 0) : CellIndex(*m, 1, 0, 0);
-        for (int r = axis == kRed ? 1 : 0; r < sides[kRed]; ++r) {
-            for (int g = axis == kGreen ? 1 : 0; g < sides[kGreen]; ++g) {
-                for (int b = axis == kBlue ? 1 : 0; b < sides[kBlue]; ++b) {
-                    const size_t at = CellIndex(*m, r, g, b);
-                    AddMoment(&m->cells[at], m->cells[at - step]);
-                }
-            }
-        }
-    }
+    // Along blue, then green, then red: each cell adds the one a step below
+    // it on the axis, found a run of the table at a time (a row of blue, a
+    // plane of green and blue) so that the inner loops run straight through
+    // memory. The zero planes stay zero.
+    const size_t row = static_cast<size_t>(m->sides[kBlue]);
+    const size_t plane = row * static_cast<size_t>(m->sides[kGreen]);
+    PaletteMoment* cells = m->cells.data();
+    const size_t total = m->cells.size();
+    for (size_t start = 0; start < total; start += row)
+        for (size_t at = start + 1; at < start + row; ++at) AddMoment(&cells[at], cells[at - 1]);
+    for (size_t start = 0; start < total; start += plane)
+        for (size_t at = start + row; at < start + plane; ++at) AddMoment(&cells[at], cells[at - row]);
+    for (size_t at = plane; at < total; ++at) AddMoment(&cells[at], cells[at - plane]);
 }
 
-void AddScaled(PaletteMoment* to, const PaletteMoment& v, int sign) {
+// A box's or a face's moments, summed in 64 bits from the table's corners.
+struct MomentSums {
+    int64_t weight = 0;
+    int64_t sumR = 0;
+    int64_t sumG = 0;
+    int64_t sumB = 0;
+    int64_t sumSquares = 0;
+};
+
+template <typename Moments>
+void AddScaled(MomentSums* to, const Moments& v, int64_t sign) {
     to->weight += sign * v.weight;
     to->sumR += sign * v.sumR;
     to->sumG += sign * v.sumG;
@@ -106,7 +117,7 @@ int UpperBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r1 : axis ==
 // The four corners of box c's face across axis at position, with the signs
 // that make a box's total the face at its upper bound less the face at its
 // lower one. Each corner's position is taken to the table's step for it.
-PaletteMoment Face(const WuBox& c, Axis axis, int position, const PaletteMoments& m) {
+MomentSums Face(const WuBox& c, Axis axis, int position, const PaletteMoments& m) {
     const Axis first = axis == kRed ? kGreen : kRed;
     const Axis second = axis == kBlue ? kGreen : kBlue;
     const struct {
@@ -117,7 +128,7 @@ PaletteMoment Face(const WuBox& c, Axis axis, int position, const PaletteMoments
         {LowerBound(c, first), UpperBound(c, second), -1},
         {LowerBound(c, first), LowerBound(c, second), 1},
     };
-    PaletteMoment face;
+    MomentSums face;
     for (const auto& corner : kCorners) {
         int at[3];
         at[axis] = position;
@@ -131,8 +142,8 @@ PaletteMoment Face(const WuBox& c, Axis axis, int position, const PaletteMoments
 
 // The moments inside box c. They are whole numbers, so every order of
 // summing gives the same.
-PaletteMoment BoxTotal(const WuBox& c, const PaletteMoments& m) {
-    PaletteMoment total = Face(c, kRed, c.r1, m);
+MomentSums BoxTotal(const WuBox& c, const PaletteMoments& m) {
+    MomentSums total = Face(c, kRed, c.r1, m);
     AddScaled(&total, Face(c, kRed, c.r0, m), -1);
     return total;
 }
@@ -141,7 +152,7 @@ struct WuTotals {
     double r = 0, g = 0, b = 0, w = 0;
 };
 
-WuTotals TotalsOf(const PaletteMoment& t) {
+WuTotals TotalsOf(const MomentSums& t) {
     return {static_cast<double>(t.sumR), static_cast<double>(t.sumG), static_cast<double>(t.sumB),
             static_cast<double>(t.weight)};
 }
@@ -149,7 +160,7 @@ WuTotals TotalsOf(const PaletteMoment& t) {
 WuTotals Totals(const WuBox& c, const PaletteMoments& m) { return TotalsOf(BoxTotal(c, m)); }
 
 double Variance(const WuBox& c, const PaletteMoments& m) {
-    const PaletteMoment t = BoxTotal(c, m);
+    const MomentSums t = BoxTotal(c, m);
     if (t.weight <= 0) return 0.0;
     const double r = static_cast<double>(t.sumR), g = static_cast<double>(t.sumG), b = static_cast<double>(t.sumB);
     return static_cast<double>(t.sumSquares) - (r * r + g * g + b * b) / static_cast<double>(t.weight);
@@ -159,24 +170,53 @@ double Variance(const WuBox& c, const PaletteMoments& m) {
 // of squared means are largest, or -1 when no cut leaves both halves filled.
 // The lower half at a position is its face there less the box's lower face;
 // a position where no colour value begins holds the same half as the one
-// before it, which has been weighed already, so it is passed over.
+// before it, which has been weighed already, so only the positions where a
+// step of the table begins are weighed. Along the axis a face's four
+// corners lie a fixed stride apart from one step to the next.
 double BestCut(const WuBox& c, Axis axis, const PaletteMoments& m, int* cut) {
     const WuTotals whole = Totals(c, m);
-    const PaletteMoment lowerFace = Face(c, axis, LowerBound(c, axis), m);
+    const MomentSums lowerFace = Face(c, axis, LowerBound(c, axis), m);
+    const Axis first = axis == kRed ? kGreen : kRed;
+    const Axis second = axis == kBlue ? kGreen : kBlue;
+    const size_t stride = axis == kBlue ? 1 : axis == kGreen ? CellIndex(m, 0, 1, 0) : CellIndex(m, 1, 0, 0);
+    const struct {
+        int firstAt, secondAt;
+        int64_t sign;
+    } kCorners[] = {
+        {UpperBound(c, first), UpperBound(c, second), 1},
+        {UpperBound(c, first), LowerBound(c, second), -1},
+        {LowerBound(c, first), UpperBound(c, second), -1},
+        {LowerBound(c, first), LowerBound(c, second), 1},
+    };
+    size_t corners[4];
+    for (int k = 0; k < 4; ++k) {
+        int at[3];
+        at[axis] = 0;
+        at[first] = kCorners[k].firstAt;
+        at[second] = kCorners[k].secondAt;
+        corners[k] = CellIndex(m, m.step[kRed][at[kRed]], m.step[kGreen][at[kGreen]], m.step[kBlue][at[kBlue]]);
+    }
     double best = 0.0;
     *cut = -1;
-    for (int position = LowerBound(c, axis) + 1; position < UpperBound(c, axis); ++position) {
-        if (m.step[axis][position] == m.step[axis][position - 1]) continue;
-        PaletteMoment half = Face(c, axis, position, m);
-        AddScaled(&half, lowerFace, -1);
-        const WuTotals low = TotalsOf(half);
+    const int lastStep = m.step[axis][UpperBound(c, axis) - 1];
+    for (int step = m.step[axis][LowerBound(c, axis)] + 1; step <= lastStep; ++step) {
+        int64_t w = -lowerFace.weight, r = -lowerFace.sumR, g = -lowerFace.sumG, b = -lowerFace.sumB;
+        for (int k = 0; k < 4; ++k) {
+            const PaletteMoment& cell = m.cells[corners[k] + static_cast<size_t>(step) * stride];
+            w += kCorners[k].sign * cell.weight;
+            r += kCorners[k].sign * cell.sumR;
+            g += kCorners[k].sign * cell.sumG;
+            b += kCorners[k].sign * cell.sumB;
+        }
+        const WuTotals low = {static_cast<double>(r), static_cast<double>(g), static_cast<double>(b),
+                              static_cast<double>(w)};
         const WuTotals high = {whole.r - low.r, whole.g - low.g, whole.b - low.b, whole.w - low.w};
         if (low.w <= 0 || high.w <= 0) continue;
         const double score = (low.r * low.r + low.g * low.g + low.b * low.b) / low.w +
                              (high.r * high.r + high.g * high.g + high.b * high.b) / high.w;
         if (score > best) {
             best = score;
-            *cut = position;
+            *cut = m.begins[axis][step];
         }
     }
     return best;
@@ -227,18 +267,20 @@ std::vector<PaletteColour> WuPalette(const PaletteMoments& m, size_t maxColours)
 
 // Lloyd's k-means steps from the Wu palette: each entry moves to the mean of
 // the pixels nearest it, which the 5-bit histogram could only approximate.
-constexpr int kRefinementPasses = 4;
+// Two: on the bench's photos a third and a fourth add 0.05 dB at either
+// depth for a third of the palette's time.
+constexpr int kRefinementPasses = 2;
 
 void RefinePalette(const std::vector<uint32_t>& opaque, std::vector<PaletteColour>* palette) {
     // Each pixel's entry of the last pass, which the means move little from.
     std::vector<size_t> nearest(opaque.size(), 0);
     for (int pass = 0; pass < kRefinementPasses; ++pass) {
-        const PaletteSearch search = IndexPalette(*palette);
+        PaletteSearch search = IndexPalette(*palette);
         std::vector<std::array<int64_t, 4>> sums(palette->size(), {0, 0, 0, 0});
         for (size_t i = 0; i < opaque.size(); ++i) {
             const PaletteColour c = UnpackedColour(opaque[i]);
             // The first pass starts from the pixel before, in a photo mostly alike.
-            nearest[i] = NearestEntry(search, c, pass == 0 && i > 0 ? nearest[i - 1] : nearest[i]);
+            nearest[i] = NearestEntry(&search, c, pass == 0 && i > 0 ? nearest[i - 1] : nearest[i]);
             auto& s = sums[nearest[i]];
             s[0] += c.b;
             s[1] += c.g;
@@ -265,11 +307,11 @@ void FillSpareEntries(const std::vector<uint32_t>& opaque, size_t maxColours, st
         PaletteColour colour;
     };
     std::vector<Miss> misses;
-    const PaletteSearch search = IndexPalette(*palette);
+    PaletteSearch search = IndexPalette(*palette);
     size_t previous = 0;
     for (const uint32_t packed : opaque) {
         const PaletteColour c = UnpackedColour(packed);
-        previous = NearestEntry(search, c, previous);
+        previous = NearestEntry(&search, c, previous);
         const int d = ColourDistanceSquared((*palette)[previous], c);
         if (d > 0) misses.push_back({d, c});
     }

@@ -12,13 +12,19 @@
 #include "platform/pixels/palette_match.h"
 #include "platform/pixels/resampler.h"
 
-// Wu's moments of one cell of the colour histogram, summed from the origin.
+// Wu's moments of one cell of the colour histogram, summed from the origin,
+// in 32 bits: the table has many more cells than a small picture has
+// pixels, so its size is the cost. They are gathered from at most
+// kMaxMomentPixels pixels, whose sums of squares fit (8192 times 3 * 255^2);
+// a picture of more opaque pixels gives an even sample of them.
+constexpr size_t kMaxMomentPixels = 8192;
+
 struct PaletteMoment {
-    int64_t weight = 0;
-    int64_t sumR = 0;
-    int64_t sumG = 0;
-    int64_t sumB = 0;
-    int64_t sumSquares = 0;
+    int32_t weight = 0;
+    int32_t sumR = 0;
+    int32_t sumG = 0;
+    int32_t sumB = 0;
+    int32_t sumSquares = 0;
 };
 
 // Wu's cumulative moments over the 5-bit colour cube, kept only for the
@@ -26,7 +32,8 @@ struct PaletteMoment {
 // step[a][p] of sides[a], the number of occurring values up to p, so that a
 // picture of few colours sums a small table and not 33^3 cells.
 struct PaletteMoments {
-    uint8_t step[3][33] = {};  // red, green, blue
+    uint8_t step[3][33] = {};    // red, green, blue
+    uint8_t begins[3][34] = {};  // the first position of each step, per axis
     int sides[3] = {};         // occurring values and the zero plane, per axis
     std::vector<PaletteMoment> cells;
 };

@@ -77,11 +77,18 @@ AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSi
             weights[0] = kWeightOne;
         }
     }
-    PairTapWeights(&taps);
+    PairTapWeights(&taps, inSize);
     return taps;
 }
 
+// The horizontal pass's rows, kept by the thread from call to call so that
+// the sides of one picture do not make the memory afresh, and given back
+// between pictures.
+thread_local std::vector<uint8_t> mid;
+
 }  // namespace
+
+void ReleaseResamplerMemory() { std::vector<uint8_t>().swap(mid); }
 
 bool HoldsPixels(const PixelImage& image) {
     return image.width > 0 && image.height > 0 &&
@@ -90,6 +97,11 @@ bool HoldsPixels(const PixelImage& image) {
 
 void ResampleBicubic(const PixelImage& src, const Rect& source, int32_t shrink, PixelImage* dst,
                      const Rect& drawn) {
+    ResampleBicubicBy(FastestConvolutionPath(), src, source, shrink, dst, drawn);
+}
+
+void ResampleBicubicBy(const ConvolutionPath& path, const PixelImage& src, const Rect& source, int32_t shrink,
+                       PixelImage* dst, const Rect& drawn) {
     if (dst == nullptr || !HoldsPixels(src) || !HoldsPixels(*dst) || shrink <= 0) return;
     if (IsEmptyRect(source) || IsEmptyRect(drawn)) return;
     const int32_t outWidth = drawn.right - drawn.left;
@@ -110,16 +122,12 @@ void ResampleBicubic(const PixelImage& src, const Rect& source, int32_t shrink, 
         rowFirst = std::min(rowFirst, down.first[static_cast<size_t>(y)]);
         rowEnd = std::max(rowEnd, down.first[static_cast<size_t>(y)] + down.count[static_cast<size_t>(y)]);
     }
-    // Kept by the thread from call to call: the memory is not made afresh.
-    thread_local std::vector<uint8_t> mid;
     constexpr size_t kChannels = 4;
     const size_t midStride = static_cast<size_t>(outWidth) * kChannels;
     mid.resize(midStride * static_cast<size_t>(rowEnd - rowFirst));
     const size_t srcStride = static_cast<size_t>(src.width) * kChannels;
-    for (int32_t row = rowFirst; row < rowEnd; ++row) {
-        ConvolveRow(&src.bgra[static_cast<size_t>(row) * srcStride], across, x0, x1,
-                    &mid[static_cast<size_t>(row - rowFirst) * midStride]);
-    }
+    path.rows(&src.bgra[static_cast<size_t>(rowFirst) * srcStride], srcStride, rowEnd - rowFirst, across, x0, x1,
+              mid.data(), midStride);
 
     const size_t dstStride = static_cast<size_t>(dst->width) * kChannels;
     const size_t rowBytes = static_cast<size_t>(x1 - x0) * kChannels;
@@ -128,6 +136,6 @@ void ResampleBicubic(const PixelImage& src, const Rect& source, int32_t shrink, 
         const uint8_t* in = &mid[static_cast<size_t>(down.first[j] - rowFirst) * midStride + static_cast<size_t>(x0) * kChannels];
         uint8_t* out = &dst->bgra[static_cast<size_t>(drawn.top + y) * dstStride +
                                   static_cast<size_t>(drawn.left + x0) * kChannels];
-        ConvolveColumns(in, midStride, down, j, rowBytes, out);
+        path.columns(in, midStride, down, j, rowBytes, out);
     }
 }

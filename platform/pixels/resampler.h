@@ -31,3 +31,15 @@ bool HoldsPixels(const PixelImage& image);
 // drawn rectangle draws nothing.
 void ResampleBicubic(const PixelImage& src, const Rect& source, int32_t shrink, PixelImage* dst,
                      const Rect& drawn);
+
+// Gives back the memory that the calls on this thread keep from one to the
+// next (the rows between the two passes, sized to the largest call since);
+// the next call makes it afresh.
+void ReleaseResamplerMemory();
+
+// ResampleBicubic by one of the convolution's paths (convolution.h), which
+// all give the same bytes; ResampleBicubic takes the fastest this processor
+// runs.
+struct ConvolutionPath;
+void ResampleBicubicBy(const ConvolutionPath& path, const PixelImage& src, const Rect& source, int32_t shrink,
+                       PixelImage* dst, const Rect& drawn);

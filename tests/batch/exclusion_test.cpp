@@ -28,6 +28,21 @@ TEST(IsExcludedEntry, NameOrPathRelativeToTheRootFoldersOnlyWithATrailingSlash) 
         {"raw/", "2019/raw", true, true},  // folders only
         {"raw/", "2019/raw", false, false},
         {"2019/raw/", "2019/raw", true, true},
+        // "**" as a part: any number of folders, as gitignore, fd and rg read it.
+        {"**/@eaDir", "@eaDir", true, true},
+        {"**/@eaDir", "2019/trip/@eaDir", true, true},
+        {"**/@eaDir", "2019/trip/@eaDir.jpg", false, false},
+        {"2019/**/raw", "2019/raw", true, true},
+        {"2019/**/raw", "2019/a/b/raw", true, true},
+        {"2019/**/raw", "2018/a/raw", true, false},
+        {"2019/**/*.jpg", "2019/a/IMG_1.jpg", false, true},
+        {"2019/**", "2019/a/IMG_1.jpg", false, true},  // everything below
+        {"2019/**", "2019", true, false},              // but not the folder itself
+        {"/**/raw/", "2019/a/raw", true, true},
+        {"**/a/**/b", "x/a/y/a/z/q", false, false},
+        {"2019/a**", "2019/abc", true, true},  // "**" within a part: a '*'
+        {"2019/a**", "2019/a/b", false, false},
+        {"./2019", "2019", true, false},  // warned of, never matched
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.pattern) + " on " + c.relativePath);
@@ -44,6 +59,22 @@ TEST(IsExcludedPath, AFileOfAnExcludedFolderIsExcluded) {
     EXPECT_TRUE(IsExcludedPath(patterns, Native("2019/x.tmp.jpg").c_str()));
     EXPECT_FALSE(IsExcludedPath(patterns, Native("2019/rawer/b.jpg").c_str()));
     EXPECT_FALSE(IsExcludedPath(patterns, "b.jpg"));
+}
+
+// What never matches is told apart from what may: the run warns of it.
+TEST(WhyPatternNeverMatches, EmptyOrWithAPartNoRelativePathHas) {
+    const struct {
+        const char* pattern;
+        bool never;
+    } kCases[] = {
+        {"", true},       {"/", true},          {"./2013", true},     {"2013/./a", true}, {"../2013", true},
+        {"a//b", true},   {".", true},          {"2013", false},      {"/2013/", false},  {".*", false},
+        {"**/a", false},  {"2013/**", false},   {"...", false},       {"a/.b/", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(WhyPatternNeverMatches(c.pattern) != nullptr, c.never);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ TEST(Completions, Bash_CompletesOptionsTheirFilesAndShowsHints) {
         {"tilemint-cli --shard \"\"", "K/N\n\n"},      {"tilemint-cli -j \"\"", "N\n\n"},
         {"tilemint-cli --report rep", "report.txt\n"}, {"tilemint-cli --files-from = rep", "report.txt\n"},
         {"tilemint-cli --crop Pho", "Photos\n"},
+        {"tilemint-cli -- --", "\n"},  // behind "--" no option, and no file here starts so
+        {"tilemint-cli -- Pho", "Photos\n"},
     };
     const std::string script = Quoted(CompletionsFolder() / "tilemint-cli");
     for (const auto& c : kCases) {
@@ -68,6 +70,7 @@ TEST(Completions, Zsh_CompletesOptionsLeavesOutTheExcludedCompletesFiles) {
         {"tilemint-cli --no-rec", "tilemint-cli --no-recurse "},
         {"tilemint-cli --shard=1/2 --crop --s", "tilemint-cli --shard=1/2 --crop --s"},
         {"tilemint-cli --report rep", "tilemint-cli --report report.txt "},
+        {"tilemint-cli --exclude=a --excl", "tilemint-cli --exclude=a --exclude="},  // given again, it adds up
         {"tilemint-cli Pho", "tilemint-cli Photos/"},
     };
     const fs::path driver = fs::path(TILEMINT_SOURCE_DIR) / "tests" / "cli" / "zsh_complete.zsh";

@@ -20,14 +20,17 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-// Every line fits the width asked (the narrowest when less is asked), and
-// every option of the table and every group's title is there, in order.
+// Every line fits the width asked (the narrowest when less is asked, the
+// widest when more is), and every option of the table and every group's
+// title is there, in order.
 TEST(FormatHelp, FitsTheWidthNamesEveryOptionGroupedEndsWithExamples) {
-    for (const int columns : {20, 40, 57, 80, 132}) {
+    size_t widestLine = 0;
+    for (const int columns : {20, 40, 57, 80, 132, 200}) {
         SCOPED_TRACE(columns);
         const std::string help = FormatHelp(columns);
         for (const std::string& line : LinesOf(help)) {
-            EXPECT_LE(line.size(), static_cast<size_t>(std::max(columns, kNarrowestHelp))) << line;
+            EXPECT_LE(line.size(), static_cast<size_t>(std::clamp(columns, kNarrowestHelp, kWidestHelp))) << line;
+            widestLine = std::max(widestLine, line.size());
         }
         size_t at = 0;
         for (const char* title : {"What to convert:", "How:", "Output, report and progress:", "Limits:", "Examples:"}) {
@@ -44,6 +47,7 @@ TEST(FormatHelp, FitsTheWidthNamesEveryOptionGroupedEndsWithExamples) {
         }
     }
     EXPECT_NE(FormatHelp(80).find("  -j, --jobs N"), std::string::npos);
+    EXPECT_GT(widestLine, 90u) << "the room of a wide terminal is used";
 }
 
 // A command too long for the line goes on behind " \": joined, it is the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,8 +184,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 }
 
 // A dry run plans as the run would (the walk, --update, --delete), says each
-// step on stdout and in the report, marked as planned, and changes nothing.
-TEST(CliDryRun, TellsEveryStepOfTheRunWritesNothing) {
+// change on stdout (each skip too with --verbose) and every step in the
+// report, marked as planned, and changes nothing.
+TEST(CliDryRun, TellsEveryChangeOfTheRunWritesNothing) {
     const fs::path root = FreshTree();
     MakeTrees(root);
     const fs::path in = root / "in";
@@ -198,13 +200,23 @@ TEST(CliDryRun, TellsEveryStepOfTheRunWritesNothing) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(Snapshot(in) == inBefore) << "the dry run changed IN";
     EXPECT_TRUE(Snapshot(out) == outBefore) << "the dry run changed OUT";
+    const std::string skip = "skip " + (in / "keep.jpg").string() + ": up to date\n";
+    EXPECT_EQ(result.out.find(skip), std::string::npos) << "a skip is no change: " << result.out;
     const std::vector<std::string> lines = {
         "convert " + (in / "a" / "stays.jpg").string() + "\n",
-        "skip " + (in / "keep.jpg").string() + ": up to date\n",
         "delete " + (out / "a" / "gone.ico").string() + ": picture gone\n",
         "delete " + (out / "b").string() + ": folder gone\n",
     };
     for (const std::string& line : lines) EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+    const CliResult verbose = RunCli(root, "--dry-run --update --delete --verbose " + Quoted(in) + " " + Quoted(out));
+    EXPECT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_NE(verbose.out.find(skip), std::string::npos) << verbose.out;
+    std::string changes;
+    std::istringstream verboseLines(verbose.out);
+    for (std::string line; std::getline(verboseLines, line);) {
+        if (line.rfind("skip ", 0) != 0) changes += line + "\n";
+    }
+    EXPECT_EQ(changes, result.out) << "the same lines but the skips";
     const std::map<std::string, nlohmann::json> objects = ReadReport(report);
     EXPECT_EQ(objects.size(), 3u + 5u);
     for (const auto& [path, object] : objects) EXPECT_EQ(object.value("planned", false), true) << path;

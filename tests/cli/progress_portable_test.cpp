@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -19,9 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cli_child;
 
-// The terminal's control sequences the program writes: ESC [ n A (up n
-// rows) and ESC [ J (blank to the end of the screen). Their length at at,
-// with the final byte in *command and n in *count; 0 where none starts.
+// The terminal's control sequences: ESC [ K (blank to the end of the row),
+// which the program writes, and ESC [ n A (up n rows) and ESC [ J (blank to
+// the end of the screen), which it must not. Their length at at, with the
+// final byte in *command and n in *count; 0 where none starts.
 size_t ControlAt(const std::string& text, size_t at, char* command, int* count) {
     if (text.compare(at, 2, "\033[") != 0) return 0;
     size_t end = at + 2;
@@ -73,10 +75,8 @@ std::vector<std::string> ScreenOf(const std::string& transcript) {
         const char c = transcript[at];
         if (const size_t length = ControlAt(transcript, at, &command, &count)) {
             if (command == 'A') row -= std::min<size_t>(row, static_cast<size_t>(count));
-            if (command == 'J') {
-                lines.resize(row + 1);
-                if (lines[row].size() > column) lines[row].resize(column);
-            }
+            if (command == 'J') lines.resize(row + 1);
+            if ((command == 'J' || command == 'K') && lines[row].size() > column) lines[row].resize(column);
             at += length - 1;
             continue;
         }
@@ -114,8 +114,9 @@ TEST(CliProgressTest, Terminal_BarWithPercentThenEtaNeverWrapsSummaryOnItsOwnLin
         const char* environment;  // in front of the program
         size_t columns;
     } kCases[] = {
-        {"the terminal's width", "cols 60", "", 60},
-        {"COLUMNS when the terminal cannot tell", "cols 0", "COLUMNS=45 ", 45},
+        {"the terminal's width", "cols 60", "TERM=xterm ", 60},
+        {"COLUMNS when the terminal cannot tell", "cols 0", "TERM=xterm COLUMNS=45 ", 45},
+        {"a terminal without control sequences", "cols 60", "TERM=dumb ", 60},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -130,11 +131,19 @@ TEST(CliProgressTest, Terminal_BarWithPercentThenEtaNeverWrapsSummaryOnItsOwnLin
         const std::vector<std::string> pieces = PiecesOf(ReadText(transcript));
         ASSERT_FALSE(pieces.empty());
         std::vector<std::string> lines;  // the bar's lines, as drawn
+        int percent = 0;
         for (const std::string& piece : pieces) {
             EXPECT_LT(piece.size(), c.columns) << "wraps: " << piece;
-            if (piece.find("% ") != std::string::npos) lines.push_back(piece);
+            const size_t sign = piece.find("% ");
+            if (sign == std::string::npos) continue;
+            lines.push_back(piece);
+            const int drawn = std::atoi(piece.substr(sign - 3, 3).c_str());
+            EXPECT_GE(drawn, percent) << "the percentage went back: " << piece;
+            percent = drawn;
         }
         ASSERT_FALSE(lines.empty());
+        const bool dumb = std::string(c.environment).find("dumb") != std::string::npos;
+        EXPECT_EQ(ReadText(transcript).find('\033') == std::string::npos, dumb) << "control sequences, or none";
         EXPECT_EQ(lines.front().find("ETA"), std::string::npos) << "no rate yet: " << lines.front();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                 [](const std::string& line) { return line.find("  ETA ") != std::string::npos; }));
@@ -186,41 +195,54 @@ TEST(CliProgressTest, NarrowTerminals_WholeFieldsOnlyAndAFailureLineNeverJoinsTh
 }
 
 // A terminal made narrower under a drawn line wraps it onto several rows
-// (as most terminals do on a resize); the next blanking goes back up over
-// all of them: a 117-cell line drawn at 120 columns fills 3 rows of 40.
-TEST(CliProgressTest, Narrowed_TheLineIsBlankedOverEveryRowItNowFills) {
+// or, as xterm, the Linux console and screen do, cuts it: the next drawing
+// blanks the row the cursor is on and no row above, which may be another
+// line's (here the line above the bar, which the test's terminal keeps).
+TEST(CliProgressTest, Narrowed_NoRowAboveTheLineIsBlanked) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in" / "a-folder-with-a-name-longer-than-any-terminal-line-here";
     constexpr int kFiles = 400;
     for (int i = 0; i < kFiles; ++i) CopySample("Storm.jpg", in / ("photo-" + std::to_string(i) + ".jpg"));
     const fs::path transcript = root / "transcript";
     const fs::path terminal = root / "terminal";
-    const std::string command = InTerminal("cols 120", "", "--jobs 1 " + Quoted(root / "in") + " " + Quoted(root / "out"),
-                                           transcript, "tty > " + Quoted(terminal) + "; ");
+    const std::string command =
+        InTerminal("cols 120", "TERM=xterm ", "--jobs 1 " + Quoted(root / "in") + " " + Quoted(root / "out"),
+                   transcript, "tty > " + Quoted(terminal) + "; echo the-row-above; ");
     FILE* keys = popen(command.c_str(), "w");
     ASSERT_NE(keys, nullptr);
-    // Until part is drawn, the run's summary is, or a minute has passed.
-    const auto waitFor = [&transcript](const std::string& part) {
+    // Until found(text) holds, the run's summary is drawn, or a minute has passed.
+    const auto waitFor = [&transcript](const auto& found) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (std::string text = ReadText(transcript);
-             text.find(part) == std::string::npos && text.find("converted ") == std::string::npos &&
-             std::chrono::steady_clock::now() < deadline;
+             !found(text) && text.find("converted ") == std::string::npos && std::chrono::steady_clock::now() < deadline;
              text = ReadText(transcript)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return ReadText(transcript).find(part) != std::string::npos;
+        return found(ReadText(transcript));
     };
-    const bool drawn = waitFor("% ");
+    const bool drawn = waitFor([](const std::string& text) { return text.find("% ") != std::string::npos; });
     std::string name = ReadText(terminal);
     name.erase(name.find_last_not_of('\n') + 1);
+    const size_t before = ReadText(transcript).size();
     const bool narrowed = drawn && std::system(("stty -F " + name + " cols 40").c_str()) == 0;
-    const bool upTwoRows = narrowed && waitFor("\r\033[2A\r\033[J");
+    // A drawing at 40 columns: a bar's piece that fits them.
+    const bool redrawn = narrowed && waitFor([before](const std::string& text) {
+        const std::vector<std::string> pieces = PiecesOf(text.substr(std::min(before, text.size())));
+        return std::any_of(pieces.begin(), pieces.end(), [](const std::string& piece) {
+            return piece.find("% ") != std::string::npos && piece.size() < 40;
+        });
+    });
     const bool ended = ReadText(transcript).find("converted ") != std::string::npos;
     if (!ended) std::fputc('\x03', keys);  // Ctrl-C
     EXPECT_EQ(ExitCodeOf(pclose(keys)), ended ? 0 : 130);
     EXPECT_TRUE(drawn);
     EXPECT_TRUE(narrowed) << name;
-    EXPECT_TRUE(upTwoRows) << ReadText(transcript);
+    EXPECT_TRUE(redrawn) << ReadText(transcript);
+    const std::string text = ReadText(transcript);
+    EXPECT_EQ(text.find("\033[J"), std::string::npos) << "blanked below the row";
+    EXPECT_FALSE(std::regex_search(text, std::regex("\033\\[[0-9]*A"))) << "went up a row";
+    const std::vector<std::string> screen = ScreenOf(text);
+    EXPECT_NE(std::find(screen.begin(), screen.end(), "the-row-above"), screen.end()) << text;
     RemoveTree(root);
 }
 

@@ -64,18 +64,33 @@ TEST(FormatProgressLine, BarPercentFiguresEtaAndAsMuchOfThePathAsFits) {
     }
 }
 
-// A line drawn at one width on a terminal now of another: the rows to blank.
-TEST(RowsOfLine, TheRowsALineFillsWhenTheTerminalWrapsIt) {
+// Drawn again and again: the percentage never goes back when the model's
+// share does (27% -> 23% -> 22% is drawn 27% until more is done), and on a
+// terminal without control sequences spaces cover what a longer line left,
+// but never into the last column.
+TEST(NextProgressLine, PercentNeverGoesBackPaddedOverTheLastLineWithinTheRow) {
     const struct {
-        size_t cells;
+        const char* label;
+        double share;
+        const char* path;
         int columns;
-        int rows;
-    } kCases[] = {
-        {57, 60, 1}, {60, 60, 1}, {61, 60, 2}, {117, 60, 2}, {117, 40, 3}, {0, 40, 1}, {50, 0, 1},
+        bool padded;
+        const char* line;
+    } kSteps[] = {
+        {"first", 0.27, "p.jpg", 60, false, "[###>         ]  27%  10/40  2.0 files/s  p.jpg"},
+        {"the model finds less done", 0.23, "p.jpg", 60, false, "[###>         ]  27%  10/40  2.0 files/s  p.jpg"},
+        {"and less", 0.22, "p.jpg", 60, false, "[###>         ]  27%  10/40  2.0 files/s  p.jpg"},
+        {"more at last", 0.31, "longer.jpg", 60, false, "[####>        ]  31%  10/40  2.0 files/s  longer.jpg"},
+        {"a shorter line, padded over the last", 0.31, "p.jpg", 60, true,
+         "[####>        ]  31%  10/40  2.0 files/s  p.jpg     "},
+        {"narrower: the padding never fills the row", 0.31, "p.jpg", 30, true, " 31%  10/40  2.0 files/s     "},
+        {"nothing to cover", 0.31, "p.jpg", 30, true, " 31%  10/40  2.0 files/s"},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.cells << " cells in " << c.columns << " columns");
-        EXPECT_EQ(RowsOfLine(c.cells, c.columns), c.rows);
+    DrawnLine drawn;
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.label);
+        const ProgressFigures figures = {10, 40, step.share, 2.0, -1};
+        EXPECT_EQ(NextProgressLine(&drawn, figures, step.path, step.columns, step.padded), step.line);
     }
 }
 

@@ -23,7 +23,7 @@ TEST(RunPlan, CallingThreadGivesBackWhatItsDecodesKept) {
     CliPlan plan;
     ASSERT_TRUE(PlanRun(options, &job, &plan));
     CliReporter reporter;
-    SetUpReporter(&reporter, true, false, false);
+    SetUpReporter(&reporter, true, false, false, false);
     ReturnKeptMemory();
     options.jobs = 1;
     RunPlan(plan, &job, options, &reporter);

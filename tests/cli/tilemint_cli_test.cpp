@@ -134,6 +134,7 @@ const UsageErrorCase kUsageErrorCases[] = {
     {"--crop --shrink in out", "--crop excludes --shrink"},
     {"--null in out", "--null requires --files-from"},
     {"--fast in out", "unrecognized option '--fast'"},
+    {"--update=yes in out", "option '--update' doesn't allow an argument"},
     {"-x in out", "unrecognized option '-x'"},
     {"in out more", "extra operand 'more'"},
     {"--shard 5/4 in out", "--shard: '5/4' is not K/N with 1 <= K <= N"},
@@ -474,6 +475,8 @@ TEST(CliTest, Exclude_PassesOverMatchingFilesAndFoldersWalkAndListAlike) {
     } kCases[] = {
         {"walk", excludes, 0, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 0, skipped 0, "},
         {"nothing by default", "", 1, {"Garden.ico", "keep/Storm.ico"}, "converted 2, failed 5, skipped 0, "},
+        {"at any depth", "--exclude \"**/@eaDir\"", 1, {"Garden.ico", "keep/Storm.ico"},
+         "converted 2, failed 3, skipped 0, "},
         {"list", excludes + " --files-from " + Quoted(root / "list.txt"), 0, {"keep/Storm.ico"},
          "converted 1, failed 0, skipped 0, "},
     };

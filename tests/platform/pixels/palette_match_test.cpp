@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "tests/support/pixel_images.h"
@@ -11,7 +12,7 @@ namespace {
 TEST(NearestEntry, NearestInRgbLowestIndexOfEquals_WhateverTheHint) {
     // Entries 1 and 3 are the same colour, 0 and 2 equally far from grey 100.
     const std::vector<PaletteColour> palette = {{90, 100, 100}, {0, 0, 0}, {110, 100, 100}, {0, 0, 0}, {255, 255, 255}};
-    const PaletteSearch search = IndexPalette(palette);
+    PaletteSearch search = IndexPalette(palette);
     struct Case {
         const char* label;
         PaletteColour colour;
@@ -25,7 +26,37 @@ TEST(NearestEntry, NearestInRgbLowestIndexOfEquals_WhateverTheHint) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
-        for (size_t hint = 0; hint < palette.size(); ++hint) EXPECT_EQ(NearestEntry(search, c.colour, hint), c.nearest);
+        for (size_t hint = 0; hint < palette.size(); ++hint) EXPECT_EQ(NearestEntry(&search, c.colour, hint), c.nearest);
+    }
+}
+
+// Palettes of every size the search sees, some with repeated entries and
+// colours bunched into a corner, against colours in and out of range: the
+// four-at-a-time search gives the scalar one's answer, and that is the entry
+// a look at every entry finds.
+TEST(NearestEntry, VectorSearchMatchesTheScalarOneAndEveryEntry) {
+    std::mt19937 random(2468);
+    for (const size_t entries : {size_t{1}, size_t{2}, size_t{5}, size_t{16}, size_t{17}, size_t{255}, size_t{256}}) {
+        for (const int spread : {8, 256}) {
+            SCOPED_TRACE(testing::Message() << entries << " entries, channels below " << spread);
+            std::uniform_int_distribution<int> channel(0, spread - 1);
+            std::vector<PaletteColour> palette(entries);
+            for (PaletteColour& c : palette) c = {channel(random), channel(random), channel(random)};
+            PaletteSearch search = IndexPalette(palette);
+            std::uniform_int_distribution<int> asked(-40, 295);
+            std::uniform_int_distribution<size_t> hint(0, entries - 1);
+            for (int n = 0; n < 2000; ++n) {
+                const PaletteColour c = {asked(random), asked(random), asked(random)};
+                size_t nearest = 0;
+                for (size_t k = 1; k < entries; ++k)
+                    if (ColourDistanceSquared(palette[k], c) < ColourDistanceSquared(palette[nearest], c)) nearest = k;
+                const size_t from = hint(random);
+                ASSERT_EQ(NearestEntryScalar(&search, c, from), nearest);
+#if TILEMINT_HAS_SSE2_SEARCH
+                ASSERT_EQ(NearestEntrySse2(&search, c, from), nearest);
+#endif
+            }
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "platform/pixels/convolution.h"
 #include "tests/support/pixel_images.h"
 
 namespace {
@@ -144,6 +147,44 @@ TEST(ResampleBicubic, ShrunkDecode_MapsFullSizeCoordinates) {
         ResampleBicubic(halfSize, c.source, 2, &canvas, {0, 0, 8, 8});
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 8; ++x) ASSERT_EQ(PixelOf(canvas, x, y), c.colour) << x << "," << y;
+    }
+}
+
+// Each path of the convolution that this processor runs draws the scalar
+// path's bytes, shrinking by the steps the icon's sides take, enlarging, from
+// a shrunk decode and onto a canvas the drawn rectangle overhangs.
+TEST(ResampleBicubic, EveryConvolutionPath_DrawsTheScalarPathsBytes) {
+    std::mt19937 random(97);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const PixelImage picture = MakeImage(481, 359, [&](int32_t, int32_t) {
+        return Bgra{static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
+                    static_cast<uint8_t>(byte(random)), 255};
+    });
+    struct Case {
+        const char* label;
+        Rect source;
+        int32_t shrink;
+        int32_t side;
+        Rect drawn;
+    };
+    const Case kCases[] = {
+        {"480 to 256", {0, 0, 480, 359}, 1, 256, {0, 0, 256, 192}},
+        {"to 16", {60, 0, 419, 359}, 1, 16, {0, 0, 16, 16}},
+        {"enlarged", {100, 100, 150, 140}, 1, 64, {0, 4, 64, 56}},
+        {"from a half-size decode", {0, 0, 962, 718}, 2, 48, {0, 6, 48, 42}},
+        {"overhanging the canvas", {0, 0, 481, 359}, 1, 32, {-5, -3, 37, 29}},
+    };
+    const ConvolutionPath& scalar = ConvolutionPaths()[0];
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        PixelImage expected = Filled(c.side, c.side, kSentinel);
+        ResampleBicubicBy(scalar, picture, c.source, c.shrink, &expected, c.drawn);
+        for (const ConvolutionPath& path : ConvolutionPaths()) {
+            if (!path.runs()) continue;
+            PixelImage canvas = Filled(c.side, c.side, kSentinel);
+            ResampleBicubicBy(path, picture, c.source, c.shrink, &canvas, c.drawn);
+            EXPECT_EQ(canvas.bgra, expected.bgra) << path.name;
+        }
     }
 }
 

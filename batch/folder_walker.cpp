@@ -53,6 +53,14 @@ std::string EntryPath(const char* folder, const char* name) {
     return whole.data();
 }
 
+// The size of a file that a listing of folder gave as entry, for its record:
+// the listing's own where it has one, else asked; -1 when it is gone.
+int64_t ListedSizeBytes(const char* folder, const FolderEntry& entry) {
+    if (entry.sizeBytes >= 0) return entry.sizeBytes;
+    char path[kMaxPath];
+    return JoinPath(path, folder, entry.name) ? FileSizeBytes(path) : -1;
+}
+
 void RecordPathTooLong(ConversionJob* job, const char* folder, const char* name) {
     RecordFailureOf(job, FailureReason::kPathTooLong, EntryPath(folder, name).c_str());
 }
@@ -65,8 +73,7 @@ bool IsNameInCodePage(ConversionJob* job, const char* folder, const FolderEntry&
     if (entry.attributes & kAttributeFolder) {
         RecordFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str());
     } else {
-        RecordFileFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str(),
-                            static_cast<int64_t>(entry.sizeBytes));
+        RecordFileFailureOf(job, FailureReason::kNameOutsideCodePage, path.c_str(), ListedSizeBytes(folder, entry));
     }
     return false;
 }
@@ -80,22 +87,14 @@ struct LevelPaths {
     char subfolder[kMaxPath] = {};
 };
 
-// Lists folder with pattern (joined in search, kMaxPath bytes) and hands each
-// entry to handle; cancel is seen before every entry. handle returns
-// nothing: every entry is looked at. Why the folder, which exists, could not
-// be listed; kNone when it could.
+// Hands each entry of listing, the first in entry, to handle; cancel is
+// seen before every entry. handle returns nothing: every entry is looked at.
 template <typename HandleEntry>
-ListingProblem ListFolder(const char* folder, const char* pattern, char* search, ConversionJob* job,
-                          HandleEntry handle) {
-    if (!JoinPath(search, folder, pattern)) return ListingProblem::kNone;  // WalkLevel made sure both patterns fit
-    FolderEntry entry;
-    FolderListing listing = OpenFolderListing(search, &entry);
-    for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
+void HandleEntries(FolderListing listing, FolderEntry* entry, ConversionJob* job, HandleEntry handle) {
+    for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, entry)) {
         if (job->cancel.load()) break;
-        handle(entry);
+        handle(*entry);
     }
-    CloseFolderListing(&listing);
-    return listing.problem;
 }
 
 // A folder of those that Windows keeps from listing. The listing is tried
@@ -118,7 +117,7 @@ bool IsFirstWithItsIcon(WalkedFolders* walked, const char* folder, const char* r
     const std::string* first = ClaimIcon(&walked->icons, job, relativeFolder, entry.name);
     if (first == nullptr) return true;
     RecordFileFailureOf(job, FailureReason::kSameIcon, EntryPath(folder, entry.name).c_str(),
-                        static_cast<int64_t>(entry.sizeBytes), first->c_str());
+                        ListedSizeBytes(folder, entry), first->c_str());
     return false;
 }
 
@@ -170,29 +169,39 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
     }
     if (identified && !IsFirstVisitOfFolder(walked, self.identity, folder, relativeFolder, job)) return;
 
-    const ListingProblem problem = ListFolder(folder, "*.*", paths->search, job, [&](const FolderEntry& entry) {
-        if (!(entry.attributes & kAttributeFolder) || IsDotEntry(entry.name) || !job->settings.recurse) return;
-        if (IsExcludedByJob(job, relativeFolder, entry.name, true) || !IsNameInCodePage(job, folder, entry)) return;
-        if (!JoinPath(paths->subfolder, relativeFolder, entry.name)) {
-            RecordPathTooLong(job, folder, entry.name);
+    // Pass 1, the subfolders, keeps its listing open below; pass 2, the
+    // pictures, lists the folder again by "*.jpg" (the portable backend
+    // hands over what pass 1 read: each folder is read once).
+    FolderEntry entry;
+    JoinPath(paths->search, folder, "*.*");  // the shorter pattern fits
+    FolderListing listing = OpenFolderListing(paths->search, &entry);
+    HandleEntries(listing, &entry, job, [&](const FolderEntry& found) {
+        if (!(found.attributes & kAttributeFolder) || IsDotEntry(found.name) || !job->settings.recurse) return;
+        if (IsExcludedByJob(job, relativeFolder, found.name, true) || !IsNameInCodePage(job, folder, found)) return;
+        if (!JoinPath(paths->subfolder, relativeFolder, found.name)) {
+            RecordPathTooLong(job, folder, found.name);
             return;
         }
-        WalkLevel(paths->subfolder, entry.attributes, job, visit, context, &self, walked);
+        WalkLevel(paths->subfolder, found.attributes, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
-    if (problem != ListingProblem::kNone) {
+    if (ListingProblemOf(listing) != ListingProblem::kNone) {
+        CloseFolderListing(&listing);
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }
-    ListFolder(folder, "*.jpg", paths->search, job, [&](const FolderEntry& entry) {
-        if (!IsPictureEntry(entry) || IsExcludedByJob(job, relativeFolder, entry.name, false)) return;
-        if (!IsNameInCodePage(job, folder, entry)) return;
-        if (!IsFirstWithItsIcon(walked, folder, relativeFolder, entry, job)) return;
-        visit(context, relativeFolder, entry.name, entry.sizeBytes);
+    JoinPath(paths->search, folder, "*.jpg");  // fits: checked above
+    listing = RelistFolder(&listing, paths->search, &entry);
+    HandleEntries(listing, &entry, job, [&](const FolderEntry& found) {
+        if (!IsPictureEntry(found) || IsExcludedByJob(job, relativeFolder, found.name, false)) return;
+        if (!IsNameInCodePage(job, folder, found)) return;
+        if (!IsFirstWithItsIcon(walked, folder, relativeFolder, found, job)) return;
+        visit(context, relativeFolder, found.name, ListedPicture{listing, &found});
     });
+    CloseFolderListing(&listing);
 }
 
-void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName, uint64_t) {
+void ConvertVisitedFile(void* context, const char* relativeFolder, const char* fileName, const ListedPicture&) {
     ConvertImageToIcon(relativeFolder, fileName, static_cast<ConversionJob*>(context));
 }
 

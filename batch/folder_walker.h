@@ -8,10 +8,19 @@
 
 #include "batch/conversion_job.h"
 
+// A picture as the walk's listing holds it while its visitor runs: a
+// visitor asks about the files it takes, and only those
+// (ReadListedFileFacts of platform/paths.h).
+struct ListedPicture {
+    FolderListing listing;  // open
+    const FolderEntry* entry = nullptr;
+};
+
 // Called for each JPEG file with its folder relative to inputRoot (empty for
 // the root itself, else "a" or "a/b" on the platform separator), its bare
-// name and its size as the listing gives them.
-using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes);
+// name and where the listing holds it.
+using VisitFileFn = void (*)(void* context, const char* relativeFolder, const char* fileName,
+                             const ListedPicture& listed);
 
 // Walks relativeFolder and, while job->settings.recurse is non-zero, everything below
 // it, each real folder once. job->cancel is seen before every directory

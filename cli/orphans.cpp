@@ -67,8 +67,9 @@ bool ReadInputFolder(const Search& walk, const std::string& relativeFolder, Inpu
             in->pictures.insert(KeyOf(walk, StemOf(entry.name, ".jpg")));
         }
     }
+    const ListingProblem problem = ListingProblemOf(listing);
     CloseFolderListing(&listing);
-    return whole && listing.problem == ListingProblem::kNone;
+    return whole && problem == ListingProblem::kNone;
 }
 
 // The icon stem.ico is the picture's, by any letter case of ".jpg", that

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/exclusion.h"
@@ -17,8 +19,30 @@
 
 namespace {
 
-void CollectFile(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes) {
-    static_cast<CliPlan*>(context)->files.push_back(PlannedFile{relativeFolder, fileName, sizeBytes});
+// What the plan gathers from the walk or the list: the share's own files,
+// each asked about once.
+struct Gathering {
+    ConversionJob* job = nullptr;  // its shard says which files are the run's
+    CliPlan* plan = nullptr;
+};
+
+bool IsOwnFile(const Shard& shard, const PlannedFile& file) {
+    return ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) == shard.index;
+}
+
+void TakeFacts(const FileFacts& facts, PlannedFile* file) {
+    file->sizeBytes = static_cast<uint64_t>(std::max<int64_t>(facts.sizeBytes, 0));
+    file->modifiedNanoseconds = facts.modifiedNanoseconds;
+}
+
+// A file of the walk, asked about once, for its size and time: another
+// share's is never asked about.
+void CollectFile(void* context, const char* relativeFolder, const char* fileName, const ListedPicture& listed) {
+    auto* gathering = static_cast<Gathering*>(context);
+    PlannedFile file{relativeFolder, fileName};
+    if (!IsOwnFile(gathering->job->settings.shard, file)) return;
+    TakeFacts(ReadListedFileFacts(listed.listing, *listed.entry), &file);
+    gathering->plan->files.push_back(std::move(file));
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -55,7 +79,7 @@ bool NormaliseInsideInput(std::string* entry) {
 
 // One entry of a list: "./a/b.jpg", as find writes it, is a/b.jpg. One that
 // --exclude takes, or that lies in a folder it takes, is passed over as the
-// walk would pass it over.
+// walk would pass it over. Nothing is asked of the file system yet.
 void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string entry, CliPlan* plan) {
     const std::string given = entry;
     if (!NormaliseInsideInput(&entry)) {
@@ -74,17 +98,51 @@ void PlanListedFile(const CliOptions& options, ConversionJob* job, std::string e
     file.fileName = FileNameOf(folder);
     RemoveFileSpec(folder);
     file.relativeFolder = folder;
-    IconPaths paths;
-    // A path that does not fit is the converter's to report.
-    if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
-        const int64_t sizeBytes = FileSizeBytes(paths.inputPath);
-        if (sizeBytes < 0) {
-            RecordFileFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath, -1);
-            return;
-        }
-        file.sizeBytes = static_cast<uint64_t>(sizeBytes);
-    }
     plan->files.push_back(std::move(file));
+}
+
+// The list's pictures, relative to IN, that give the icon of another entry,
+// by the icon registry's rule.
+std::unordered_set<std::string> PicturesSharingAnIcon(const ConversionJob* job, const std::vector<PlannedFile>& files) {
+    IconRegistry icons;
+    std::unordered_set<std::string> sharing;
+    for (const PlannedFile& file : files) {
+        const std::string* first = ClaimIcon(&icons, job, file.relativeFolder.c_str(), file.fileName.c_str());
+        if (first == nullptr) continue;
+        sharing.insert(*first);
+        sharing.insert(PathInsideInput(file));
+    }
+    return sharing;
+}
+
+// Of the list's files the share's own are asked about; another share's only
+// where it gives the icon of another entry too, since whether it exists
+// decides which of them converts. A file that is gone is recorded and left
+// out. A stop ends the questions: the files left are counted as not
+// converted, unasked.
+void AskAboutListedFiles(Gathering* gathering) {
+    ConversionJob* job = gathering->job;
+    std::vector<PlannedFile>& files = gathering->plan->files;
+    const std::unordered_set<std::string> sharing = PicturesSharingAnIcon(job, files);
+    std::vector<PlannedFile> kept;
+    for (PlannedFile& file : files) {
+        IconPaths paths;
+        // A path that does not fit is the converter's to report.
+        if (!BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths) ||
+            job->cancel.load() != 0) {
+            kept.push_back(std::move(file));
+            continue;
+        }
+        if (!IsOwnFile(job->settings.shard, file) && sharing.count(PathInsideInput(file)) == 0) continue;
+        const FileFacts facts = ReadFileFacts(paths.inputPath);
+        if (facts.sizeBytes < 0) {
+            RecordFileFailureOf(job, FailureReason::kNoSuchFile, paths.inputPath, -1);
+            continue;
+        }
+        TakeFacts(facts, &file);
+        kept.push_back(std::move(file));
+    }
+    files = std::move(kept);
 }
 
 // Two entries of a list that would share one icon (a.jpg and a.JPG; a/P.jpg
@@ -116,7 +174,8 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
     plan->files = std::move(kept);
 }
 
-bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
+bool PlanListedFiles(const CliOptions& options, Gathering* gathering) {
+    ConversionJob* job = gathering->job;
     std::vector<ListEntry> entries;
     if (!ReadFileList(options.filesFrom, options.nullSeparated, job->cancel, &entries)) {
         PrintErrorLine(QuotedForLine(options.filesFrom.c_str()) + ": cannot read the list");
@@ -126,30 +185,29 @@ bool PlanListedFiles(const CliOptions& options, ConversionJob* job, CliPlan* pla
         if (entry.refused) {
             RecordFileFailureOf(job, entry.reason, entry.path.c_str(), -1);
         } else {
-            PlanListedFile(options, job, std::move(entry.path), plan);
+            PlanListedFile(options, job, std::move(entry.path), gathering->plan);
         }
     }
-    DropSharedIcons(job, plan);
+    AskAboutListedFiles(gathering);
+    DropSharedIcons(job, gathering->plan);
     return true;
 }
 
 // The files of the folder or list; of its records, the job keeps its own
 // share's, so that the shares' reports add up to one run's and only the
 // share that owns a failure fails.
-bool CollectFiles(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
-    if (!options.filesFrom.empty()) return PlanListedFiles(options, job, plan);
-    WalkFolder("", job, CollectFile, plan);
+bool CollectFiles(const CliOptions& options, Gathering* gathering) {
+    if (!options.filesFrom.empty()) return PlanListedFiles(options, gathering);
+    WalkFolder("", gathering->job, CollectFile, gathering);
     return true;
 }
 
-// Of the files, too, the run keeps its own share's.
+// Of the files, too, the run keeps its own share's: the list's others that
+// shared an icon with an entry stayed until the icons were decided.
 void KeepOwnShare(const Shard& shard, CliPlan* plan) {
     std::vector<PlannedFile>& files = plan->files;
     files.erase(std::remove_if(files.begin(), files.end(),
-                               [&shard](const PlannedFile& file) {
-                                   return ShareOf(file.relativeFolder.c_str(), file.fileName.c_str(), shard.count) !=
-                                          shard.index;
-                               }),
+                               [&shard](const PlannedFile& file) { return !IsOwnFile(shard, file); }),
                 files.end());
 }
 
@@ -200,7 +258,10 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     CopyText(job->settings.inputRoot, sizeof job->settings.inputRoot, options.input.c_str());
     CopyText(job->settings.outputRoot, sizeof job->settings.outputRoot, options.output.c_str());
     job->settings.foldsCase = FolderFoldsCase(job->settings.outputRoot, !options.dryRun) ? 1 : 0;
-    if (!CollectFiles(options, job, plan)) return false;
+    Gathering gathering;
+    gathering.job = job;
+    gathering.plan = plan;
+    if (!CollectFiles(options, &gathering)) return false;
     KeepOwnShare(options.shard, plan);
     OrderForRun(&plan->files);
     return true;
@@ -224,18 +285,25 @@ bool PlanSingleFile(const CliOptions& options, ConversionJob* job, CliPlan* plan
         return false;
     }
     plan->singleFile = true;
-    const int64_t sizeBytes = std::max<int64_t>(FileSizeBytes(options.input.c_str()), 0);
+    PlannedFile file{"", FileNameOf(options.input.c_str())};
+    TakeFacts(ReadFileFacts(options.input.c_str()), &file);
+    const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
     // IN and OUT fit (ParseCliOptions saw to it): the icon's path is the longer.
     if (!BuildSinglePaths(options, &plan->singlePaths)) {
         RecordPathTooLongOf(job, options.input.c_str(),
                             IconPathOf(options.output.c_str(), FileNameOf(options.input.c_str())), sizeBytes);
         return true;
     }
-    plan->files.push_back(PlannedFile{"", FileNameOf(options.input.c_str()), static_cast<uint64_t>(sizeBytes), false});
+    plan->files.push_back(std::move(file));
     return true;
 }
 
 }  // namespace
+
+std::string PathInsideInput(const PlannedFile& file) {
+    if (file.relativeFolder.empty()) return file.fileName;
+    return file.relativeFolder + kPathSeparator + file.fileName;
+}
 
 bool PlanRun(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     if (!PathExists(options.input.c_str())) {

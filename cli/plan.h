@@ -17,6 +17,9 @@ struct PlannedFile {
     std::string relativeFolder;  // empty for the input root
     std::string fileName;
     uint64_t sizeBytes = 0;
+    // As the plan asked it with the size (the same question), 0 where it
+    // did not: --update's verdict then asks.
+    int64_t modifiedNanoseconds = 0;
     // Drawn from across the sizes still to come, for the time left to be
     // fitted on files like the whole run's.
     bool sample = false;
@@ -36,6 +39,9 @@ struct CliPlan {
     bool singleFile = false;
     IconPaths singlePaths;
 };
+
+// The file's path relative to IN, on the platform's separator.
+std::string PathInsideInput(const PlannedFile& file);
 
 // Fills the run's job (roots, mode, recurse) and the plan from the options.
 // False, explained on stderr, when IN does not exist, when the list cannot be

@@ -98,8 +98,7 @@ void NoteProfileOfFile(void* context, const char* description) {
 // one picture.
 std::string RelativePathOf(const CliPlan& plan, const PlannedFile& file) {
     if (plan.singleFile) return plan.singlePaths.inputPath;
-    if (file.relativeFolder.empty()) return file.fileName;
-    return file.relativeFolder + kPathSeparator + file.fileName;
+    return PathInsideInput(file);
 }
 
 bool BuildPlannedPaths(const CliPlan& plan, const PlannedFile& file, const ConversionJob* job, IconPaths* paths) {
@@ -133,7 +132,7 @@ ReportEntry ConvertPlannedFile(const SharedRun& run, const PlannedFile& file, co
         ++job->counts.skipped;
         return entry;
     }
-    if (run.update && built && IconIsUpToDate(paths)) {
+    if (run.update && built && IconIsUpToDate(paths, file.modifiedNanoseconds)) {
         entry.status = FileStatus::kSkipped;
         entry.reason = &ReasonOf(FailureReason::kUpToDate);
         ++job->counts.skipped;
@@ -178,7 +177,8 @@ void EstimateFiles(const CliPlan& plan, bool update, const ConversionJob* job, s
     estimated->reserve(plan.files.size());
     for (const PlannedFile& file : plan.files) {
         IconPaths paths;
-        const bool likelySkipped = update && BuildPlannedPaths(plan, file, job, &paths) && IconIsUpToDate(paths);
+        const bool likelySkipped =
+            update && BuildPlannedPaths(plan, file, job, &paths) && IconIsUpToDate(paths, file.modifiedNanoseconds);
         estimated->push_back(EstimatedFile{file.sizeBytes, likelySkipped, file.sample});
     }
 }

@@ -11,12 +11,13 @@ bool TimesAgree(int64_t a, int64_t b, int64_t stepNanoseconds) {
     return apart < std::max<int64_t>(stepNanoseconds, 1);
 }
 
-bool IconIsUpToDate(const IconPaths& paths) {
+bool IconIsUpToDate(const IconPaths& paths, int64_t pictureTime) {
     // Only this program's icon, as it writes it, is one: never a link,
     // whatever it leads to.
     const int64_t iconTime = RegularFileModifiedNanoseconds(paths.outputPath, kIconFileBytes);
-    const int64_t pictureTime = FileModifiedNanoseconds(paths.inputPath);
-    if (iconTime == 0 || pictureTime == 0) return false;
+    if (iconTime == 0) return false;
+    if (pictureTime == 0) pictureTime = FileModifiedNanoseconds(paths.inputPath);
+    if (pictureTime == 0) return false;
     const int64_t step =
         std::max(ModifiedTimeStepNanoseconds(paths.outputPath), ModifiedTimeStepNanoseconds(paths.inputPath));
     return TimesAgree(iconTime, pictureTime, step);

@@ -20,5 +20,6 @@ bool TimesAgree(int64_t a, int64_t b, int64_t stepNanoseconds);
 // file systems' steps. A folder in the icon's place is not up to date
 // (writing then fails and says so), nor a link (converting replaces the
 // link itself, never what it leads to), nor an icon whose picture is gone
-// or no regular file (converting says which).
-bool IconIsUpToDate(const IconPaths& paths);
+// or no regular file (converting says which). pictureTime: the picture's as
+// the plan asked it, 0 to ask it now.
+bool IconIsUpToDate(const IconPaths& paths, int64_t pictureTime);

@@ -131,13 +131,14 @@ void ShowConvertingText(const IconPaths& paths, ConversionJob* job) {
 // Everything after the folder is open: the decode, the rendering and the
 // icon.
 void ConvertInto(const IconPaths& paths, const OutputFolder& folder, ConversionJob* job) {
-    // Read before the decode: a picture changed while it converts keeps a
-    // newer time than its icon, and a later --update converts it again.
-    const int64_t pictureTime = FileModifiedNanoseconds(paths.inputPath);
     DecodeOptions options;
     options.upright = job->settings.keepOrientation == 0;
     options.manageColour = job->settings.manageColour != 0;
     Picture picture = DecodePicture(paths.inputPath, options);
+    // Read by the decode as it opened the file, before it read it: a picture
+    // changed while it converts keeps a newer time than its icon, and a
+    // later --update converts it again.
+    const int64_t pictureTime = picture.modifiedNanoseconds;
     int32_t width = 0;
     int32_t height = 0;
     MeasurePicture(picture, &width, &height);

@@ -35,11 +35,11 @@ static_assert(std::size(kWalkEndFailures) == static_cast<size_t>(MarkerWalkEnd::
 
 DecodeFailure DecodeFailureOfOpen(FileProblem problem) { return kOpenFailures[static_cast<size_t>(problem)]; }
 
-FILE* OpenPictureFile(const char* path, DecodeFailure* failure) {
+FILE* OpenPictureFile(const char* path, DecodeFailure* failure, FileFacts* facts) {
     *failure = DecodeFailure::kUnreadable;
     if (path == nullptr) return nullptr;
     FileError error;
-    FILE* file = OpenRegularFile(path, &error);
+    FILE* file = OpenRegularFile(path, &error, facts);
     *failure = file != nullptr ? DecodeFailure::kNone : DecodeFailureOfOpen(error.problem);
     return file;
 }

@@ -39,9 +39,9 @@ enum class DecodeFailure {
 };
 
 // Opens the picture's file at path (ANSI text) to be read, a regular file
-// only (OpenRegularFile). Null, with why as the decode's failure, when it
-// cannot.
-FILE* OpenPictureFile(const char* path, DecodeFailure* failure);
+// only (OpenRegularFile), with its size and time in *facts. Null, with why
+// as the decode's failure, when it cannot.
+FILE* OpenPictureFile(const char* path, DecodeFailure* failure, FileFacts* facts);
 
 // Why a picture's file could not be opened (platform/files.h), as the
 // decode's failure.

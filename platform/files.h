@@ -13,6 +13,8 @@
 
 #include "platform/paths.h"
 
+#include "platform/paths.h"
+
 // What a run tells apart when a file cannot be opened, made, written or put
 // in place; the rest is kOther, named by its system's words alone.
 enum class FileProblem : uint8_t {
@@ -52,12 +54,10 @@ std::string FileErrorText(const FileError& error);
 
 // Opens path to be read ("rb") when it is a regular file. Never waits, as
 // opening a FIFO (or a device) would until someone writes to it. Null, with
-// why in *error, when it cannot or when path names anything else.
-FILE* OpenRegularFile(const char* path, FileError* error);
-
-// The size in bytes of the file that file reads; 0 when the system cannot
-// tell it.
-int64_t OpenFileSizeBytes(FILE* file);
+// why in *error, when it cannot or when path names anything else. facts,
+// unless null, takes the open file's size and time from the question that
+// found it regular, so that a reader needs no other.
+FILE* OpenRegularFile(const char* path, FileError* error, FileFacts* facts);
 
 // Creates and opens ("wb") a new, uniquely named temporary file in the folder
 // of targetPath and puts its path into tempPath (tempPathSize bytes). Null,

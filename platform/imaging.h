@@ -33,6 +33,9 @@ struct Picture {
     // colour profile was ignored ("colour profile ignored: ..."); "" for
     // nothing. Static text.
     const char* note = "";
+    // The file's modification time as it was opened to be decoded, asked of
+    // the open file (OpenPictureFile's facts); 0 when it was not opened.
+    int64_t modifiedNanoseconds = 0;
 };
 struct Canvas {
     void* handle = nullptr;

@@ -73,7 +73,10 @@ constexpr uint32_t kAttributeFolder = 0x10;
 constexpr uint32_t kAttributeLink = 0x400;
 struct FolderEntry {
     uint32_t attributes = 0;
-    uint64_t sizeBytes = 0;  // of a file; the listing has it without a further call
+    // Of a file, where the listing has it without a further call (Windows);
+    // -1 where only a question about the file tells (POSIX:
+    // ReadListedFileFacts asks it).
+    int64_t sizeBytes = -1;
     char name[kMaxName] = {};
     // The file system's name holds a character that the ANSI code page does
     // not (Windows only): name has '?' for it and names no file.
@@ -100,13 +103,24 @@ struct FolderListing {
 // component ("*.*" for every entry, "*.jpg"), letter case ignored, "." and
 // ".." included, in the file system's order. Fills first with the first entry.
 // An empty listing (handle null) when the folder is missing, cannot be read
-// (problem says why then) or nothing matches.
+// (problem says why then) or nothing matches. An entry's attributes come
+// from the listing itself (POSIX: the entry's type, d_type); only a link, or
+// an entry of a type the file system does not say, is asked about.
 FolderListing OpenFolderListing(const char* pattern, FolderEntry* first);
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry);
-// Accepts an empty listing. Where the portable backend's read of the folder
-// failed before its end, problem says kUnreadable once closed: only a
-// listing closed with kNone saw all the folder holds.
-void CloseFolderListing(FolderListing* listing);
+// Why what the listing handed over so far is not all that its folder holds:
+// the problem it opened with, or kUnreadable where the portable backend's
+// read failed before the folder's end (NextFolderEntry's false alone does
+// not tell). Only a listing read to its end with kNone proves a name absent.
+ListingProblem ListingProblemOf(const FolderListing& listing);
+void CloseFolderListing(FolderListing* listing);  // accepts an empty listing
+
+// Closes listing and lists its folder again by pattern, as OpenFolderListing
+// would: the walk's second pass over a folder. Windows lists the folder
+// anew (FindFirstFile); the portable backend hands over the entries that the
+// first listing read, then reads on where it stopped, so that each folder
+// is read once. An empty listing stays empty.
+FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEntry* first);
 
 // What makes a folder the same folder whatever path reached it (device and
 // file number), so that a walk can notice links that lead back up the tree.
@@ -129,3 +143,19 @@ int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes);
 
 // A file's size in bytes, -1 when it does not exist.
 int64_t FileSizeBytes(const char* path);
+
+// What one question about a file tells (stat; GetFileAttributesEx): its
+// size (-1 when it does not exist) and, of a regular file, its time as
+// FileModifiedNanoseconds gives it (0 for anything else).
+struct FileFacts {
+    int64_t sizeBytes = -1;
+    int64_t modifiedNanoseconds = 0;
+};
+FileFacts ReadFileFacts(const char* path);
+
+// The same of a file that listing (open) gave as entry, asked as cheaply as
+// the system allows: relative to the listing's own folder on POSIX
+// (fstatat: no lookup of the folders above it, each a round trip on a
+// network file system), from the listing itself on Windows, where the
+// entry has its size (its time is left 0: FileModifiedNanoseconds asks).
+FileFacts ReadListedFileFacts(FolderListing listing, const FolderEntry& entry);

@@ -164,8 +164,10 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
     // every scan of a file that repeats one thousands of times: the policy
     // judges the whole file first. GDI+ opens it again by its name; only a
     // regular file gets there.
-    FILE* file = OpenPictureFile(path, &picture.failure);
+    FileFacts facts;
+    FILE* file = OpenPictureFile(path, &picture.failure, &facts);
     if (file == nullptr) return picture;
+    picture.modifiedNanoseconds = facts.modifiedNanoseconds;
     MarkerWalk walk;
     picture.failure = JudgeWholeFile(file, &walk);
     // Read from the file itself: Wine's GDI+ reports no EXIF of a JPEG file.

@@ -217,9 +217,10 @@ void FollowVerdict(DecodeState* state, DecodeFailure verdict) {
 
 Picture DecodePicture(const char* path, const DecodeOptions& options) {
     Picture picture;
-    FILE* file = OpenPictureFile(path, &picture.failure);
+    FileFacts facts;
+    FILE* file = OpenPictureFile(path, &picture.failure, &facts);
     if (file == nullptr) return picture;
-    ReadInLargeSteps(file);
+    ReadInLargeSteps(file, facts.sizeBytes);
     // What the file holds decides, not its name.
     const SniffedFormat sniffed = SniffFileFormat(file);
     if (sniffed.format == PictureFormat::kPng) {
@@ -234,6 +235,9 @@ Picture DecodePicture(const char* path, const DecodeOptions& options) {
         thread_local std::unique_ptr<DecodeState> state = MakeDecodeState();
         picture = DecodeJpeg(state.get(), input, options);
     }
+    // As the file was opened, before a byte was read: a picture changed
+    // while it converts keeps a newer time than its icon.
+    picture.modifiedNanoseconds = facts.modifiedNanoseconds;
     std::fclose(file);
     return picture;
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/orientation.h"
 
 namespace {
@@ -95,11 +94,10 @@ boolean ReadApp2Marker(j_decompress_ptr jpeg) {
 
 }  // namespace
 
-void ReadInLargeSteps(FILE* file) {
-    const int64_t size = OpenFileSizeBytes(file);
-    if (size <= 0) return;
+void ReadInLargeSteps(FILE* file, int64_t sizeBytes) {
+    if (sizeBytes <= 0) return;
     thread_local std::vector<char> buffer;
-    buffer.resize(std::min(static_cast<size_t>(size), kMaxReadStep));
+    buffer.resize(std::min(static_cast<size_t>(sizeBytes), kMaxReadStep));
     setvbuf(file, buffer.data(), _IOFBF, buffer.size());
 }
 

@@ -19,10 +19,10 @@ struct JpegInput {
     size_t size = 0;
 };
 
-// Has the file read in steps of its own size up to 1 MiB, through a buffer
-// the thread keeps, rather than 4 KiB a call as stdio and libjpeg's source
-// would: a photo in one or a few reads.
-void ReadInLargeSteps(FILE* file);
+// Has the file of sizeBytes (as its opening found it) read in steps of its
+// own size up to 1 MiB, through a buffer the thread keeps, rather than 4 KiB
+// a call as stdio and libjpeg's source would: a photo in one or a few reads.
+void ReadInLargeSteps(FILE* file, int64_t sizeBytes);
 
 // Installs the APP1 and APP2 readers on a decompressor just made.
 void SetMarkerReaders(DecodeState* state);

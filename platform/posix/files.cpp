@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/file_facts.h"
 #include "platform/posix/temporaries.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 
 // A descriptor open without O_NONBLOCK from here on, or why not: anything
 // but a regular file is refused before a byte of it is read.
-FileError KeepIfRegular(int fd) {
+FileError KeepIfRegular(int fd, FileFacts* facts) {
     struct stat info {};
     if (fstat(fd, &info) != 0) return FileErrorOf(errno);
     if (!S_ISREG(info.st_mode)) {
@@ -30,6 +31,7 @@ FileError KeepIfRegular(int fd) {
         error.problem = FileProblem::kNotRegularFile;
         return error;
     }
+    if (facts != nullptr) *facts = FactsOfStatus(info);
     const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) return FileErrorOf(errno);
     return FileError{};
@@ -74,7 +76,7 @@ int DescriptorOf(const OutputFolder& folder) {
     return folder.handle != nullptr ? *static_cast<const int*>(folder.handle) : -1;
 }
 
-FILE* OpenRegularFile(const char* path, FileError* error) {
+FILE* OpenRegularFile(const char* path, FileError* error, FileFacts* facts) {
     // O_NONBLOCK: opening a FIFO waits until something writes to it, which
     // may be never; O_NOCTTY: a terminal named *.jpg stays no one's.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -82,18 +84,13 @@ FILE* OpenRegularFile(const char* path, FileError* error) {
         *error = FileErrorOf(errno);
         return nullptr;
     }
-    *error = KeepIfRegular(fd);
+    *error = KeepIfRegular(fd, facts);
     FILE* file = error->problem == FileProblem::kNone ? fdopen(fd, "rb") : nullptr;
     if (file == nullptr) {
         if (error->problem == FileProblem::kNone) *error = FileErrorOf(errno);
         close(fd);
     }
     return file;
-}
-
-int64_t OpenFileSizeBytes(FILE* file) {
-    struct stat info {};
-    return fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<int64_t>(info.st_size) : 0;
 }
 
 FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error) {

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/glob.h"
 #include "platform/path_join.h"
 #include "platform/paths.h"
+#include "platform/posix/file_facts.h"
 #include "platform/text.h"
 
 const char kPathSeparator = '/';
@@ -38,55 +41,97 @@ std::string Lowered(std::string text) {
     return text;
 }
 
+// An entry as the listing read it, kept for the folder's second pass.
+struct KeptEntry {
+    std::string name;
+    uint32_t attributes = 0;
+    bool kindUntold = false;
+};
+
 struct ListingState {
     DIR* folder = nullptr;
     std::string pattern;  // the last component of the pattern, in lower case
+    // Every entry read so far, in the file system's order; a second pass
+    // (RelistFolder) takes them from here instead of reading the folder again.
+    std::vector<KeptEntry> read;
+    size_t next = 0;  // of read, the next entry to hand over
+    bool atEnd = false;  // readdir said so: a second pass asks it no more
     // readdir failed before the folder's end: what it holds was not all seen.
-    bool incomplete = false;
+    bool cutShort = false;
 };
 
 // A listing's pattern takes names as Windows does, letter case ignored: the
 // glob matcher over the name in lower case. The walk's patterns ("*.jpg",
-// "*.*") hold no set and no escape.
-bool MatchesListingPattern(const ListingState& state, const char* name) {
-    return MatchesGlob(state.pattern.c_str(), Lowered(name).c_str());
+// "*.*") hold no set and no escape; "*.*" takes every name, with or without
+// a dot, as on Windows.
+bool MatchesListingPattern(const std::string& pattern, const char* name) {
+    return pattern == "*.*" || pattern == "*" || MatchesGlob(pattern.c_str(), Lowered(name).c_str());
 }
 
 // A name that leads to no file (gone since it was listed, a link to
-// nothing, a link loop) is none; any other failure to ask it leaves its
-// kind untold.
+// nothing, a link loop) is none; any other failure to ask it (a folder that
+// may be listed but not searched, a link into one) leaves its kind untold.
 bool LeadsNowhere(int errorNumber) {
     return errorNumber == ENOENT || errorNumber == ENOTDIR || errorNumber == ELOOP || errorNumber == ENAMETOOLONG;
 }
 
-// readdir's next entry; null at the folder's end, and where it failed
-// before the end (incomplete then), as its null alone does not tell.
-const dirent* ReadEntry(ListingState* state) {
-    errno = 0;
-    const dirent* found = readdir(state->folder);
-    if (found == nullptr && errno != 0) state->incomplete = true;
-    return found;
+// The entry as the listing's type tells it; only a link, or a type the file
+// system leaves unknown (DT_UNKNOWN), is asked about, as find's and fd's
+// walkers ask. Links are followed: a link to a folder lists as a folder.
+KeptEntry EntryOf(int folderFd, const dirent& found) {
+    KeptEntry entry{found.d_name};
+    unsigned char type = found.d_type;
+    struct stat info {};
+    if (type == DT_UNKNOWN) {
+        if (fstatat(folderFd, found.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            entry.kindUntold = !LeadsNowhere(errno);
+            return entry;
+        }
+        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_DIR) entry.attributes = kAttributeFolder;
+    if (type != DT_LNK) return entry;
+    const bool asked = fstatat(folderFd, found.d_name, &info, 0) == 0;
+    entry.kindUntold = !asked && !LeadsNowhere(errno);
+    entry.attributes = kAttributeLink | (asked && S_ISDIR(info.st_mode) ? kAttributeFolder : 0);
+    return entry;
 }
 
-// Reads entries until one matches; false at the end of the folder.
-bool ReadMatchingEntry(ListingState* state, FolderEntry* entry) {
-    // "*.*" takes every name, with or without a dot, as on Windows.
-    const bool everything = state->pattern == "*.*" || state->pattern == "*";
-    while (const dirent* found = ReadEntry(state)) {
-        if (!everything && !MatchesListingPattern(*state, found->d_name)) continue;
+void FillEntry(const KeptEntry& kept, FolderEntry* entry) {
+    entry->attributes = kept.attributes;
+    entry->kindUntold = kept.kindUntold;
+    entry->sizeBytes = -1;  // a question of its own, asked only where it is needed
+    CopyText(entry->name, sizeof entry->name, kept.name.c_str());
+}
+
+// Reads the folder's next entry, kept in state->read; false at its end.
+bool ReadNextEntry(ListingState* state) {
+    while (!state->atEnd) {
+        errno = 0;
+        const dirent* found = readdir(state->folder);
+        if (found == nullptr) {
+            // Its null alone does not tell the end from a failure.
+            state->cutShort = errno != 0;
+            break;
+        }
         if (strlen(found->d_name) >= kMaxName) continue;  // no such name on this system
-        struct stat info {};
-        const bool link = fstatat(dirfd(state->folder), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISLNK(info.st_mode);
-        // Links are followed: a link to a folder lists as a folder.
-        const bool known = fstatat(dirfd(state->folder), found->d_name, &info, 0) == 0;
-        entry->kindUntold = !known && !LeadsNowhere(errno);
-        entry->attributes = (known && S_ISDIR(info.st_mode) ? kAttributeFolder : 0) | (link ? kAttributeLink : 0);
-        entry->sizeBytes = known ? static_cast<uint64_t>(info.st_size) : 0;
-        CopyText(entry->name, sizeof entry->name, found->d_name);
+        state->read.push_back(EntryOf(dirfd(state->folder), *found));
         return true;
     }
+    state->atEnd = true;
     return false;
+}
+
+// Hands over the next entry that matches: in a second pass first those
+// read already, then the rest of the folder; false at its end.
+bool NextMatchingEntry(ListingState* state, FolderEntry* entry) {
+    for (;;) {
+        if (state->next == state->read.size() && !ReadNextEntry(state)) return false;
+        const KeptEntry& kept = state->read[state->next++];
+        if (!MatchesListingPattern(state->pattern, kept.name.c_str())) continue;
+        FillEntry(kept, entry);
+        return true;
+    }
 }
 
 }  // namespace
@@ -179,9 +224,9 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
         if (errno != ENOENT) none.problem = ListingProblem::kUnreadable;
         return none;
     }
-    if (!ReadMatchingEntry(state.get(), first)) {
+    if (!NextMatchingEntry(state.get(), first)) {
         FolderListing none;
-        if (state->incomplete) none.problem = ListingProblem::kUnreadable;
+        if (state->cutShort) none.problem = ListingProblem::kUnreadable;
         closedir(state->folder);
         return none;
     }
@@ -190,13 +235,34 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
 
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
     if (!listing.handle) return false;
-    return ReadMatchingEntry(static_cast<ListingState*>(listing.handle), entry);
+    return NextMatchingEntry(static_cast<ListingState*>(listing.handle), entry);
+}
+
+ListingProblem ListingProblemOf(const FolderListing& listing) {
+    const auto* state = static_cast<const ListingState*>(listing.handle);
+    return state != nullptr && state->cutShort ? ListingProblem::kUnreadable : listing.problem;
+}
+
+FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEntry* first) {
+    if (!listing->handle) return *listing;
+    auto* state = static_cast<ListingState*>(listing->handle);
+    state->pattern = Lowered(FileNameOf(pattern));
+    state->next = 0;
+    if (NextMatchingEntry(state, first)) return std::exchange(*listing, FolderListing{});
+    CloseFolderListing(listing);
+    return {};
+}
+
+FileFacts ReadListedFileFacts(FolderListing listing, const FolderEntry& entry) {
+    if (!listing.handle) return FileFacts{};
+    struct stat info {};
+    const int folderFd = dirfd(static_cast<ListingState*>(listing.handle)->folder);
+    return fstatat(folderFd, entry.name, &info, 0) == 0 ? FactsOfStatus(info) : FileFacts{};
 }
 
 void CloseFolderListing(FolderListing* listing) {
     if (!listing->handle) return;
     std::unique_ptr<ListingState> state(static_cast<ListingState*>(listing->handle));
-    if (state->incomplete) listing->problem = ListingProblem::kUnreadable;
     closedir(state->folder);
     listing->handle = nullptr;
 }
@@ -209,24 +275,9 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
     return true;
 }
 
-namespace {
-
-// Clamped to what 64 bits of nanoseconds hold (1677 to 2262): a later time
-// wrapped round would read as 1901, another time at every read.
-int64_t NanosecondsOf(const struct timespec& time) {
-    constexpr int64_t kNanosecondsPerSecond = 1000000000;
-    constexpr int64_t kMostSeconds = INT64_MAX / kNanosecondsPerSecond - 1;
-    if (time.tv_sec > kMostSeconds) return INT64_MAX;
-    if (time.tv_sec < -kMostSeconds) return INT64_MIN;
-    return static_cast<int64_t>(time.tv_sec) * kNanosecondsPerSecond + time.tv_nsec;
-}
-
-}  // namespace
-
-int64_t FileModifiedNanoseconds(const char* path) {
+FileFacts ReadFileFacts(const char* path) {
     struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    return NanosecondsOf(info.st_mtim);
+    return stat(path, &info) == 0 ? FactsOfStatus(info) : FileFacts{};
 }
 
 int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
@@ -235,8 +286,6 @@ int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
     return NanosecondsOf(info.st_mtim);
 }
 
-int64_t FileSizeBytes(const char* path) {
-    struct stat info {};
-    if (stat(path, &info) != 0) return -1;
-    return static_cast<int64_t>(info.st_size);
-}
+int64_t FileModifiedNanoseconds(const char* path) { return ReadFileFacts(path).modifiedNanoseconds; }
+
+int64_t FileSizeBytes(const char* path) { return ReadFileFacts(path).sizeBytes; }

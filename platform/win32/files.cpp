@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/win32/file_times.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -85,10 +86,17 @@ FILE* OpenAsStream(HANDLE handle, int flags, const char* mode) {
 }
 
 // A console, NUL, a pipe or a folder is no picture, whatever its name.
-bool IsRegularFile(HANDLE handle) {
+// facts, where given, from the same question.
+bool IsRegularFile(HANDLE handle, FileFacts* facts) {
     BY_HANDLE_FILE_INFORMATION information = {};
-    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
+                         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (regular && facts != nullptr) {
+        facts->sizeBytes =
+            static_cast<int64_t>((static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
+        facts->modifiedNanoseconds = FileTimeToUnixNanoseconds(information.ftLastWriteTime);
+    }
+    return regular;
 }
 
 // A hidden, new file whose name is the first folderBytes of folder (its
@@ -207,7 +215,7 @@ std::string PathIn(const OutputFolder& folder, const char* name) {
 
 }  // namespace
 
-FILE* OpenRegularFile(const char* path, FileError* error) {
+FILE* OpenRegularFile(const char* path, FileError* error, FileFacts* facts) {
     *error = FileError{};
     // Backup semantics open a folder too, so that it is told apart from a
     // file that cannot be read. The sharing is that of fopen.
@@ -217,7 +225,7 @@ FILE* OpenRegularFile(const char* path, FileError* error) {
         *error = LastSystemError();
         return nullptr;
     }
-    if (!IsRegularFile(handle)) {
+    if (!IsRegularFile(handle, facts)) {
         CloseHandle(handle);
         error->problem = FileProblem::kNotRegularFile;
         return nullptr;
@@ -225,12 +233,6 @@ FILE* OpenRegularFile(const char* path, FileError* error) {
     FILE* file = OpenAsStream(handle, _O_RDONLY, "rb");
     if (file == nullptr) *error = FileErrorOf(EMFILE);  // the C library's table of descriptors is full
     return file;
-}
-
-int64_t OpenFileSizeBytes(FILE* file) {
-    LARGE_INTEGER size{};
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    return handle != INVALID_HANDLE_VALUE && GetFileSizeEx(handle, &size) && size.QuadPart > 0 ? size.QuadPart : 0;
 }
 
 FILE* CreateTempFileBeside(const char* targetPath, char* tempPath, size_t tempPathSize, FileError* error) {
@@ -524,10 +526,6 @@ bool DeleteHeldFolder(const HeldFolder& parent, const char* name, HeldFolder* ch
 }
 
 namespace {
-
-// FILETIME counts 100 ns from 1601.
-constexpr int64_t kFileTimeStepNanoseconds = 100;
-constexpr int64_t kFileTimeTicksTo1970 = 11644473600LL * 10000000;
 
 // The file systems whose times are coarser than FILETIME's, by the name
 // GetVolumeInformationA gives; NTFS and ReFS keep its 100 ns.

@@ -13,6 +13,7 @@
 #include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/win32/file_times.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -46,7 +47,7 @@ void CopyPath(char* dest, const char* source) {
 // which every name but one with a surrogate out of its pair is held).
 void CopyFindData(const WIN32_FIND_DATAW& data, FolderEntry* entry) {
     entry->attributes = data.dwFileAttributes;
-    entry->sizeBytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    entry->sizeBytes = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     std::string name;
     entry->nameOutsideCodePage = !NarrowText(data.cFileName, &name);
     if (entry->nameOutsideCodePage) name = NarrowTextMarked(data.cFileName);
@@ -73,16 +74,6 @@ void CreateFoldersAlong(const char* path) {
         CopyText(folder, static_cast<size_t>(at - path) + 1, path);
         CreateDirectoryA(folder, nullptr);
     }
-}
-
-// FILETIME counts 100 ns from 1601; 11644473600 s separate 1601 from 1970.
-// Clamped to what 64 bits of nanoseconds hold (to 2262), as the POSIX
-// build's: a later time wrapped round would be another time at every read.
-int64_t FileTimeToUnixNanoseconds(const FILETIME& time) {
-    const int64_t ticks = (static_cast<int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    const int64_t since1970 = ticks - 11644473600LL * 10000000;
-    constexpr int64_t kMostTicks = INT64_MAX / 100;
-    return since1970 > kMostTicks ? INT64_MAX : since1970 * 100;
 }
 
 }  // namespace
@@ -196,10 +187,24 @@ bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
     return true;
 }
 
+ListingProblem ListingProblemOf(const FolderListing& listing) { return listing.problem; }
+
 void CloseFolderListing(FolderListing* listing) {
     if (listing->handle == nullptr) return;
     FindClose(static_cast<HANDLE>(listing->handle));
     listing->handle = nullptr;
+}
+
+FileFacts ReadListedFileFacts(FolderListing, const FolderEntry& entry) {
+    FileFacts facts;
+    facts.sizeBytes = entry.sizeBytes;
+    return facts;
+}
+
+FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEntry* first) {
+    // The walk's two listings of a folder, each by its own pattern.
+    CloseFolderListing(listing);
+    return OpenFolderListing(pattern, first);
 }
 
 bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
@@ -217,11 +222,15 @@ bool ReadFolderIdentity(const char* path, FolderIdentity* identity) {
     return true;
 }
 
-int64_t FileModifiedNanoseconds(const char* path) {
+FileFacts ReadFileFacts(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
-    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return 0;
-    return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
+    FileFacts facts;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return facts;
+    facts.sizeBytes = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0) {
+        facts.modifiedNanoseconds = FileTimeToUnixNanoseconds(data.ftLastWriteTime);
+    }
+    return facts;
 }
 
 int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
@@ -234,8 +243,6 @@ int64_t RegularFileModifiedNanoseconds(const char* path, uint64_t sizeBytes) {
     return FileTimeToUnixNanoseconds(data.ftLastWriteTime);
 }
 
-int64_t FileSizeBytes(const char* path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return -1;
-    return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-}
+int64_t FileModifiedNanoseconds(const char* path) { return ReadFileFacts(path).modifiedNanoseconds; }
+
+int64_t FileSizeBytes(const char* path) { return ReadFileFacts(path).sizeBytes; }

@@ -21,7 +21,7 @@
 
 namespace {
 
-void CollectNames(void* context, const char* relativeFolder, const char* fileName, uint64_t) {
+void CollectNames(void* context, const char* relativeFolder, const char* fileName, const ListedPicture&) {
     static_cast<std::vector<std::string>*>(context)->push_back(std::string(relativeFolder) + "|" + fileName);
 }
 

@@ -25,11 +25,13 @@ struct Recorded {
     std::vector<std::string> wrongSizes;  // files whose size was not handed over as their bytes
 };
 
-// Every file of the tree below holds its own name, so its size is its name's length.
-void RecordVisit(void* context, const char* relativeFolder, const char* fileName, uint64_t sizeBytes) {
+// Every file of the tree below holds its own name, so its size is its name's
+// length, as the listing holds it or the visitor asks it.
+void RecordVisit(void* context, const char* relativeFolder, const char* fileName, const ListedPicture& listed) {
     auto* recorded = static_cast<Recorded*>(context);
     recorded->calls.emplace_back(relativeFolder, fileName);
-    if (sizeBytes != std::string(fileName).size()) recorded->wrongSizes.push_back(fileName);
+    const int64_t sizeBytes = ReadListedFileFacts(listed.listing, *listed.entry).sizeBytes;
+    if (sizeBytes != static_cast<int64_t>(std::string(fileName).size())) recorded->wrongSizes.push_back(fileName);
     if (recorded->calls.size() == recorded->cancelAfter) recorded->job->cancel.store(1);
 }
 

@@ -47,17 +47,19 @@ void OpenToEveryone(const std::vector<fs::path>& folders) {
     for (const fs::path& folder : folders) fs::permissions(folder, fs::perms::all);
 }
 
-// A folder of IN that cannot be listed at all, and one whose names can be
-// listed but whose entries cannot be asked what they are (no search
-// permission): neither proves a picture or a folder below it gone.
+// A folder of IN that cannot be listed proves nothing below it gone; one
+// whose names can be listed but not searched proves gone only what it has
+// no name for (deeper), nothing below a folder it names.
 TEST(CliDeletePortable, AFolderOfInThatCannotBeListed_NothingBelowItGoes) {
     const struct {
         const char* label;
         fs::perms perms;
-        const char* told;  // of IN's folder priv, after its path
+        const char* told;  // the folder of IN told, below IN
+        std::vector<std::string> left;
     } kCases[] = {
-        {"not to be listed", fs::perms::none, ": cannot open folder"},
-        {"names only", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, ""},
+        {"not to be listed", fs::perms::none, "priv", {"a.ico", "priv/deeper/q.ico", "priv/p.ico", "priv/sub/s.ico"}},
+        {"names only", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, "priv/sub",
+         {"a.ico", "priv/p.ico", "priv/sub/s.ico"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -75,11 +77,28 @@ TEST(CliDeletePortable, AFolderOfInThatCannotBeListed_NothingBelowItGoes) {
             RunCliWithPrefix(root, AsOrdinaryUser(), "--delete " + Quoted(in) + " " + Quoted(out));
         fs::permissions(in / "priv", fs::perms::owner_all);
         EXPECT_EQ(result.exitCode, 1) << result.err;
-        EXPECT_NE(result.err.find((in / "priv").string() + c.told), std::string::npos) << result.err;
-        EXPECT_EQ(NamesOf(ReadTree(out)),
-                  (std::vector<std::string>{"a.ico", "priv/deeper/q.ico", "priv/p.ico", "priv/sub/s.ico"}));
+        EXPECT_NE(result.err.find((in / c.told).string() + ": cannot open folder"), std::string::npos) << result.err;
+        EXPECT_EQ(NamesOf(ReadTree(out)), c.left);
         RemoveTree(root);
     }
+}
+
+// A link of IN into a folder that may not be searched cannot be asked what
+// it leads to: a folder of pictures perhaps, so nothing below its folder goes.
+TEST(CliDeletePortable, ALinkOfInThatCannotBeFollowed_NothingBelowItsFolderGoes) {
+    const fs::path root = FreshTree();
+    const fs::path in = root / "in";
+    const fs::path out = root / "out";
+    CopySample("Storm.jpg", in / "a.jpg");
+    CopySample("Storm.jpg", root / "hidden" / "d" / "h.jpg");
+    fs::create_directory_symlink(root / "hidden" / "d", in / "d");
+    PlaceOwnIcons(root, {out / "d" / "h.ico", out / "gone.ico"});
+    OpenToEveryone({out, out / "d"});
+    fs::permissions(root / "hidden", fs::perms::none);
+    const CliResult result = RunCliWithPrefix(root, AsOrdinaryUser(), "--delete " + Quoted(in) + " " + Quoted(out));
+    fs::permissions(root / "hidden", fs::perms::owner_all);
+    EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "d/h.ico", "gone.ico"})) << result.err;
+    RemoveTree(root);
 }
 
 TEST(CliDeletePortable, ADeletionThatFails_ToldOnceAsCannotDeleteExitOne) {

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace cli_child;
 
-void CountVisit(void* context, const char*, const char*, uint64_t) { ++*static_cast<int*>(context); }
+void CountVisit(void* context, const char*, const char*, const ListedPicture&) { ++*static_cast<int*>(context); }
 
 TEST(SameIcon, ThePairsGiveOneIconToTheWalkAndToTheList) {
     const struct {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/selection.h"
 #include "platform/files.h"
 #include "platform/jpeg_markers.h"
 #include "platform/paths.h"
@@ -383,6 +384,45 @@ TEST(CliTest, Shard_SharesTogetherConvertEveryFileOnceSameBytesAsOneRun) {
     const CliResult finish = RunCli(root, "--update " + in + " " + Quoted(lost));
     EXPECT_NE(finish.out.find("converted 2, failed 3, skipped 2, "), std::string::npos) << finish.out;
     EXPECT_TRUE(ReadTree(lost) == whole);
+    RemoveTree(root);
+}
+
+// The lines of text, sorted.
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A share asks about another share's entry of a list only where the two
+// give one icon, and there it must: a.JPG, there, takes the icon from a.jpg
+// in whichever share a.jpg falls, and c.JPG, missing, takes nothing from
+// c.jpg. The shares together say and write what one run over the list says
+// and writes.
+TEST(CliTest, FilesFrom_SharesTogetherSayWhatOneRunSays) {
+    const fs::path root = FreshTree();
+    for (const char* name : {"a.JPG", "a.jpg", "c.jpg", "d.jpg"}) CopySample("Storm.jpg", root / "in" / name);
+    WriteText(root / "list.txt", "a.JPG\na.jpg\nc.JPG\nc.jpg\nmissing.jpg\nd.jpg\n");
+    const std::string in = Quoted(root / "in");
+    const std::string list = " --files-from " + Quoted(root / "list.txt");
+    // Shares enough to part each pair.
+    int shares = 2;
+    while (ShareOf("", "a.JPG", shares) == ShareOf("", "a.jpg", shares) ||
+           ShareOf("", "c.JPG", shares) == ShareOf("", "c.jpg", shares)) {
+        ++shares;
+    }
+    const CliResult whole = RunCli(root, in + " " + Quoted(root / "whole") + list);
+    std::string together;
+    for (int share = 1; share <= shares; ++share) {
+        SCOPED_TRACE(share);
+        const std::string shard = " --shard " + std::to_string(share) + "/" + std::to_string(shares);
+        together += RunCli(root, in + " " + Quoted(root / "shares") + list + shard).err;
+    }
+    EXPECT_EQ(SortedLines(together), SortedLines(whole.err));
+    EXPECT_TRUE(ReadTree(root / "shares") == ReadTree(root / "whole"));
+    EXPECT_EQ(NamesOf(ReadTree(root / "whole")), (std::vector<std::string>{"a.ico", "c.ico", "d.ico"}));
     RemoveTree(root);
 }
 

@@ -140,7 +140,8 @@ TEST(OpenPictureFile, RegularFilesOnly_EachRefusalWithItsFailure) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         DecodeFailure failure = DecodeFailure::kAbandoned;
-        FILE* file = OpenPictureFile(c.path, &failure);
+        FileFacts facts;
+        FILE* file = OpenPictureFile(c.path, &failure, &facts);
         EXPECT_EQ(failure, c.failure);
         EXPECT_EQ(file != nullptr, c.failure == DecodeFailure::kNone);
         if (file != nullptr) std::fclose(file);

@@ -16,7 +16,7 @@
 
 namespace {
 
-TEST(OpenRegularFile, OnlyARegularFileOpens_OtherwiseItSaysWhy) {
+TEST(OpenRegularFile, OnlyARegularFileOpensWithItsSizeAndTime_OtherwiseItSaysWhy) {
     TempFolder temp;
     const std::string file = Join(temp.path, "photo.jpg");
     WriteText(file, "bytes");
@@ -36,11 +36,16 @@ TEST(OpenRegularFile, OnlyARegularFileOpens_OtherwiseItSaysWhy) {
         SCOPED_TRACE(c.label);
         FileError error;
         error.problem = FileProblem::kOther;  // each outcome says what it found
-        FILE* opened = OpenRegularFile(c.path.c_str(), &error);
+        FileFacts facts;
+        FILE* opened = OpenRegularFile(c.path.c_str(), &error, &facts);
         EXPECT_EQ(opened != nullptr, c.problem == FileProblem::kNone);
         EXPECT_EQ(error.problem, c.problem);
         EXPECT_EQ(FileErrorText(error), c.words);
         if (opened == nullptr) continue;
+        // What the path's own question says, with no question of its own.
+        EXPECT_EQ(facts.sizeBytes, 5);
+        EXPECT_EQ(facts.modifiedNanoseconds, FileModifiedNanoseconds(c.path.c_str()));
+        EXPECT_NE(facts.modifiedNanoseconds, 0);
         char bytes[8] = {};
         EXPECT_EQ(fread(bytes, 1, sizeof bytes, opened), 5u);
         EXPECT_EQ(std::string(bytes), "bytes");
@@ -48,16 +53,17 @@ TEST(OpenRegularFile, OnlyARegularFileOpens_OtherwiseItSaysWhy) {
     }
 }
 
-TEST(OpenFileSizeBytes, TheSizeOfTheFileItReads) {
+TEST(OpenRegularFile, TellsTheSizeOfTheFileItOpened) {
     TempFolder folder;
     for (const size_t size : {size_t{0}, size_t{1}, size_t{70000}}) {
         SCOPED_TRACE(size);
         const std::string path = Join(folder.path, "p.jpg");
         WriteText(path, std::string(size, 'x'));
         FileError error;
-        FILE* file = OpenRegularFile(path.c_str(), &error);
+        FileFacts facts;
+        FILE* file = OpenRegularFile(path.c_str(), &error, &facts);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(OpenFileSizeBytes(file), static_cast<int64_t>(size));
+        EXPECT_EQ(facts.sizeBytes, static_cast<int64_t>(size));
         std::fclose(file);
     }
 }

@@ -85,15 +85,23 @@ TEST(Paths, MakeFolderPathCreatesEveryMissingFolderUpToTheLastSeparator) {
     EXPECT_TRUE(IsFolder(Join(deep, "d").c_str()));
 }
 
-std::vector<std::string> ListedNames(const std::string& pattern) {
+// The names of listing from entry on, and of its next count entries at most
+// (-1: all); a folder's with '/'.
+std::vector<std::string> TakeNames(FolderListing listing, FolderEntry* entry, int count = -1) {
     std::vector<std::string> names;
+    for (bool more = listing.handle != nullptr; more && count != 0; --count) {
+        names.push_back(std::string(entry->name) + ((entry->attributes & kAttributeFolder) ? "/" : ""));
+        if (count != 1) more = NextFolderEntry(listing, entry);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> ListedNames(const std::string& pattern) {
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(pattern.c_str(), &entry);
-    for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
-        names.push_back(std::string(entry.name) + ((entry.attributes & kAttributeFolder) ? "/" : ""));
-    }
+    std::vector<std::string> names = TakeNames(listing, &entry);
     CloseFolderListing(&listing);
-    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -107,6 +115,29 @@ TEST(Paths, ListingMatchesThePatternWithLetterCaseIgnored) {
               (std::vector<std::string>{"../", "./", "B.JPG", "a.jpg", "c.Jpg", "d.jpeg", "e.txt", "noext", "x.jpg/"}));
     EXPECT_TRUE(ListedNames(Join(Join(temp.path, "missing"), "*.*")).empty());
     EXPECT_TRUE(ListedNames(Join(temp.path, "*.png")).empty());
+}
+
+// The walk's second pass over a folder gives what a listing of its own by
+// that pattern gives, however far the first pass read (all of it, or it
+// stopped early).
+TEST(Paths, RelistFolderGivesWhatANewListingGivesHoweverFarTheFirstRead) {
+    TempFolder temp;
+    for (const char* name : {"a.jpg", "B.JPG", "c.txt", "d.jpeg"}) WriteText(Join(temp.path, name), "x");
+    MakeFolders(Join(temp.path, "x.jpg"));
+    const std::vector<std::string> pictures = ListedNames(Join(temp.path, "*.jpg"));
+    ASSERT_EQ(pictures, (std::vector<std::string>{"B.JPG", "a.jpg", "x.jpg/"}));
+    for (const int firstPass : {0, 1, 3, -1}) {
+        SCOPED_TRACE(firstPass);
+        FolderEntry entry;
+        FolderListing listing = OpenFolderListing(Join(temp.path, "*.*").c_str(), &entry);
+        TakeNames(listing, &entry, firstPass);
+        listing = RelistFolder(&listing, Join(temp.path, "*.jpg").c_str(), &entry);
+        EXPECT_EQ(TakeNames(listing, &entry), pictures);
+        CloseFolderListing(&listing);
+    }
+    FolderListing none;
+    FolderEntry entry;
+    EXPECT_EQ(RelistFolder(&none, Join(Join(temp.path, "missing"), "*.jpg").c_str(), &entry).handle, nullptr);
 }
 
 TEST(Paths, FolderIdentityIsTheSameWhateverPathReachesIt) {

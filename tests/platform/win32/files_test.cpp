@@ -113,7 +113,7 @@ TEST(Win32Files, ADeviceIsNoRegularFile) {
     for (const std::string& device : {std::string("NUL"), Join(temp.path, "NUL.jpg")}) {
         SCOPED_TRACE(device);
         FileError error;
-        EXPECT_EQ(OpenRegularFile(device.c_str(), &error), nullptr);
+        EXPECT_EQ(OpenRegularFile(device.c_str(), &error, nullptr), nullptr);
         EXPECT_EQ(error.problem, FileProblem::kNotRegularFile);
     }
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-void PrintErrorLine(const std::string& text) {
-    std::fprintf(stderr, "tilemint-cli: %s\n", text.c_str());
-    std::fflush(stderr);
-}
+#include "platform/stream_writes.h"
+
+// In one write, with the stop in view: a stderr nobody reads holds no stop.
+void PrintErrorLine(const std::string& text) { WriteStreamText(stderr, "tilemint-cli: " + text + "\n"); }

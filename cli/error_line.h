@@ -5,5 +5,6 @@
 
 #include <string>
 
-// "tilemint-cli: text" and a newline on stderr, flushed.
+// "tilemint-cli: text" and a newline on stderr, written at once with the
+// stop in view (platform/stream_writes.h).
 void PrintErrorLine(const std::string& text);

@@ -1,8 +1,8 @@
 // tilemint-cli: converts a folder tree of JPEG photos (or one photo) into
 // 16-image icons, several files at once, with progress and a summary.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cli/error_line.h"
 #include "cli/interrupt.h"
@@ -13,8 +13,7 @@
 #include "cli/runner.h"
 #include "batch/conversion_worker.h"
 #include "platform/imaging.h"
-#include "platform/memory.h"
-#include "platform/memory_budget.h"
+#include "platform/stream_writes.h"
 #include "platform/text.h"
 
 namespace {
@@ -44,14 +43,6 @@ void DeleteOrphans(const CliOptions& options, ConversionJob* job, CliReporter* r
     RunDeletions(search, job, options.dryRun, reporter);
 }
 
-// The option's budget, or the default less what the task's memory limit
-// does not leave, for the jobs this run starts.
-size_t ChooseMemoryBudget(const CliOptions& options, size_t fileCount) {
-    if (options.memoryBudget != 0) return options.memoryBudget;
-    const size_t jobs = std::clamp<size_t>(fileCount, 1, static_cast<size_t>(options.jobs));
-    return BudgetUnderMemoryLimit(TaskMemoryLimit(), static_cast<int>(jobs));
-}
-
 // The folder that takes the icons is made and tried before the first
 // decode; a failure there is the run's one line, exit 2.
 bool PrepareOutput(ConversionJob* job, const CliPlan& plan) {
@@ -68,7 +59,6 @@ int PlanAndConvert(ConversionJob* job, const CliOptions& options, CliReporter* r
                    bool* ended) {
     CliPlan& plan = *planned;
     if (!PlanRun(options, job, &plan)) return kExitUsage;
-    SetMemoryBudget(ChooseMemoryBudget(options, plan.files.size()));
 
     StartImaging();
     RunEnd end;
@@ -98,10 +88,12 @@ int RunCli(const CliOptions& options) {
     ConversionJob job;
     job.observer = ReporterObserver(&reporter);
     CatchInterrupts(&job.cancel);
+    WatchStopForWrites(&job.cancel);
     CliPlan plan;
     bool ended = true;
     int exitCode = PlanAndConvert(&job, options, &reporter, &plan, &ended);
     ReleaseInterrupts();  // before job goes: an interrupt from here on may not reach it
+    WatchStopForWrites(nullptr);
     CloseReportFile(&reporter.report);
     // A report that lacks lines is no clean run.
     if (exitCode == kExitConverted && reporter.report.broken) exitCode = kExitSomeFailed;

@@ -10,6 +10,7 @@
 #include "platform/file_claims.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/stream_writes.h"
 #include "platform/text.h"
 
 namespace {
@@ -94,10 +95,7 @@ std::string FormatReportLine(const ReportEntry& entry) {
     return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-bool WriteReportLine(FILE* report, const std::string& line) {
-    const bool written = std::fwrite(line.data(), 1, line.size(), report) == line.size();
-    return std::fflush(report) == 0 && written;
-}
+bool WriteReportLine(FILE* report, const std::string& line) { return WriteStreamText(report, line); }
 
 void PrintReportFailure(const char* path) {
     const std::string why = FileErrorText(FileErrorOf(errno));
@@ -202,7 +200,8 @@ bool AppendBreaksReport(ReportFile* report, const std::string& line) {
 
 void CloseReportFile(ReportFile* report) {
     if (report->file == nullptr) return;
-    const bool closed = report->file == stdout ? std::fflush(stdout) == 0 : std::fclose(report->file) == 0;
+    // Written past the stream's buffer: only a file's close can fail.
+    const bool closed = report->file == stdout || std::fclose(report->file) == 0;
     if (!closed && !report->broken) {
         report->broken = true;
         PrintReportFailure(report->path.c_str());

@@ -42,7 +42,8 @@ ReportEntry EntryOfRecord(const FailureRecord& record);
 // path, which has '/' between its parts as path has).
 std::string FormatReportLine(const ReportEntry& entry);
 
-// line written at once and flushed; false when it could not be.
+// line written at once, with the stop in view (stream_writes.h); false
+// when it could not be.
 bool WriteReportLine(FILE* report, const std::string& line);
 
 // "tilemint-cli: path: cannot write: " and the system's words for errno, on

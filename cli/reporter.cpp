@@ -8,6 +8,7 @@
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "platform/files.h"
+#include "platform/stream_writes.h"
 #include "platform/text.h"
 
 namespace {
@@ -38,10 +39,11 @@ int ColumnsNow(FILE* stream) {
 }
 
 // A stdout that can no longer be written (a pipe whose reader is gone, a
-// full disk) gets nothing more: the icons are the run's output, and errors
-// still go to stderr.
-void FlushProgress(CliReporter* reporter) {
-    if (std::fflush(reporter->out) == 0 && std::ferror(reporter->out) == 0) return;
+// full disk, a reader that stopped reading when the run was stopped) gets
+// nothing more: the icons are the run's output, and errors still go to
+// stderr. Written with the stop in view (platform/stream_writes.h).
+void Emit(CliReporter* reporter, const std::string& text) {
+    if (WriteStreamText(reporter->out, text)) return;
     reporter->style = ProgressStyle::kQuiet;
     reporter->barShown = false;
 }
@@ -56,10 +58,9 @@ void ClearBar(CliReporter* reporter) {
         EraseDrawnLine(reporter->out);
     } else {
         const size_t spaces = SpacesOver(reporter->drawn.cells, 0, ColumnsNow(reporter->out));
-        std::fprintf(reporter->out, "\r%s\r", std::string(spaces, ' ').c_str());
+        Emit(reporter, "\r" + std::string(spaces, ' ') + "\r");
     }
     reporter->drawn.cells = 0;
-    FlushProgress(reporter);
 }
 
 // The row is blanked first: a shorter line, a character narrower than it
@@ -74,15 +75,11 @@ void DrawBarNow(CliReporter* reporter, bool withEta) {
     figures.secondsLeft = withEta ? SecondsLeft(reporter->estimate, seconds) : -1;
     const std::string line = NextProgressLine(&reporter->drawn, figures, reporter->current.c_str(),
                                               ColumnsNow(reporter->out), !reporter->erases);
-    if (reporter->barShown && reporter->erases) {
-        EraseDrawnLine(reporter->out);
-    } else {
-        std::fputc('\r', reporter->out);
-    }
-    std::fputs(line.c_str(), reporter->out);
+    const bool erased = reporter->barShown && reporter->erases;
+    if (erased) EraseDrawnLine(reporter->out);
     reporter->lastDraw = Clock::now();
     reporter->barShown = true;
-    FlushProgress(reporter);
+    Emit(reporter, erased ? line : "\r" + line);
 }
 
 void DrawBar(CliReporter* reporter, bool force) {
@@ -104,10 +101,7 @@ void WriteToReport(CliReporter* reporter, const std::string& line) {
     PrintReportFailure(reporter->report.path.c_str());
 }
 
-void PrintLine(CliReporter* reporter, const std::string& line) {
-    std::fprintf(reporter->out, "%s\n", line.c_str());
-    FlushProgress(reporter);
-}
+void PrintLine(CliReporter* reporter, const std::string& line) { Emit(reporter, line + "\n"); }
 
 // A file passed over is no error: --quiet leaves its line out too.
 void PrintFailureLineLocked(CliReporter* reporter, const FailureRecord& record) {
@@ -242,22 +236,26 @@ void NoteDeletion(CliReporter* reporter, const char* path, const ReportEntry& en
 void PrintSummary(CliReporter* reporter, const RunCounts& counts, int noRoomError) {
     std::lock_guard<std::mutex> guard(reporter->lock);
     if (reporter->style == ProgressStyle::kQuiet) return;
+    std::string text;
     if (reporter->barShown) {
         DrawBarNow(reporter, false);
-        std::fputc('\n', reporter->out);
+        text = "\n";
     }
     reporter->barShown = false;
+    char line[256];
     if (reporter->dryRun) {
-        std::fprintf(reporter->out, "dry run: convert %d, skip %d, delete %d, failed %d\n", counts.converted,
-                     counts.skipped, counts.deleted, counts.failed);
+        std::snprintf(line, sizeof line, "dry run: convert %d, skip %d, delete %d, failed %d\n", counts.converted,
+                      counts.skipped, counts.deleted, counts.failed);
+        text += line;
     } else {
-        std::fprintf(reporter->out, "converted %d, failed %d, skipped %d, ", counts.converted, counts.failed,
-                     counts.skipped + counts.abandoned);
-        if (reporter->deleting) std::fprintf(reporter->out, "deleted %d, ", counts.deleted);
+        std::snprintf(line, sizeof line, "converted %d, failed %d, skipped %d, ", counts.converted, counts.failed,
+                      counts.skipped + counts.abandoned);
+        text += line;
+        if (reporter->deleting) text += "deleted " + std::to_string(counts.deleted) + ", ";
         const std::string stopped = noRoomError != 0 ? ", stopped: " + FileErrorText(FileErrorOf(noRoomError)) : "";
-        std::fprintf(reporter->out, "%.2f s%s\n", SecondsSince(reporter->start), stopped.c_str());
+        std::snprintf(line, sizeof line, "%.2f s", SecondsSince(reporter->start));
+        text += line + stopped + "\n";
     }
-    if (counts.keptProfiles > 0) std::fprintf(reporter->out, "%s\n", FormatProfileHint(counts.keptProfiles).c_str());
-    FlushProgress(reporter);
+    if (counts.keptProfiles > 0) text += FormatProfileHint(counts.keptProfiles) + "\n";
+    if (reporter->style != ProgressStyle::kQuiet) Emit(reporter, text);
 }
-

@@ -1,6 +1,7 @@
 #include "cli/runner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "convert/converter.h"
 #include "platform/files.h"
 #include "platform/imaging.h"
+#include "platform/memory.h"
 #include "platform/memory_budget.h"
 #include "platform/path_join.h"
 #include "platform/temp_files.h"
@@ -257,6 +259,16 @@ void EndWithoutThreads(RunThreads* threads, ConversionJob* runJob) {
     RemoveTempFilesUnderWay();
 }
 
+// Written before a run by the thread that starts it.
+size_t runThreadLimit = SIZE_MAX;
+
+// The option's budget, or the default less what the task's memory limit
+// does not leave, for the threads this run starts.
+size_t ChooseMemoryBudget(const CliOptions& options, size_t threadCount) {
+    if (options.memoryBudget != 0) return options.memoryBudget;
+    return BudgetUnderMemoryLimit(TaskMemoryLimit(), static_cast<int>(threadCount));
+}
+
 // Who is told of what --delete does.
 struct Deleter {
     ConversionJob* runJob = nullptr;
@@ -296,6 +308,7 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& opt
     // A dry run's lines come in the plan's order.
     const size_t jobs = options.dryRun ? 1 : static_cast<size_t>(options.jobs);
     const size_t threadCount = std::max<size_t>(1, std::min<size_t>(jobs, plan.files.size()));
+    SetMemoryBudget(ChooseMemoryBudget(options, threadCount));
     // Owned here unless the run ends without its threads: then left to them.
     auto owned = std::make_unique<RunThreads>();
     SharedRun& run = owned->run;
@@ -322,7 +335,7 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& opt
 
     std::vector<std::thread>& threads = owned->threads;
     threads.reserve(threadCount);
-    for (size_t i = 0; i < threadCount; ++i) {
+    for (size_t i = 0; i < threadCount && i < runThreadLimit; ++i) {
         // std::thread throws when the system has no thread to give; the
         // threads already running take the remaining files.
         try {
@@ -343,6 +356,8 @@ RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& opt
     for (const Worker& worker : workers) AddCounts(&runJob->counts, worker.job.counts);
     return RunEnd{true, run.noRoomError.load()};
 }
+
+void LimitRunThreads(size_t most) { runThreadLimit = most; }
 
 void RunDeletions(OrphanSearch search, ConversionJob* runJob, bool dryRun, CliReporter* reporter) {
     Deleter deleter{runJob, reporter, dryRun};

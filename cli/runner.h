@@ -10,8 +10,9 @@
 #include "cli/reporter.h"
 #include "batch/conversion_job.h"
 
-// Converts the plan's files with jobs threads (the calling thread is one of
-// them). runJob holds the roots and the mode, and its cancel, once set,
+// Converts the plan's files with jobs threads of their own, while the
+// calling thread waits, under the memory budget of options (or, without one,
+// of the task's memory limit for that many threads). runJob holds the roots and the mode, and its cancel, once set,
 // stops every thread before its next file; its counts take in those of every
 // file. With update, a file whose icon exists and is not older than the
 // picture is skipped. A dry run, on one thread, tells each file's fate as
@@ -28,6 +29,11 @@ struct RunEnd {
     int noRoomError = 0;  // errno's value that stopped the run; 0 for none
 };
 RunEnd RunPlan(const CliPlan& plan, ConversionJob* runJob, const CliOptions& options, CliReporter* reporter);
+
+// The most threads the runs that follow may start, as though the system had
+// no more to give; 0: the run converts on the calling thread, as when none
+// can be started. Unlimited unless set; for tests of that path.
+void LimitRunThreads(size_t most);
 
 // Removes what --delete finds (DeleteOrphans of search, below runJob's
 // output root), each told to the reporter and counted in runJob's counts; a

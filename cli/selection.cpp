@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "cli/terminal.h"
 #include "platform/paths.h"
@@ -50,15 +51,6 @@ void TakeByte(char c, ListEntry* entry) {
 // little-endian mark first, as Windows PowerShell 5 redirects with '>'.
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 constexpr char kUtf16Mark[] = "\xFF\xFE";
-
-// What a list's bytes are read as, from its first bytes.
-enum class ListText { kUtf8, kUtf16 };
-
-// The bytes of a UTF-16 list as UTF-8, unit by unit.
-struct Utf16Reader {
-    int firstByte = -1;  // of a unit whose second byte is still to come
-    char32_t high = 0;   // a high surrogate waiting for its low one
-};
 
 void AppendUtf8(char32_t codePoint, std::string* utf8) {
     if (codePoint < 0x80) {
@@ -123,44 +115,80 @@ bool ParseShard(const char* text, Shard* shard) {
     return true;
 }
 
+namespace {
+
+// One byte of the list's text, in UTF-8.
+void TakeTextByte(ListReading* reading, char c) {
+    if (c != (reading->nullSeparated ? '\0' : '\n')) {
+        TakeByte(c, &reading->entry);
+        return;
+    }
+    AddEntry(std::move(reading->entry), reading->nullSeparated, &reading->entries);
+    reading->entry = ListEntry{};
+}
+
+void TakeListByte(ListReading* reading, char c) {
+    if (!reading->utf16) {
+        TakeTextByte(reading, c);
+        return;
+    }
+    for (const char u : TakeUtf16Byte(static_cast<uint8_t>(c), &reading->utf16Reader)) TakeTextByte(reading, u);
+}
+
+bool StartsWith(const std::string& text, const char* mark) { return text.compare(0, std::strlen(mark), mark) == 0; }
+bool PrefixOf(const std::string& text, const char* mark) { return std::string(mark).compare(0, text.size(), text) == 0; }
+
+// Once the first bytes tell (or the list ends first): the mark is passed
+// over, and what follows it taken.
+void StartList(ListReading* reading, bool atEnd) {
+    const std::string& start = reading->start;
+    if (reading->started || (!atEnd && (PrefixOf(start, kUtf8Mark) || PrefixOf(start, kUtf16Mark)) &&
+                             !StartsWith(start, kUtf8Mark) && !StartsWith(start, kUtf16Mark))) {
+        return;
+    }
+    reading->started = true;
+    size_t first = 0;
+    if (StartsWith(start, kUtf8Mark)) first = 3;
+    if (StartsWith(start, kUtf16Mark)) {
+        reading->utf16 = true;
+        first = 2;
+    }
+    const std::string rest = start.substr(first);
+    reading->start.clear();
+    for (const char c : rest) TakeListByte(reading, c);
+}
+
+}  // namespace
+
+void TakeListBytes(ListReading* reading, const char* bytes, size_t size) {
+    size_t at = 0;
+    for (; at < size && !reading->started; ++at) {
+        reading->start += bytes[at];
+        StartList(reading, false);
+    }
+    for (; at < size; ++at) TakeListByte(reading, bytes[at]);
+}
+
+void EndList(ListReading* reading) {
+    StartList(reading, true);
+    AddEntry(std::move(reading->entry), reading->nullSeparated, &reading->entries);
+    reading->entry = ListEntry{};
+}
+
 bool ReadFileList(const std::string& source, bool nullSeparated, const std::atomic<uint8_t>& cancel,
                   std::vector<ListEntry>* entries) {
     const bool fromStdin = source == "-";
     if (fromStdin) UseBinaryStdin();
-    FILE* file = fromStdin ? stdin : std::fopen(source.c_str(), "rb");
+    FILE* file = fromStdin ? stdin : OpenStreamToRead(source.c_str());
     if (file == nullptr) return false;
-    const char separator = nullSeparated ? '\0' : '\n';
-    ListEntry entry;
-    const auto takeListByte = [&](char c) {
-        if (c != separator) {
-            TakeByte(c, &entry);
-            return;
-        }
-        AddEntry(std::move(entry), nullSeparated, entries);
-        entry = ListEntry{};
-    };
+    ListReading reading;
+    reading.nullSeparated = nullSeparated;
     char buffer[kListChunkBytes];
     long got = 0;
-    bool atStart = true;  // where a byte order mark may stand
-    ListText text = ListText::kUtf8;
-    Utf16Reader utf16;
-    while ((got = ReadStreamBytes(file, buffer, sizeof buffer, cancel)) > 0) {
-        long first = 0;
-        if (atStart && got >= 3 && std::memcmp(buffer, kUtf8Mark, 3) == 0) first = 3;
-        if (atStart && got >= 2 && std::memcmp(buffer, kUtf16Mark, 2) == 0) {
-            text = ListText::kUtf16;
-            first = 2;
-        }
-        atStart = false;
-        for (long i = first; i < got; ++i) {
-            if (text == ListText::kUtf8) {
-                takeListByte(buffer[i]);
-                continue;
-            }
-            for (const char c : TakeUtf16Byte(static_cast<uint8_t>(buffer[i]), &utf16)) takeListByte(c);
-        }
-    }
-    AddEntry(std::move(entry), nullSeparated, entries);
+    while ((got = ReadStreamBytes(file, buffer, sizeof buffer, cancel)) > 0)
+        TakeListBytes(&reading, buffer, static_cast<size_t>(got));
+    EndList(&reading);
+    *entries = std::move(reading.entries);
     const bool ok = got == 0;
     if (!fromStdin) std::fclose(file);
     return ok;

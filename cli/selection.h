@@ -23,6 +23,29 @@ struct ListEntry {
     FailureReason reason = FailureReason::kPathTooLong;  // of a refused entry
 };
 
+// The bytes of a UTF-16 list as UTF-8, unit by unit.
+struct Utf16Reader {
+    int firstByte = -1;  // of a unit whose second byte is still to come
+    char32_t high = 0;   // a high surrogate waiting for its low one
+};
+
+// A list read piece by piece as its bytes come: the entries so far and the
+// one under way.
+struct ListReading {
+    bool nullSeparated = false;  // entries end in NUL, not in a line end
+    ListEntry entry;
+    std::vector<ListEntry> entries;
+    std::string start;     // its first bytes, until they tell whether a byte order mark stands there
+    bool started = false;  // they have told
+    bool utf16 = false;
+    Utf16Reader utf16Reader;
+};
+
+// Takes the next size bytes of the list, wherever they cut its entries.
+void TakeListBytes(ListReading* reading, const char* bytes, size_t size);
+// Ends the list: an entry under way counts without its separator.
+void EndList(ListReading* reading);
+
 // Reads the entries of a list file ("-": standard input), one a line or,
 // with nullSeparated, ending in NUL as find -print0 writes them, in UTF-8
 // (a byte order mark first dropped) or in UTF-16 when the little-endian

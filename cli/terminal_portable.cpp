@@ -6,6 +6,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "platform/stream_writes.h"
+
 bool IsTerminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 int TerminalColumns(FILE* stream) {
@@ -19,8 +21,9 @@ bool TerminalErasesLines() {
     return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
 
-// Back to the row's start, then blank it to its end.
-void EraseDrawnLine(FILE* stream) { std::fputs("\r\033[K", stream); }
+// Back to the row's start, then blank it to its end; with the stop in view,
+// as every line of the run (a terminal held by Ctrl-S holds no stop).
+void EraseDrawnLine(FILE* stream) { WriteStreamText(stream, "\r\033[K"); }
 
 void UseBinaryStdin() {}
 void UseBinaryStdout() {}

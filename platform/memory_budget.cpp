@@ -137,3 +137,15 @@ size_t KeptMemory() {
     const std::lock_guard<std::mutex> guard(budget.lock);
     return budget.kept;
 }
+
+size_t WaitingRequests() {
+    Budget& budget = TheBudget();
+    const std::lock_guard<std::mutex> guard(budget.lock);
+    return budget.queue.size();
+}
+
+size_t MemoryBudget() {
+    Budget& budget = TheBudget();
+    const std::lock_guard<std::mutex> guard(budget.lock);
+    return budget.limit;
+}

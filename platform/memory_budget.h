@@ -56,3 +56,7 @@ void ReturnKeptMemory();
 size_t ReservedMemory();
 // Bytes released and kept by their threads, all threads.
 size_t KeptMemory();
+// Requests waiting for room, all threads.
+size_t WaitingRequests();
+// The budget the requests are served under.
+size_t MemoryBudget();

@@ -24,11 +24,19 @@ cmake --build --preset linux-tsan --target tilemint_tests tilemint-cli
 ctest --preset linux-tsan -j "$jobs" -R '^(ConversionThread|CliTest|CliPortableTest|CliStop|MemoryBudget)\.'
 
 # New inputs go to a scratch corpus; the seeds in the tree stay as they are.
-for target in decode paths; do
+# The profile checks run under the memory cap of one transform: a block
+# Little CMS asks past it is a fault. The options parser writes its usage
+# errors, which only fill the log.
+for target in decode paths profile glob file_list options; do
+    case $target in
+        profile) flags=-malloc_limit_mb=64 ;;
+        options) flags=-close_fd_mask=3 ;;
+        *) flags= ;;
+    esac
     scratch=build/asan/fuzz/corpus-$target
     log=build/asan/fuzz/$target.log
     mkdir -p "$scratch"
-    if ! build/asan/fuzz/fuzz_$target -max_total_time="$seconds" -rss_limit_mb=2560 \
+    if ! build/asan/fuzz/fuzz_$target -max_total_time="$seconds" -rss_limit_mb=2560 $flags \
             -artifact_prefix=build/asan/fuzz/ "$scratch" "fuzz/corpus/$target" >"$log" 2>&1; then
         tail -n 60 "$log" >&2
         echo "test-sanitizers: fuzz_$target found a fault; its input is in build/asan/fuzz/" >&2

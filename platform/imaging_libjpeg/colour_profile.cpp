@@ -10,6 +10,7 @@
 #include <lcms2.h>
 
 #include "platform/imaging_libjpeg/lcms_context.h"
+#include "platform/memory_budget.h"
 #include "platform/text.h"
 
 namespace {
@@ -22,13 +23,18 @@ constexpr size_t kChunkHeaderBytes = sizeof kChunkSignature + 2;
 // What a profile takes while its picture decodes: its chunks, the profile
 // made of them, the copy with the tags Little CMS is to see and the copy
 // the thread keeps beside its transform, four copies; and what Little CMS
-// may allocate: its own copy and its reading of the tables (measured at 1.2
-// times the stored size for a CMYK profile of 3 MB), counted as three
-// copies, and the tables a transform precalculates (0.5 MB for a CMYK
-// profile's grid of 17^4 points of three 16-bit values), counted as 1 MiB.
+// may allocate, at least: its own copy and its reading of the tables
+// (measured at 1.2 times the stored size for a CMYK profile of 3 MB),
+// counted as three copies, and the tables a transform precalculates (0.5 MB
+// for a CMYK profile's grid of 17^4 points of three 16-bit values), counted
+// as 1 MiB. Sound profiles with large grids take more (a CMYK lut16 of 21^4
+// points, 1.17 MB, and an RGB lutAToB of 65^3 16-bit points, 1.65 MB, take
+// 6 to 9 MB): the cap is a share of the budget, so that a larger budget
+// lets them through.
 constexpr size_t kDecoderCopies = 4;
 constexpr size_t kLittleCmsCopies = 3;
 constexpr size_t kTransformBytes = size_t{1} << 20;
+constexpr size_t kBudgetShareOfTransform = 16;
 
 // Per way of storing: how Little CMS reads the pixels (it makes no
 // transform from a profile of another colour space than the format's), and
@@ -179,9 +185,12 @@ MadeTransform MakeTransform(const std::vector<uint8_t>& bytes, const StoredForma
 // longer to make than a small picture to convert: each thread keeps its
 // last few, with the verdicts "nothing to convert" and "ignored" among
 // them, keyed by the profile's bytes and the way the pixels are stored.
-// What they hold (profiles and transforms) stays within kMaxKeptBytes.
+// What they hold (profiles and transforms) stays within kMaxKeptBytes once
+// the picture is converted: this is part of what a job holds beside the
+// budget (kJobFixedBytes), and a larger transform is made again for each of
+// its pictures, within their decode's reservation.
 constexpr size_t kMaxKeptTransforms = 4;
-constexpr size_t kMaxKeptBytes = kMaxProfileBytes;
+constexpr size_t kMaxKeptBytes = size_t{2} << 20;
 
 struct KeptTransform {
     std::vector<uint8_t> profile;
@@ -209,13 +218,13 @@ struct KeptTransforms {
 
 thread_local KeptTransforms keptTransforms;
 
-// Drops the oldest entries past the count or the bytes kept; the newest
-// always stays.
+// Drops the oldest entries past the count or the bytes kept, the newest
+// too when it alone passes them.
 void TrimKeptTransforms(std::vector<KeptTransform>* entries) {
     size_t keep = 0;
     size_t bytes = 0;
     while (keep < entries->size() && keep < kMaxKeptTransforms &&
-           (keep == 0 || bytes + KeptBytes((*entries)[keep]) <= kMaxKeptBytes)) {
+           bytes + KeptBytes((*entries)[keep]) <= kMaxKeptBytes) {
         bytes += KeptBytes((*entries)[keep]);
         ++keep;
     }
@@ -223,11 +232,18 @@ void TrimKeptTransforms(std::vector<KeptTransform>* entries) {
     entries->resize(keep);
 }
 
+std::vector<KeptTransform>::iterator FindKept(const std::vector<uint8_t>& profile, StoredColours stored) {
+    std::vector<KeptTransform>& entries = keptTransforms.entries;
+    return std::find_if(entries.begin(), entries.end(), [&](const KeptTransform& kept) {
+        return kept.stored == stored && kept.profile == profile;
+    });
+}
+
+// The transform for profile, the thread's newest until TrimKeptTransforms
+// runs after its use.
 const MadeTransform& TransformFor(const std::vector<uint8_t>& profile, const StoredFormat& format) {
     std::vector<KeptTransform>& entries = keptTransforms.entries;
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const KeptTransform& kept) {
-        return kept.stored == format.stored && kept.profile == profile;
-    });
+    const auto found = FindKept(profile, format.stored);
     if (found != entries.end()) {
         std::rotate(entries.begin(), found, found + 1);
         return entries.front().made;
@@ -236,10 +252,9 @@ const MadeTransform& TransformFor(const std::vector<uint8_t>& profile, const Sto
     kept.profile = profile;
     kept.stored = format.stored;
     kept.account = std::make_unique<LcmsAccount>();
-    kept.account->capBytes = TransformCapBytes(profile.size());
+    kept.account->capBytes = TransformCapBytes(profile.size(), MemoryBudget());
     kept.made = MakeTransform(profile, format, kept.account.get());
     entries.insert(entries.begin(), std::move(kept));
-    TrimKeptTransforms(&entries);
     return entries.front().made;
 }
 
@@ -248,7 +263,7 @@ const MadeTransform& TransformFor(const std::vector<uint8_t>& profile, const Sto
 void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size) {
     if (size < kChunkHeaderBytes || std::memcmp(data, kChunkSignature, sizeof kChunkSignature) != 0) return;
     const size_t payload = size - kChunkHeaderBytes;
-    if (chunks->tooLarge || chunks->bytes.size() + payload > kMaxProfileBytes) {
+    if (chunks->tooLarge || chunks->totalBytes + payload > kMaxProfileBytes) {
         chunks->tooLarge = true;
         return;
     }
@@ -258,12 +273,14 @@ void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size) {
     chunk.offset = chunks->bytes.size();
     chunk.size = payload;
     chunks->chunks.push_back(chunk);
-    chunks->bytes.insert(chunks->bytes.end(), data + kChunkHeaderBytes, data + size);
+    chunks->totalBytes += payload;
+    if (chunks->keepBytes) chunks->bytes.insert(chunks->bytes.end(), data + kChunkHeaderBytes, data + size);
 }
 
 std::vector<uint8_t> AssembleProfile(const ProfileChunks& chunks, ProfileProblem* problem) {
     *problem = chunks.tooLarge ? ProfileProblem::kTooLarge : ProfileProblem::kNone;
-    if (chunks.tooLarge || chunks.chunks.empty()) return {};
+    // Measured only, their bytes are not there to assemble.
+    if (chunks.tooLarge || chunks.chunks.empty() || chunks.bytes.size() != chunks.totalBytes) return {};
     *problem = ProfileProblem::kIncomplete;
     // Each number from 1 to the count exactly once, every chunk giving the same count.
     const size_t count = chunks.chunks.front().count;
@@ -285,10 +302,17 @@ std::vector<uint8_t> AssembleProfile(const ProfileChunks& chunks, ProfileProblem
     return profile;
 }
 
-size_t TransformCapBytes(size_t profileBytes) { return kLittleCmsCopies * profileBytes + kTransformBytes; }
+size_t TransformCapBytes(size_t profileBytes, size_t budgetBytes) {
+    const size_t least = kLittleCmsCopies * profileBytes + kTransformBytes;
+    return std::max(least, std::min(budgetBytes / kBudgetShareOfTransform, kMaxTransformBytes));
+}
 
-size_t ProfileWorkingBytes(size_t profileBytes) {
-    return profileBytes == 0 ? 0 : kDecoderCopies * profileBytes + TransformCapBytes(profileBytes);
+size_t ProfileWorkingBytes(size_t profileBytes, size_t budgetBytes) {
+    return profileBytes == 0 ? 0 : kDecoderCopies * profileBytes + TransformCapBytes(profileBytes, budgetBytes);
+}
+
+bool KeepsTransformFor(const std::vector<uint8_t>& profile, StoredColours stored) {
+    return !profile.empty() && FindKept(profile, stored) != keptTransforms.entries.end();
 }
 
 ColourConversion ConvertToSrgb(const std::vector<uint8_t>& profile, StoredColours stored, PixelImage* pixels) {
@@ -298,25 +322,30 @@ ColourConversion ConvertToSrgb(const std::vector<uint8_t>& profile, StoredColour
     const StoredFormat& format = FormatOf(stored);
     const MadeTransform& made = TransformFor(profile, format);
     conversion.problem = made.problem;
-    cmsHTRANSFORM transform = made.transform;
-    if (transform == nullptr) return conversion;
-    // In place: each pixel is read before it is written, and both formats
-    // take 4 bytes. A picture holds at most kMaxPicturePixels, within 32 bits.
-    cmsDoTransform(transform, pixels->bgra.data(), pixels->bgra.data(), static_cast<cmsUInt32Number>(pixelCount));
-    if (format.inkInFourthByte) {
-        for (size_t i = 3; i < pixels->bgra.size(); i += 4) pixels->bgra[i] = 255;
+    if (made.transform != nullptr) {
+        // In place: each pixel is read before it is written, and both formats
+        // take 4 bytes. A picture holds at most kMaxPicturePixels, within 32 bits.
+        cmsDoTransform(made.transform, pixels->bgra.data(), pixels->bgra.data(),
+                       static_cast<cmsUInt32Number>(pixelCount));
+        if (format.inkInFourthByte) {
+            for (size_t i = 3; i < pixels->bgra.size(); i += 4) pixels->bgra[i] = 255;
+        }
+        conversion.converted = true;
     }
-    conversion.converted = true;
+    TrimKeptTransforms(&keptTransforms.entries);  // made may go with it
     return conversion;
 }
 
 bool DescribeConvertibleProfile(const std::vector<uint8_t>& profile, StoredColours stored, char* description,
                                 size_t size) {
-    if (profile.empty() || size == 0 || TransformFor(profile, FormatOf(stored)).transform == nullptr) return false;
+    if (profile.empty() || size == 0) return false;
+    const bool convertible = TransformFor(profile, FormatOf(stored)).transform != nullptr;
+    TrimKeptTransforms(&keptTransforms.entries);
+    if (!convertible) return false;
     // The checks keep no description: it is read from the profile itself,
     // whose tag table they found sound, under the transform's cap.
     LcmsAccount account;
-    account.capBytes = TransformCapBytes(profile.size());
+    account.capBytes = TransformCapBytes(profile.size(), MemoryBudget());
     OpenLcmsAccount(&account);
     cmsHPROFILE opened =
         cmsOpenProfileFromMemTHR(CountedContext(), profile.data(), static_cast<cmsUInt32Number>(profile.size()));

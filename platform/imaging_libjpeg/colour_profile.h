@@ -28,9 +28,13 @@ struct ProfileChunk {
     size_t size = 0;
 };
 struct ProfileChunks {
+    // False: the chunks are only measured, their bytes not kept, so that
+    // the decode can count what they will hold before it holds it.
+    bool keepBytes = true;
     std::vector<ProfileChunk> chunks;
     std::vector<uint8_t> bytes;
-    bool tooLarge = false;  // their bytes passed kMaxProfileBytes; no more are kept
+    size_t totalBytes = 0;  // of every chunk taken, kept or measured
+    bool tooLarge = false;  // their bytes passed kMaxProfileBytes; no more are taken
 };
 
 // Takes the data of one APP2 marker (after its length); a marker that is
@@ -38,23 +42,30 @@ struct ProfileChunks {
 void AddProfileChunk(ProfileChunks* chunks, const uint8_t* data, size_t size);
 
 // The profile the chunks make, in their numbers' order; empty, with the
-// problem, when they do not make one whole (a chunk missing or twice,
+// problem, when they do not make one whole (or were only measured) (a chunk missing or twice,
 // counts that disagree) or it would be larger than kMaxProfileBytes.
 // Empty without a problem for no chunks.
 std::vector<uint8_t> AssembleProfile(const ProfileChunks& chunks, ProfileProblem* problem);
 
 // What Little CMS may allocate for a profile of profileBytes, its reading
-// of the profile and the transform made of it together: the transform's cap.
-size_t TransformCapBytes(size_t profileBytes);
-
-// What a profile of profileBytes takes while its picture decodes, for the
-// decoder's memory estimate: its copies and the transform's cap.
-size_t ProfileWorkingBytes(size_t profileBytes);
+// of the profile and the transform made of it together: the transform's
+// cap, its share of a memory budget of budgetBytes (a sixteenth), never less
+// than three copies of the profile and 1 MiB, never more than
+// kMaxTransformBytes.
+constexpr size_t kMaxTransformBytes = size_t{128} << 20;
+size_t TransformCapBytes(size_t profileBytes, size_t budgetBytes);
 
 // What the decoder left in a picture's 4 bytes a pixel: grey (repeated in
 // blue, green and red, then alpha), blue-green-red-alpha, or CMYK, as most
 // writers store it (0: no ink) or as Adobe's do (255: no ink).
 enum class StoredColours { kGrey, kRgb, kCmyk, kInvertedCmyk };
+
+// What a profile of profileBytes takes while its picture decodes, for the
+// decoder's memory estimate under a budget of budgetBytes: its copies and
+// the transform's cap, which a thread that keeps the transform already
+// (KeepsTransformFor) does not need.
+size_t ProfileWorkingBytes(size_t profileBytes, size_t budgetBytes);
+bool KeepsTransformFor(const std::vector<uint8_t>& profile, StoredColours stored);
 
 struct ColourConversion {
     bool converted = false;

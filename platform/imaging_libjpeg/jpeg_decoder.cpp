@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,8 +43,9 @@ void CmykToBgra(std::vector<uint8_t>* pixels, bool inverted) {
     }
 }
 
+// From the header: PlanDecode decodes CMYK and YCCK files to CMYK.
 StoredColours StoredColoursOf(const jpeg_decompress_struct& jpeg) {
-    if (jpeg.out_color_space == JCS_CMYK) {
+    if (jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK) {
         return jpeg.saw_Adobe_marker ? StoredColours::kInvertedCmyk : StoredColours::kCmyk;
     }
     return jpeg.jpeg_color_space == JCS_GRAYSCALE ? StoredColours::kGrey : StoredColours::kRgb;
@@ -75,6 +77,40 @@ void CheckAbandoned(j_common_ptr jpeg) {
 
 }  // extern "C"
 
+constexpr size_t kNoHeader = SIZE_MAX;
+
+// Reads the header from the start of input: with keepProfile, the profile
+// whole (state->profile and its problem), else its chunks only measured.
+// The profile's bytes (0 for none, or one past its limit); kNoHeader when
+// there is no header.
+size_t ReadHeader(DecodeState* state, const JpegInput& input, bool keepProfile) {
+    jpeg_decompress_struct* jpeg = &state->jpeg;
+    jpeg_abort_decompress(jpeg);
+    if (input.file != nullptr && std::fseek(input.file, 0, SEEK_SET) != 0) return kNoHeader;
+    state->headerRead = false;
+    state->exifSeen = false;
+    state->orientation = 1;
+    state->walk = MarkerWalk{};
+    state->profileChunks = ProfileChunks{};
+    state->profileChunks.keepBytes = keepProfile;
+    SetSource(state, input);
+    if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return kNoHeader;
+    state->headerRead = true;
+    state->profile = AssembleProfile(state->profileChunks, &state->profileProblem);
+    const size_t bytes = state->profileChunks.tooLarge ? 0 : state->profileChunks.totalBytes;
+    state->profileChunks = ProfileChunks{};
+    // Without colour management the profile is only described: none is ignored.
+    if (!state->manageColour) state->profileProblem = ProfileProblem::kNone;
+    return bytes;
+}
+
+// Gives back bytes of the decode's reservation that it turns out not to need.
+void GiveBackReserved(DecodeState* state, size_t bytes) {
+    const size_t given = std::min(bytes, state->reservedBytes);
+    ReleaseMemory(given);
+    state->reservedBytes -= given;
+}
+
 // The decode itself. libjpeg's errors jump back to the setjmp here; what
 // they leave behind (the decompressor, the reservation, the pixels) is in
 // state, for the caller to release.
@@ -94,15 +130,15 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
         jpeg->progress = &state->progress;
         SetMarkerReaders(state);
     }
-    SetSource(state, input);
-    if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
-    state->headerRead = true;
-    state->profile = AssembleProfile(state->profileChunks, &state->profileProblem);
-    state->profileChunks = ProfileChunks{};
-    // Without colour management the profile is only described: none is ignored.
-    if (!state->manageColour) state->profileProblem = ProfileProblem::kNone;
-    const DecodeFailure planned = PlanDecode(jpeg, NeedsTurning(state->orientation),
-                                             ProfileWorkingBytes(state->profile.size()), &state->neededBytes);
+    // The header is read once with its profile only measured, so that the
+    // reservation counts the profile's bytes before they are held, and
+    // once more after it, keeping them.
+    const size_t profileBytes = ReadHeader(state, input, false);
+    if (profileBytes == kNoHeader) return false;
+    const bool turned = NeedsTurning(state->orientation);
+    const size_t capBytes = TransformCapBytes(profileBytes, MemoryBudget());
+    const DecodeFailure planned =
+        PlanDecode(jpeg, turned, ProfileWorkingBytes(profileBytes, MemoryBudget()), &state->neededBytes);
     if (planned != DecodeFailure::kNone) {
         state->failure = planned;
         return false;
@@ -112,6 +148,12 @@ bool RunDecode(DecodeState* state, const JpegInput& input) {
     // waited past AbandonDecodes does not begin.
     ReserveMemory(state->neededBytes);
     state->reservedBytes = state->neededBytes;
+    if (profileBytes > 0) {
+        if (ReadHeader(state, input, true) == kNoHeader) return false;
+        size_t sameBytes = 0;
+        PlanDecode(jpeg, turned, 0, &sameBytes);  // the header's second reading unset the plan
+        if (KeepsTransformFor(state->profile, StoredColoursOf(*jpeg))) GiveBackReserved(state, capBytes);
+    }
     FollowVerdict(state, JudgeAbandoned());
     if (!state->manageColour) {
         // Told, not converted: described within the reservation, which
@@ -166,15 +208,11 @@ std::unique_ptr<DecodeState> MakeDecodeState() {
 Picture DecodeJpeg(DecodeState* state, const JpegInput& input, const DecodeOptions& options) {
     state->upright = options.upright;
     state->manageColour = options.manageColour;
-    state->headerRead = false;
-    state->exifSeen = false;
-    state->orientation = 1;
     state->neededBytes = 0;
     state->reservedBytes = 0;
     state->failure = DecodeFailure::kUnreadable;
     state->message[0] = '\0';
     state->keptProfile[0] = '\0';
-    state->walk = MarkerWalk{};
     state->decoded.reset();
     const bool decodedOk = RunDecode(state, input);
     jpeg_abort_decompress(&state->jpeg);

@@ -193,11 +193,23 @@ TILEMINT_AVX2 __m256i Combine256(__m256i low, __m256i high) {
     return _mm256_add_epi32(_mm256_slli_epi32(high, kLowBits), low);
 }
 
+// SplitFour's pairs in one byte shuffle each half: the channels of pixel
+// first beside those of pixel first + 1 (first 0 or 2 of four), each byte
+// widened by a zero (index -1).
+TILEMINT_AVX2 __m256i PairShuffle(char first) {
+    const char a = static_cast<char>(4 * first), b = static_cast<char>(4 * first + 4);
+    const __m128i half = _mm_setr_epi8(a, -1, b, -1, static_cast<char>(a + 1), -1, static_cast<char>(b + 1), -1,
+                                       static_cast<char>(a + 2), -1, static_cast<char>(b + 2), -1,
+                                       static_cast<char>(a + 3), -1, static_cast<char>(b + 3), -1);
+    return _mm256_broadcastsi128_si256(half);
+}
+
 // Two rows a step, one in each half: a window's weights are the same for
 // every row, so each multiply-add does four taps of two rows.
 TILEMINT_AVX2 void ConvolveRowPairAvx2(const uint8_t* in0, const uint8_t* in1, const AxisTaps& across, int32_t x0,
                                        int32_t x1, uint8_t* out0, uint8_t* out1) {
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i pairs01 = PairShuffle(0), pairs23 = PairShuffle(2);
     const size_t pairs = static_cast<size_t>(across.window / 2);
     for (int32_t x = x0; x < x1; ++x) {
         const size_t i = static_cast<size_t>(x);
@@ -210,9 +222,7 @@ TILEMINT_AVX2 void ConvolveRowPairAvx2(const uint8_t* in0, const uint8_t* in1, c
             const __m256i pixels = _mm256_inserti128_si256(
                 _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in0 + at))),
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(in1 + at)), 1);
-            const __m256i lowBytes = _mm256_unpacklo_epi8(pixels, zero), highBytes = _mm256_unpackhi_epi8(pixels, zero);
-            const __m256i pair01 = _mm256_unpacklo_epi16(lowBytes, _mm256_srli_si256(lowBytes, 8));
-            const __m256i pair23 = _mm256_unpacklo_epi16(highBytes, _mm256_srli_si256(highBytes, 8));
+            const __m256i pair01 = _mm256_shuffle_epi8(pixels, pairs01), pair23 = _mm256_shuffle_epi8(pixels, pairs23);
             const size_t w = static_cast<size_t>(k / 2);
             low = _mm256_add_epi32(low, _mm256_add_epi32(_mm256_madd_epi16(pair01, _mm256_set1_epi32(lows[w])),
                                                          _mm256_madd_epi16(pair23, _mm256_set1_epi32(lows[w + 1]))));

@@ -25,7 +25,10 @@ namespace {
 // their pages dropped, and the blocks freed again: the next decode maps and
 // zeroes them afresh. Blocks of 1 MiB come from the heap under any mmap
 // threshold that keeps blocks of that size there, and from the system,
-// untouched, under one that does not.
+// untouched, under one that does not. What lies free between blocks still
+// in use, too small for one of ours, malloc_trim gives back, in every
+// thread's heap: left there, 4 jobs under a 256M budget peaked 60 MiB past
+// the bound (bench/memory.sh).
 constexpr size_t kReturnedBlockBytes = size_t{1} << 20;
 
 void DropPages(void* block, size_t bytes) {
@@ -72,6 +75,7 @@ void ReturnFreedMemory(size_t bytes) {
         blocks.push_back(block);
     }
     for (void* block : blocks) std::free(block);
+    malloc_trim(0);
 }
 
 uint64_t TaskMemoryLimit() {

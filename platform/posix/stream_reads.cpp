@@ -1,7 +1,10 @@
 // poll() with a short timeout between looks at the cancel flag: the read
-// itself never waits, and a signal's EINTR is only another look.
+// itself never waits, and a signal's EINTR is only another look. A FIFO is
+// opened without blocking, so that poll waits for its first writer too:
+// Linux reports no hang-up before a writer has come and gone.
 #include "platform/stream_reads.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,6 +16,14 @@ namespace {
 constexpr int kCancelLookMs = 20;
 
 }  // namespace
+
+FILE* OpenStreamToRead(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
 
 long ReadStreamBytes(FILE* file, char* buffer, size_t size, const std::atomic<uint8_t>& cancel) {
     const int fd = fileno(file);

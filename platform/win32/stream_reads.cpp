@@ -7,6 +7,8 @@
 
 #include <climits>
 
+FILE* OpenStreamToRead(const char* path) { return std::fopen(path, "rb"); }
+
 long ReadStreamBytes(FILE* file, char* buffer, size_t size, const std::atomic<uint8_t>& cancel) {
     if (cancel.load(std::memory_order_relaxed) != 0) return 0;
     const unsigned count = size < INT_MAX ? static_cast<unsigned>(size) : INT_MAX;

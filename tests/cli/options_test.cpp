@@ -143,4 +143,26 @@ TEST(ParseMemorySize, BytesOrPowersOf1024ByTheirLetter) {
     }
 }
 
+// The size reaches the run's options, as given or by its letter.
+TEST(ParseCliOptions, MemoryBudgetIsTheOptionsSize) {
+    const struct {
+        std::vector<std::string> words;
+        size_t bytes;
+    } kCases[] = {
+        {{"in", "out"}, 0},
+        {{"--memory-budget", "512M", "in", "out"}, size_t{512} << 20},
+        {{"--memory-budget=3000000", "in", "out"}, 3000000},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.words.size());
+        std::vector<std::string> words = c.words;
+        std::string program = "tilemint-cli";
+        std::vector<char*> argv = {&program[0]};
+        for (std::string& word : words) argv.push_back(&word[0]);
+        CliOptions options;
+        ASSERT_EQ(ParseCliOptions(static_cast<int>(argv.size()), argv.data(), &options), ParseOutcome::kRun);
+        EXPECT_EQ(options.memoryBudget, c.bytes);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -272,6 +273,9 @@ TEST(CliProgressTest, CtrlC_TheBarIsDrawnCleanOverTheEchoBeforeTheSummary) {
     const auto summary = std::find_if(screen.begin(), screen.end(),
                                       [](const std::string& line) { return line.rfind("converted ", 0) == 0; });
     ASSERT_NE(summary, screen.end()) << text;
+    // The bar was up after the first file: files that still began after the
+    // Ctrl-C would make the run whole.
+    EXPECT_LT(std::atoi(summary->c_str() + std::strlen("converted ")), kFiles) << *summary;
     ASSERT_NE(summary, screen.begin());
     const std::string& bar = *(summary - 1);
     EXPECT_NE(bar.find("% "), std::string::npos) << bar;

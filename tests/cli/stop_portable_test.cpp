@@ -7,15 +7,20 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/cli_child.h"
@@ -84,6 +89,54 @@ bool HoldsOpen(pid_t pid, const fs::path& path) {
     return false;
 }
 
+// Whether signalNumber waits to be handled by pid, by its pending sets.
+bool SignalPending(pid_t pid, int signalNumber) {
+    const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+    for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+        const size_t at = status.find(field);
+        if (at == std::string::npos) continue;
+        const unsigned long long mask = std::strtoull(status.c_str() + at + std::strlen(field), nullptr, 16);
+        if ((mask >> (signalNumber - 1) & 1) != 0) return true;
+    }
+    return false;
+}
+
+size_t IconsIn(const fs::path& folder) {
+    size_t icons = 0;
+    for (const std::string& name : NamesIn(folder)) icons += fs::path(name).extension() == ".ico";
+    return icons;
+}
+
+// The one job is held opening its first picture while the signal comes and
+// is handled: that file may finish, and no other begins.
+TEST(CliStop, FirstSignal_NoFileBeginsAfterIt) {
+    const fs::path root = FreshTree();
+    constexpr int kPhotos = 12;
+    for (int i = 0; i < kPhotos; ++i) CopySample("Storm.jpg", root / "in" / ("photo-" + std::to_string(i) + ".jpg"));
+    const fs::path held = root / "held";
+    const fs::path go = root / "go";
+    const pid_t child = StartWithFaults(root, {"--jobs", "1", (root / "in").string(), (root / "out").string()},
+                                        {{"TILEMINT_FAULT_HOLD_OPEN", ".jpg"},
+                                         {"TILEMINT_FAULT_HOLD_MARK", held.string()},
+                                         {"TILEMINT_FAULT_HOLD_UNTIL", go.string()}});
+    ASSERT_GT(child, 0);
+    const bool holding = cli_spawn::WaitWhileRunning(child, [&] { return fs::exists(held); });
+    EXPECT_TRUE(holding) << "no picture was opened";
+    const size_t iconsBefore = IconsIn(root / "out");
+    kill(child, holding ? SIGINT : SIGKILL);
+    EXPECT_TRUE(cli_spawn::WaitWhileRunning(child, [&] { return !SignalPending(child, SIGINT); }));
+    WriteText(go.string(), "");
+    int status = 0;
+    EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status));
+    EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 130");
+    const size_t icons = IconsIn(root / "out");
+    EXPECT_LE(icons, iconsBefore + 1) << "files began after the signal";
+    const size_t notConverted = kPhotos - icons;
+    EXPECT_EQ(ReadText(root / "stderr.txt"), "tilemint-cli: interrupted, " + std::to_string(notConverted) + " file" +
+                                                 (notConverted == 1 ? "" : "s") + " not converted\n");
+    RemoveTree(root);
+}
+
 TEST(CliStop, SignalWhileAWorkerIsInACallThatNeverReturns_EndsReportsItInterruptedExitsWithTheSignal) {
     const struct {
         const char* label;
@@ -117,30 +170,127 @@ TEST(CliStop, SignalWhileAWorkerIsInACallThatNeverReturns_EndsReportsItInterrupt
     }
 }
 
-TEST(CliStop, SignalWhileTheListsWriterStaysOpen_EndsWithTheSignalWithWhatWasRead) {
-    const fs::path root = FreshTree();
-    CopySample("Storm.jpg", root / "in" / "Storm.jpg");
-    const fs::path fifo = root / "list";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // Read and write: the test is a writer that never closes, and the open
-    // does not wait for a reader.
-    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(write(writer, "Storm.jpg\n", 10), 10);
-    const pid_t child =
-        StartWithFaults(root, {"--files-from", fifo.string(), (root / "in").string(), (root / "out").string()}, {});
-    ASSERT_GT(child, 0);
-    // Once it has the list open its handlers are in place.
-    const bool reading = cli_spawn::WaitWhileRunning(child, [&] { return HoldsOpen(child, fifo); });
-    EXPECT_TRUE(reading) << "the list was never read";
-    kill(child, reading ? SIGINT : SIGKILL);
-    int status = 0;
-    EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status)) << "still waiting for the list's writer";
-    close(writer);
-    EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 130");
-    EXPECT_EQ(ReadText(root / "stderr.txt"), "tilemint-cli: interrupted, 1 file not converted\n");
-    RemoveTree(root);
+// A --files-from FIFO whose writer stays open, or that no writer ever
+// opens: the run waits for the list with the stop in view, in its open too.
+TEST(CliStop, SignalWhileTheListWaitsForItsWriter_EndsWithTheSignalWithWhatWasRead) {
+    const struct {
+        const char* label;
+        bool writer;
+        const char* notConverted;
+    } kCases[] = {{"a writer that stays open", true, "1 file"}, {"no writer ever", false, "0 files"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const fs::path root = FreshTree();
+        CopySample("Storm.jpg", root / "in" / "Storm.jpg");
+        const fs::path fifo = root / "list";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Read and write: the test is a writer that never closes, and the open
+        // does not wait for a reader.
+        const int writer = c.writer ? open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        if (c.writer) {
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(write(writer, "Storm.jpg\n", 10), 10);
+        }
+        const pid_t child =
+            StartWithFaults(root, {"--files-from", fifo.string(), (root / "in").string(), (root / "out").string()}, {});
+        ASSERT_GT(child, 0);
+        // Once it has the list open its handlers are in place.
+        const bool reading = cli_spawn::WaitWhileRunning(child, [&] { return HoldsOpen(child, fifo); }, 30);
+        EXPECT_TRUE(reading) << "the list was never opened";
+        kill(child, SIGINT);
+        int status = 0;
+        EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status, 30)) << "still waiting for the list's writer";
+        if (writer >= 0) close(writer);
+        EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 130");
+        EXPECT_EQ(ReadText(root / "stderr.txt"),
+                  std::string("tilemint-cli: interrupted, ") + c.notConverted + " not converted\n");
+        RemoveTree(root);
+    }
 }
+
+// A pipe of one page that the test never reads: what tilemint-cli writes
+// into it past a page waits for a reader.
+struct UnreadPipe {
+    int read = -1;
+    int write = -1;
+    UnreadPipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        read = ends[0];
+        write = ends[1];
+        fcntl(write, F_SETPIPE_SZ, 4096);
+    }
+    ~UnreadPipe() {
+        if (read >= 0) close(read);
+        if (write >= 0) close(write);
+    }
+    bool Written() const {
+        int waiting = 0;
+        return ioctl(read, FIONREAD, &waiting) == 0 && waiting > 0;
+    }
+};
+
+// Whether the run into out, which wrote its first bytes to pipe, has
+// stopped making icons: its writer waits for the reader (which one byte
+// past the pipe's page makes it do, whatever the system's way of filling
+// pages), and the files under way with it. Asked every 100 ms.
+struct Stalled {
+    const UnreadPipe* pipe;
+    fs::path out;
+    size_t icons = SIZE_MAX;
+    int unchanged = 0;
+    bool operator()() {
+        const size_t now = NamesIn(out).size();
+        unchanged = pipe->Written() && now == icons ? unchanged + 1 : 0;
+        icons = now;
+        return unchanged >= 5;
+    }
+};
+
+// The reader of stdout or of stderr stops reading while the run writes
+// the report or its progress there: a stop still ends the run.
+TEST(CliStop, SignalWhileTheReaderOfAnOutputStopsReading_EndsWithTheSignal) {
+    const struct {
+        const char* label;
+        std::vector<std::string> options;
+        int blocked;  // the descriptor the pipe takes
+    } kCases[] = {
+        {"--report - into a reader that stops reading", {"--report", "-"}, STDOUT_FILENO},
+        {"the progress lines on such a stdout", {}, STDOUT_FILENO},
+        {"the progress lines on such a stderr, the report on stdout", {"--report", "-"}, STDERR_FILENO},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const fs::path root = FreshTree();
+        // Long names, so that a few files' lines fill the pipe.
+        const fs::path in = root / "in" / std::string(150, 'n');
+        fs::create_directories(in);
+        for (int i = 0; i < 100; ++i) WriteBytes((in / ("photo-" + std::to_string(i) + ".jpg")).string(), MakeJpeg({}));
+        UnreadPipe output;
+        ASSERT_GE(output.write, 0);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--jobs", "2", (root / "in").string(), (root / "out").string()});
+        const pid_t child = cli_spawn::StartCli(arguments, [&] {
+            dup2(output.write, c.blocked);
+            cli_spawn::RedirectTo(c.blocked == STDOUT_FILENO ? STDERR_FILENO : STDOUT_FILENO,
+                                  (root / "other.txt").c_str());
+        });
+        ASSERT_GT(child, 0);
+        close(output.write);
+        output.write = -1;
+        Stalled stalled{&output, root / "out"};
+        EXPECT_TRUE(cli_spawn::WaitWhileRunning(child, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return stalled();
+        })) << "the run never waited for the reader";
+        kill(child, SIGTERM);
+        int status = 0;
+        EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status, 30)) << "held by the reader";
+        EXPECT_EQ(cli_spawn::DescribeStatus(status), "exit 143") << ReadText(root / "other.txt");
+        RemoveTree(root);
+    }
+}
+
 
 TEST(CliStop, OutputTakesNoMoreFiles_TheRunStopsOnceEveryFileNotBegunReportedSkippedExitOne) {
     const struct {

@@ -21,6 +21,14 @@ struct SmallBudget {
     ~SmallBudget() { SetMemoryBudget(kDefaultMemoryBudgetBytes); }
 };
 
+// Until count requests wait for room, or ten seconds have passed: whether
+// they do.
+bool WaitUntilWaiting(size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (WaitingRequests() != count && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return WaitingRequests() == count;
+}
+
 TEST(MemoryBudget, RequestLargerThanTheBudget_RunsAloneInsteadOfWaitingForEver) {
     SmallBudget budget;
     ReserveMemory(150);
@@ -44,14 +52,14 @@ TEST(MemoryBudget, RequestsWaitForRoomAndAreServedInTurn) {
         ReleaseMemory(150);
         ReturnKeptMemory();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // large is queued by now
+    EXPECT_TRUE(WaitUntilWaiting(1)) << "large does not wait";
     std::thread small([&] {
         ReserveMemory(10);
         served.fetch_add(1);
         ReleaseMemory(10);
         ReturnKeptMemory();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(WaitUntilWaiting(2)) << "small does not queue behind large";
     EXPECT_EQ(served.load(), 0) << "nothing fits beside 60 before it goes";
     ReleaseMemory(60);
     large.join();
@@ -78,8 +86,8 @@ TEST(MemoryBudget, ReleasedBytes_StayCountedAsTheThreadsUntilGivenBack) {
         ReturnKeptMemory();
     });
     std::future<void> done = served.get_future();
-    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
-        << "60 kept beside 60 more is beyond 100";
+    EXPECT_TRUE(WaitUntilWaiting(1)) << "60 kept beside 60 more is beyond 100";
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     ReturnKeptMemory();
     EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     other.join();
@@ -109,7 +117,7 @@ TEST(MemoryBudget, ThreadKeepingEnough_ReservesFromItWithoutWaiting) {
         ReleaseMemory(70);
         ReturnKeptMemory();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the waiter is queued by now
+    EXPECT_TRUE(WaitUntilWaiting(1)) << "70 fits beside 60 kept and 40";
     mayReserve.set_value();
     EXPECT_EQ(reused.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     ReleaseMemory(40);  // the waiter goes on, and had the keeper waited, it does too
@@ -132,7 +140,7 @@ TEST(MemoryBudget, ReleaseWhileAnotherWaits_GivesTheKeptBytesBack) {
         ReleaseMemory(60);
         ReturnKeptMemory();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the waiter is queued by now
+    EXPECT_TRUE(WaitUntilWaiting(1)) << "60 fits beside 60";
     ReleaseMemory(60);
     EXPECT_EQ(served.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(KeptMemory(), 0u) << "given back for the waiter, not kept";

@@ -10,11 +10,16 @@
 //       cut short by a failing disk or a dropped network share.
 //   TILEMINT_FAULT_NOTE_OPENS=FILE  each name that openat opens, or tries
 //       to, is added to FILE, one a line: what the run opened at all.
+//   TILEMINT_FAULT_HOLD_OPEN=END, TILEMINT_FAULT_HOLD_MARK=PATH and
+//       TILEMINT_FAULT_HOLD_UNTIL=PATH  opening a file whose name ends in
+//       END makes the mark and waits until the other PATH exists, as a slow
+//       disk would hold it: a step of the run the test can look at unhurried.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <lcms2.h>
 #include <stdio_ext.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,9 +78,51 @@ bool FlushFails(FILE* stream) {
     return path.compare(0, length, folder) == 0 && path.size() > length && path[length] == '/';
 }
 
+bool Exists(const char* path) { return access(path, F_OK) == 0; }
+
+bool EndsIn(const char* path, const char* end) {
+    const size_t length = std::strlen(path);
+    const size_t endLength = std::strlen(end);
+    return length >= endLength && std::strcmp(path + length - endLength, end) == 0;
+}
+
+void HoldIfAsked(const char* path) {
+    const char* end = std::getenv("TILEMINT_FAULT_HOLD_OPEN");
+    const char* mark = std::getenv("TILEMINT_FAULT_HOLD_MARK");
+    const char* until = std::getenv("TILEMINT_FAULT_HOLD_UNTIL");
+    if (end == nullptr || mark == nullptr || until == nullptr || path == nullptr || !EndsIn(path, end)) return;
+    close(creat(mark, 0644));
+    const timespec step = {0, 10 * 1000 * 1000};
+    while (!Exists(until)) nanosleep(&step, nullptr);
+}
+
+// The open of function once the hold is over.
+int OpenAfterHold(const char* function, const char* path, int flags, mode_t mode) {
+    HoldIfAsked(path);
+    using Open = int (*)(const char*, int, ...);
+    return Next<Open>(function)(path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
+
+// open and its 64-bit name, whichever the build calls.
+int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return OpenAfterHold("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return OpenAfterHold("open64", path, flags, mode);
+}
 
 // Both the call with a context and the one without, whichever the build uses.
 void StallIfAsked() {
@@ -117,13 +164,10 @@ int fflush(FILE* stream) {
 
 int openat(int folderFd, const char* name, int flags, ...) {
     static const OpenAt next = Next<OpenAt>("openat");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
     NoteOpen(next, name);
     return next(folderFd, name, flags, mode);
 }

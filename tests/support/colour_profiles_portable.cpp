@@ -75,7 +75,7 @@ int SampleToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) 
 }
 
 // Curves, a grid, curves: the shape an AToB table of ICC v4 takes.
-cmsPipeline* SampledTable(int channels, RgbOf rgbOf) {
+cmsPipeline* SampledTable(int channels, RgbOf rgbOf, cmsUInt32Number gridPoints = 9) {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     SampleCargo cargo;
@@ -84,7 +84,7 @@ cmsPipeline* SampledTable(int channels, RgbOf rgbOf) {
     cargo.srgbToLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
     const auto inputs = static_cast<cmsUInt32Number>(channels);
     cmsPipeline* table = cmsPipelineAlloc(nullptr, inputs, 3);
-    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 9, inputs, 3, nullptr);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, gridPoints, inputs, 3, nullptr);
     cmsStageSampleCLut16bit(grid, SampleToLab, &cargo, 0);
     cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, inputs, nullptr));
     cmsPipelineInsertStage(table, cmsAT_END, grid);
@@ -151,17 +151,36 @@ std::vector<uint8_t> LinearGreyProfile() {
     return Saved(profile);
 }
 
-std::vector<uint8_t> SwappedInkProfile() {
+// An ICC v4 input profile of space to Lab, D50 its white, its table to come.
+cmsHPROFILE TableProfile(cmsColorSpaceSignature space) {
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(profile, 4.3);
     cmsSetDeviceClass(profile, cmsSigInputClass);
-    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetColorSpace(profile, space);
     cmsSetPCS(profile, cmsSigLabData);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    return profile;
+}
+
+std::vector<uint8_t> SwappedInkProfile() {
+    cmsHPROFILE profile = TableProfile(cmsSigCmykData);
     cmsPipeline* table = SampledTable(4, SwappedInks);
     cmsWriteTag(profile, cmsSigAToB0Tag, table);
     cmsPipelineFree(table);
     Describe(profile, "swapped inks");
+    return Saved(profile);
+}
+
+void KeepColour(const double* device, double* rgb) {
+    for (int i = 0; i < 3; ++i) rgb[i] = device[i];
+}
+
+std::vector<uint8_t> LargeGridProfile(int gridPoints) {
+    cmsHPROFILE profile = TableProfile(cmsSigRgbData);
+    cmsPipeline* table = SampledTable(3, KeepColour, static_cast<cmsUInt32Number>(gridPoints));
+    cmsWriteTag(profile, cmsSigAToB0Tag, table);
+    cmsPipelineFree(table);
+    Describe(profile, "large grid");
     return Saved(profile);
 }
 

@@ -32,6 +32,9 @@ std::vector<uint8_t> LinearGreyProfile();
 // CMYK whose first two inks are magenta and cyan, not cyan and magenta:
 // otherwise each ink takes away its share of red, green or blue.
 std::vector<uint8_t> SwappedInkProfile();
+// RGB through a colour table of gridPoints^3 16-bit points that keeps every
+// colour (65: 1.65 MB, as a scanner's profile may hold).
+std::vector<uint8_t> LargeGridProfile(int gridPoints);
 
 // base (empty: a profile of RGB colours and nothing else) with a D2B1
 // tag beside its own: a multiProcessElement table of stages curve sets,

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/imaging.h"
 #include "platform/imaging_libjpeg/colour_profile.h"
 #include "platform/imaging_libjpeg/jpeg_decoder.h"
+#include "platform/memory_budget.h"
 #include "tests/support/colour_profiles_portable.h"
 #include "tests/support/jpeg_files.h"
 #include "tests/support/pixel_images.h"
@@ -205,6 +207,50 @@ TEST(ConvertToSrgb, CmykPicture_ThroughItsProfile_Opaque) {
     ASSERT_TRUE(ConvertToSrgb(SwappedInkProfile(), StoredColours::kInvertedCmyk, &pixels).converted);
     EXPECT_LE(ChannelDistance(PixelOf(pixels, 0, 0), Bgra{0, 255, 0, 255}), 3);
     EXPECT_LE(ChannelDistance(PixelOf(pixels, 1, 0), Bgra{255, 0, 0, 255}), 3);
+}
+
+// The cap is a sixteenth of the budget, within its floor of three copies of
+// the profile and 1 MiB and its ceiling.
+TEST(TransformCapBytes, TheTransformsShareOfTheBudget) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    const struct {
+        size_t profile;
+        size_t budget;
+        size_t cap;
+    } kCases[] = {
+        {kMiB, 16 * kMiB, 4 * kMiB},
+        {kMiB, 512 * kMiB, 32 * kMiB},
+        {kMiB, size_t{2} << 30, kMaxTransformBytes},
+        {kMiB, size_t{64} << 30, kMaxTransformBytes},
+        {4 * kMiB, 16 * kMiB, 13 * kMiB},
+        {0, 0, kMiB},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.profile << " bytes under " << c.budget);
+        EXPECT_EQ(TransformCapBytes(c.profile, c.budget), c.cap);
+    }
+}
+
+// A sound profile whose transform takes more than three copies of it
+// converts once the budget's share allows it; a thread of its own each
+// time, as the verdict is kept for the thread's later pictures.
+TEST(ConvertToSrgb, LargeGridProfile_IgnoredUnderASmallBudgetConvertedUnderALargerOne) {
+    const std::vector<uint8_t> profile = LargeGridProfile(65);
+    ASSERT_GT(profile.size(), size_t{1600000});
+    const struct {
+        size_t budget;
+        bool converted;
+    } kCases[] = {{size_t{16} << 20, false}, {size_t{512} << 20, true}, {size_t{64} << 30, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.budget);
+        SetMemoryBudget(c.budget);
+        ColourConversion conversion;
+        PixelImage pixels = ColourCube();
+        std::thread([&] { conversion = ConvertToSrgb(profile, StoredColours::kRgb, &pixels); }).join();
+        EXPECT_EQ(conversion.converted, c.converted);
+        EXPECT_EQ(conversion.problem, c.converted ? ProfileProblem::kNone : ProfileProblem::kTransformTooLarge);
+    }
+    SetMemoryBudget(kDefaultMemoryBudgetBytes);
 }
 
 TEST(ConvertToSrgb, MoreProfilesThanAThreadKeeps_EachConvertsAsAtFirst) {

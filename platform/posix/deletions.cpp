@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/posix/listed_type.h"
 #include "platform/text.h"
 
 namespace {
@@ -79,12 +80,7 @@ FileError ChangedSinceJudged() {
 }
 
 uint32_t AttributesOf(int folderFd, const dirent& entry) {
-    unsigned char type = entry.d_type;
-    if (type == DT_UNKNOWN) {
-        struct stat info {};
-        if (fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
-    }
+    const unsigned char type = ListedTypeOf(folderFd, entry);
     if (type == DT_DIR) return kAttributeFolder;
     return type == DT_LNK ? kAttributeLink : 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/path_join.h"
 #include "platform/paths.h"
 #include "platform/posix/file_facts.h"
+#include "platform/posix/listed_type.h"
 #include "platform/text.h"
 
 const char kPathSeparator = '/';
@@ -76,21 +77,18 @@ bool LeadsNowhere(int errorNumber) {
 }
 
 // The entry as the listing's type tells it; only a link, or a type the file
-// system leaves unknown (DT_UNKNOWN), is asked about, as find's and fd's
-// walkers ask. Links are followed: a link to a folder lists as a folder.
+// system leaves unknown, is asked about. Links are followed: a link to a
+// folder lists as a folder.
 KeptEntry EntryOf(int folderFd, const dirent& found) {
     KeptEntry entry{found.d_name};
-    unsigned char type = found.d_type;
-    struct stat info {};
+    const unsigned char type = ListedTypeOf(folderFd, found);
     if (type == DT_UNKNOWN) {
-        if (fstatat(folderFd, found.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            entry.kindUntold = !LeadsNowhere(errno);
-            return entry;
-        }
-        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+        entry.kindUntold = !LeadsNowhere(errno);  // of ListedTypeOf's question
+        return entry;
     }
     if (type == DT_DIR) entry.attributes = kAttributeFolder;
     if (type != DT_LNK) return entry;
+    struct stat info {};
     const bool asked = fstatat(folderFd, found.d_name, &info, 0) == 0;
     entry.kindUntold = !asked && !LeadsNowhere(errno);
     entry.attributes = kAttributeLink | (asked && S_ISDIR(info.st_mode) ? kAttributeFolder : 0);

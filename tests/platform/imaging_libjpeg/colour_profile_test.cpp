@@ -4,6 +4,8 @@
 // decoder's use of it on JPEG files made here.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -342,6 +344,43 @@ TEST(DecodePicture, ColourManaged_ProfileInSeveralMarkers_ConvertsAsInOne) {
     const std::vector<uint8_t> adobe = AdobeLikeProfile();
     const std::vector<uint8_t> inOne = Decoded(MakeJpeg(Photo(JpegKind::kColour, adobe)), true);
     EXPECT_TRUE(Decoded(MakeJpeg(Photo(JpegKind::kColour, Padded(adobe, 200000))), true) == inOne);
+}
+
+// The decode reserves its profile's bytes and the transform's cap with its
+// picture: under a budget that the test's thread holds an eighth of, a
+// small photo waits for room with a profile of 1.65 MB, and without one
+// goes through.
+TEST(DecodePicture, EmbeddedProfile_CountedInTheDecodesReservation) {
+    const std::vector<uint8_t> tagged = MakeJpeg(Photo(JpegKind::kColour, LargeGridProfile(65)));
+    const std::vector<uint8_t> untagged = MakeJpeg(Photo(JpegKind::kColour, {}));
+    constexpr size_t kBudget = size_t{8} << 20;
+    ReturnKeptMemory();
+    SetMemoryBudget(kBudget);
+    ReserveMemory(kBudget / 8);
+    // Whether the decode of jpeg waits for room before it is done.
+    const auto waitsFor = [](const std::vector<uint8_t>& jpeg) {
+        std::atomic<bool> done{false};
+        std::thread decoder([&] {
+            DecodeOptions options;
+            options.manageColour = true;
+            Picture picture = DecodePictureBytes(jpeg.data(), jpeg.size(), options);
+            ReleasePicture(&picture);
+            ReturnKeptMemory();
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (WaitingRequests() == 0 && !done && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        const bool waited = WaitingRequests() == 1;
+        ReleaseMemory(kBudget / 8);
+        decoder.join();
+        ReserveMemory(kBudget / 8);
+        return waited;
+    };
+    EXPECT_TRUE(waitsFor(tagged));
+    EXPECT_FALSE(waitsFor(untagged));
+    ReleaseMemory(kBudget / 8);
+    ReturnKeptMemory();
+    SetMemoryBudget(kDefaultMemoryBudgetBytes);
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
         WalkLevel(paths->subfolder, found.attributes, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
-    if (listing.problem != ListingProblem::kNone) {
+    if (ListingProblemOf(listing) != ListingProblem::kNone) {
+        CloseFolderListing(&listing);
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }

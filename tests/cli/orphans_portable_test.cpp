@@ -84,7 +84,8 @@ TEST(CliDeletePortable, AFolderOfInThatCannotBeListed_NothingBelowItGoes) {
 }
 
 // A link of IN into a folder that may not be searched cannot be asked what
-// it leads to: a folder of pictures perhaps, so nothing below its folder goes.
+// it leads to: a folder of pictures perhaps, so nothing below its folder
+// goes, and the walk says that it cannot look into it.
 TEST(CliDeletePortable, ALinkOfInThatCannotBeFollowed_NothingBelowItsFolderGoes) {
     const fs::path root = FreshTree();
     const fs::path in = root / "in";
@@ -97,6 +98,8 @@ TEST(CliDeletePortable, ALinkOfInThatCannotBeFollowed_NothingBelowItsFolderGoes)
     fs::permissions(root / "hidden", fs::perms::none);
     const CliResult result = RunCliWithPrefix(root, AsOrdinaryUser(), "--delete " + Quoted(in) + " " + Quoted(out));
     fs::permissions(root / "hidden", fs::perms::owner_all);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.err, "tilemint-cli: " + (in / "d").string() + ": cannot open folder\n");
     EXPECT_EQ(NamesOf(ReadTree(out)), (std::vector<std::string>{"a.ico", "d/h.ico", "gone.ico"})) << result.err;
     RemoveTree(root);
 }

@@ -259,6 +259,21 @@ bool NextWordIsValue(const std::string& word) {
     return false;
 }
 
+// Of a word of short options: a '-' among its letters (not in the value of
+// its last one) is no option, as getopt says; CLI11 would take it as the end
+// of the options and the words behind it as operands ("-n- --null IN").
+bool BundleHoldsNoDash(const std::string& word) {
+    for (size_t at = 1; at < word.size(); ++at) {
+        if (word[at] == '-') {
+            PrintUsageError("invalid option -- '-'");
+            return false;
+        }
+        const OptionSpec* spec = SpecOfShortLetter(word[at]);
+        if (spec == nullptr || spec->value != ValueKind::kNone) return true;  // CLI11 names it, or its value follows
+    }
+    return true;
+}
+
 // The words for CLI11, last first as it takes them, read as getopt_long
 // reads them where CLI11 would not: an on/off option given a value
 // ("--update=yes", which CLI11 takes as its setting) is refused, and an
@@ -272,6 +287,7 @@ bool WordsAsGetoptReadsThem(int argc, char** argv, std::vector<std::string>* wor
         const std::string word = argv[at];
         if (word == "--") break;
         if (word.compare(0, 2, "--") != 0) {
+            if (!BundleHoldsNoDash(word)) return false;
             words->push_back(word);
             if (word.size() > 1 && word[0] == '-' && NextWordIsValue(word) && at + 1 < argc) {
                 words->push_back(argv[++at]);

@@ -137,6 +137,7 @@ const UsageErrorCase kUsageErrorCases[] = {
     {"--fast in out", "unrecognized option '--fast'"},
     {"--update=yes in out", "option '--update' doesn't allow an argument"},
     {"-x in out", "unrecognized option '-x'"},
+    {"-n- --null in out", "invalid option -- '-'"},
     {"in out more", "extra operand 'more'"},
     {"--shard 5/4 in out", "--shard: '5/4' is not K/N with 1 <= K <= N"},
     {"--memory-budget 2GB in out", "--memory-budget: '2GB' is not a size such as 512M or 2G"},

@@ -137,6 +137,16 @@ bool IsExcludedByJob(const ConversionJob* job, const char* relativeFolder, const
     return IsExcludedEntry(*job->settings.exclude, EntryPath(relativeFolder, name).c_str(), isFolder);
 }
 
+// An entry that the system would not say the kind of (a link into a folder
+// that may not be searched) may be a folder of pictures: reported as a
+// folder that cannot be opened, not passed over in silence, unless its
+// name makes it a picture, which the second pass reports.
+void ReportUntoldKind(ConversionJob* job, const char* folder, const char* relativeFolder, const FolderEntry& entry) {
+    if (!entry.kindUntold || HasJpegExtension(entry.name) || !job->settings.recurse) return;
+    if (IsExcludedByJob(job, relativeFolder, entry.name, true)) return;
+    RecordFailureOf(job, FailureReason::kCannotOpenFolder, EntryPath(folder, entry.name).c_str());
+}
+
 // attributes: the folder's own, as its parent's listing gave them (0 for
 // the walk's starting folder).
 void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* job, VisitFileFn visit, void* context,
@@ -176,6 +186,7 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
     JoinPath(paths->search, folder, "*.*");  // the shorter pattern fits
     FolderListing listing = OpenFolderListing(paths->search, &entry);
     HandleEntries(listing, &entry, job, [&](const FolderEntry& found) {
+        ReportUntoldKind(job, folder, relativeFolder, found);
         if (!(found.attributes & kAttributeFolder) || IsDotEntry(found.name) || !job->settings.recurse) return;
         if (IsExcludedByJob(job, relativeFolder, found.name, true) || !IsNameInCodePage(job, folder, found)) return;
         if (!JoinPath(paths->subfolder, relativeFolder, found.name)) {
@@ -185,7 +196,8 @@ void WalkLevel(const char* relativeFolder, uint32_t attributes, ConversionJob* j
         WalkLevel(paths->subfolder, found.attributes, job, visit, context, &self, walked);
     });
     // Its files cannot be listed either; nothing in it is passed over in silence.
-    if (listing.problem != ListingProblem::kNone) {
+    if (ListingProblemOf(listing) != ListingProblem::kNone) {
+        CloseFolderListing(&listing);
         RecordFailureOf(job, FailureReason::kCannotOpenFolder, folder);
         return;
     }

@@ -46,8 +46,9 @@ struct ListingBuffers {
 };
 
 // Lists IN's folder at relativeFolder to its end. False when that cannot be
-// told: the path does not fit, the listing failed or ended early, or a name
-// the code page cannot hold might be any picture's.
+// told: the path does not fit, the listing failed or ended early, a name the
+// code page cannot hold might be any picture's, or an entry that the system
+// would not say the kind of might be a folder of them.
 bool ReadInputFolder(const Search& walk, const std::string& relativeFolder, InputFolder* in) {
     // On the heap: the search goes as deep as a path allows, and each level
     // calls this.
@@ -58,15 +59,17 @@ bool ReadInputFolder(const Search& walk, const std::string& relativeFolder, Inpu
     FolderListing listing = OpenFolderListing(pattern, &entry);
     bool whole = true;
     for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
-        if (entry.nameOutsideCodePage) whole = false;
+        // Either might be any picture's, or a folder of them.
+        if (entry.nameOutsideCodePage || entry.kindUntold) whole = false;
         if ((entry.attributes & kAttributeFolder) != 0) {
             in->folders.insert(KeyOf(walk, entry.name));
         } else if (IsPictureEntry(entry)) {
             in->pictures.insert(KeyOf(walk, StemOf(entry.name, ".jpg")));
         }
     }
+    const ListingProblem problem = ListingProblemOf(listing);
     CloseFolderListing(&listing);
-    return whole && listing.problem == ListingProblem::kNone;
+    return whole && problem == ListingProblem::kNone;
 }
 
 // The icon stem.ico is the picture's, by any letter case of ".jpg", that
@@ -100,6 +103,16 @@ bool IsOrphanName(const Search& walk, const std::string& relativeFolder, const I
 
 void Tell(const Search& walk, const Deletion& deletion, const FileError* failure) {
     walk.search->note(walk.search->context, deletion, failure);
+}
+
+// A folder of OUT that could not be opened or listed to its end. One gone
+// since it was listed, or made a link, is no failure: links are never
+// followed.
+void TellUnopened(const Search& walk, const std::string& relative, const FileError& error) {
+    if (error.problem == FileProblem::kNoSuchFile || error.problem == FileProblem::kFolderIsLink) return;
+    Deletion unopened{relative, true};
+    unopened.unopened = true;
+    Tell(walk, unopened, &error);
 }
 
 // A dry run tells the deletion as planned and lets go of what was opened
@@ -154,7 +167,10 @@ bool DeleteFolderIfEmptied(const Search& walk, const HeldFolder& folder, const s
     if (!ReadInputBelow(walk, in, relative, name, &below)) return false;
     HeldFolder child;
     FileError error;
-    if (!HoldFolderIn(folder, name, &child, &error)) return false;
+    if (!HoldFolderIn(folder, name, &child, &error)) {
+        TellUnopened(walk, relative, error);
+        return false;
+    }
     FolderIdentity identity;
     const bool isInput = walk.inputKnown && ReadHeldFolderIdentity(child, &identity) &&
                          identity.volume == walk.input.volume && identity.index == walk.input.index;
@@ -177,7 +193,9 @@ bool SearchFolder(const Search& walk, const HeldFolder& folder, const std::strin
                   const InputFolder& in) {
     // Read whole before anything in it is removed.
     std::vector<FolderEntry> entries;
-    const bool whole = ListHeldFolder(folder, KeepEntry, &entries);
+    FileError error;
+    const bool whole = ListHeldFolder(folder, KeepEntry, &entries, &error);
+    if (!whole) TellUnopened(walk, relativeFolder, error);
     size_t kept = 0;
     size_t deleted = 0;
     for (const FolderEntry& entry : entries) {
@@ -206,8 +224,11 @@ void DeleteOrphans(const OrphanSearch& search, const std::atomic<uint8_t>& cance
     InputFolder in;
     HeldFolder root;
     FileError error;
-    if (ReadInputFolder(walk, "", &in) && HoldOutputRoot(search.outputRoot, &root, &error)) {
+    if (!ReadInputFolder(walk, "", &in)) return;
+    if (HoldOutputRoot(search.outputRoot, &root, &error)) {
         SearchFolder(walk, root, "", in);
+    } else {
+        TellUnopened(walk, "", error);
     }
     ReleaseHeldFolder(&root);
 }

@@ -20,6 +20,9 @@
 struct Deletion {
     std::string relativePath;  // in OUT, on the platform's separator
     bool folder = false;
+    // A folder of OUT that could not be opened or listed to its end, and so
+    // is kept: told with why, as rsync tells a folder it cannot read.
+    bool unopened = false;
 };
 
 // Told of each deletion once it is done (failure null) or has failed (why),
@@ -45,6 +48,8 @@ struct OrphanSearch {
 // the name too, where OUT folds case), and it is a regular file of 325,638
 // bytes that begins as this program's icons begin (any other .ico stays);
 // a folder below OUT when every entry it held went and IN has no folder at
-// its relative place. A deletion that fails keeps its folder. Stops early
+// its relative place. A deletion that fails keeps its folder, and so does a
+// folder of OUT that cannot be opened or listed to its end (told as
+// unopened; one gone meanwhile or made a link is not told). Stops early
 // once cancel is set.
 void DeleteOrphans(const OrphanSearch& search, const std::atomic<uint8_t>& cancel);

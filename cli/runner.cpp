@@ -286,14 +286,15 @@ void TellDeletion(void* context, const Deletion& deletion, const FileError* fail
     entry.planned = deleter->dryRun;
     entry.reason = &ReasonOf(deletion.folder ? FailureReason::kFolderGone : FailureReason::kPictureGone);
     if (failure != nullptr) {
+        const FailureReason reason = deletion.unopened ? FailureReason::kCannotOpenFolder : FailureReason::kCannotDelete;
         const std::string why = FileErrorText(*failure);
         FailureRecord record;
-        record.reason = FailureReason::kCannotDelete;
+        record.reason = reason;
         record.path = entry.path.c_str();
         record.shownPath = path;
         record.detail = why.c_str();
         PrintFailureLine(deleter->reporter, record);
-        entry.reason = &ReasonOf(FailureReason::kCannotDelete);
+        entry.reason = &ReasonOf(reason);
         entry.detail = why;
     }
     entry.status = StatusOf(*entry.reason);

@@ -18,6 +18,9 @@ bool IconIsUpToDate(const IconPaths& paths, int64_t pictureTime) {
     if (iconTime == 0) return false;
     if (pictureTime == 0) pictureTime = FileModifiedNanoseconds(paths.inputPath);
     if (pictureTime == 0) return false;
+    // The same time agrees at any step: the two file systems' steps (a
+    // question each) are asked only of times apart.
+    if (iconTime == pictureTime) return true;
     const int64_t step =
         std::max(ModifiedTimeStepNanoseconds(paths.outputPath), ModifiedTimeStepNanoseconds(paths.inputPath));
     return TimesAgree(iconTime, pictureTime, step);

@@ -137,10 +137,10 @@ bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity);
 
 // Hands each entry of the held folder but "." and ".." to visit, as the
 // folder holds it: a link is kAttributeLink and never kAttributeFolder;
-// sizeBytes is not filled. False when the folder could not be listed to
-// its end.
+// sizeBytes is not filled. False, why in *error, when the folder could not
+// be listed to its end.
 using VisitHeldEntryFn = void (*)(void* context, const FolderEntry& entry);
-bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context);
+bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context, FileError* error);
 
 // A file of a held folder opened as itself to be judged, and perhaps
 // removed, without another program changing it meanwhile where the system
@@ -152,7 +152,8 @@ struct FileToDelete {
     std::vector<uint8_t> head;  // its first bytes, as many as asked for
 };
 // Opens name in folder when it is a regular file and no link, without
-// waiting, and reads its first headBytes (fewer in a shorter file). False,
+// waiting; anything else is never opened (a device's driver would run), and
+// reads its first headBytes (fewer in a shorter file). False,
 // why in *error, when it cannot be opened or is no such file.
 bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headBytes, FileToDelete* file,
                       FileError* error);

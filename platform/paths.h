@@ -81,6 +81,9 @@ struct FolderEntry {
     // The file system's name holds a character that the ANSI code page does
     // not (Windows only): name has '?' for it and names no file.
     bool nameOutsideCodePage = false;
+    // The system would not say what the entry is (POSIX: in a folder that
+    // may be listed but not searched, or a link into one): a folder perhaps.
+    bool kindUntold = false;
 };
 
 // Why a listing is empty although its folder exists.
@@ -105,6 +108,11 @@ struct FolderListing {
 // an entry of a type the file system does not say, is asked about.
 FolderListing OpenFolderListing(const char* pattern, FolderEntry* first);
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry);
+// Why what the listing handed over so far is not all that its folder holds:
+// the problem it opened with, or kUnreadable where the portable backend's
+// read failed before the folder's end (NextFolderEntry's false alone does
+// not tell). Only a listing read to its end with kNone proves a name absent.
+ListingProblem ListingProblemOf(const FolderListing& listing);
 void CloseFolderListing(FolderListing* listing);  // accepts an empty listing
 
 // Closes listing and lists its folder again by pattern, as OpenFolderListing

@@ -60,6 +60,19 @@ bool IsEntryOf(int folderFd, const char* name, dev_t device, ino_t inode, mode_t
            info.st_dev == device && info.st_ino == inode;
 }
 
+// Asked of a file before it is opened: opening a device runs its driver (a
+// tape rewinds, a watchdog starts), and opening a FIFO lets its writer go.
+bool IsRegularEntry(int folderFd, const char* name, FileError* error) {
+    struct stat info {};
+    if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        *error = FileErrorOf(errno);
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) return true;
+    *error = FileError{FileProblem::kNotRegularFile, 0};
+    return false;
+}
+
 FileError ChangedSinceJudged() {
     FileError error;
     error.problem = FileProblem::kChangedSinceJudged;
@@ -109,11 +122,12 @@ bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity) 
     return true;
 }
 
-bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context) {
+bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context, FileError* error) {
     const int fd = DescriptorOf(folder);
     const int listingFd = fd >= 0 ? openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     DIR* listing = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
     if (listing == nullptr) {
+        *error = FileErrorOf(fd >= 0 ? errno : EBADF);
         if (listingFd >= 0) close(listingFd);
         return false;
     }
@@ -124,6 +138,7 @@ bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* cont
         const dirent* found = readdir(listing);
         if (found == nullptr) {
             whole = errno == 0;
+            if (!whole) *error = FileErrorOf(errno);
             break;
         }
         if (strcmp(found->d_name, ".") == 0 || strcmp(found->d_name, "..") == 0) continue;
@@ -138,8 +153,9 @@ bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* cont
 
 bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headBytes, FileToDelete* file,
                       FileError* error) {
-    // O_NOFOLLOW: a link is not the file; O_NONBLOCK: a FIFO of that name
-    // would wait for a writer.
+    if (!IsRegularEntry(DescriptorOf(folder), name, error)) return false;
+    // Swapped meanwhile, still never followed nor waited on: O_NOFOLLOW, a
+    // link is not the file; O_NONBLOCK, a FIFO would wait for a writer.
     const int fd = openat(DescriptorOf(folder), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *error = FileErrorOf(errno == ELOOP ? ENOENT : errno);

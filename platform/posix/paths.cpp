@@ -46,6 +46,7 @@ std::string Lowered(std::string text) {
 struct KeptEntry {
     std::string name;
     uint32_t attributes = 0;
+    bool kindUntold = false;
 };
 
 struct ListingState {
@@ -56,6 +57,8 @@ struct ListingState {
     std::vector<KeptEntry> read;
     size_t next = 0;  // of read, the next entry to hand over
     bool atEnd = false;  // readdir said so: a second pass asks it no more
+    // readdir failed before the folder's end: what it holds was not all seen.
+    bool cutShort = false;
 };
 
 // A listing's pattern takes names as Windows does, letter case ignored: the
@@ -66,31 +69,51 @@ bool MatchesListingPattern(const std::string& pattern, const char* name) {
     return pattern == "*.*" || pattern == "*" || MatchesGlob(pattern.c_str(), Lowered(name).c_str());
 }
 
-// The entry's attributes as the listing's type tells them; only a link, or a
-// type the file system leaves unknown, is asked about. Links are followed: a
-// link to a folder lists as a folder.
-uint32_t AttributesOf(int folderFd, const dirent& found) {
-    const unsigned char type = ListedTypeOf(folderFd, found);
-    if (type == DT_DIR) return kAttributeFolder;
-    if (type != DT_LNK) return 0;
-    struct stat info {};
-    const bool toFolder = fstatat(folderFd, found.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-    return kAttributeLink | (toFolder ? kAttributeFolder : 0);
+// A name that leads to no file (gone since it was listed, a link to
+// nothing, a link loop) is none; any other failure to ask it (a folder that
+// may be listed but not searched, a link into one) leaves its kind untold.
+bool LeadsNowhere(int errorNumber) {
+    return errorNumber == ENOENT || errorNumber == ENOTDIR || errorNumber == ELOOP || errorNumber == ENAMETOOLONG;
 }
 
-void FillEntry(const char* name, uint32_t attributes, FolderEntry* entry) {
-    entry->attributes = attributes;
+// The entry as the listing's type tells it; only a link, or a type the file
+// system leaves unknown, is asked about. Links are followed: a link to a
+// folder lists as a folder.
+KeptEntry EntryOf(int folderFd, const dirent& found) {
+    KeptEntry entry{found.d_name};
+    const unsigned char type = ListedTypeOf(folderFd, found);
+    if (type == DT_UNKNOWN) {
+        entry.kindUntold = !LeadsNowhere(errno);  // of ListedTypeOf's question
+        return entry;
+    }
+    if (type == DT_DIR) entry.attributes = kAttributeFolder;
+    if (type != DT_LNK) return entry;
+    struct stat info {};
+    const bool asked = fstatat(folderFd, found.d_name, &info, 0) == 0;
+    entry.kindUntold = !asked && !LeadsNowhere(errno);
+    entry.attributes = kAttributeLink | (asked && S_ISDIR(info.st_mode) ? kAttributeFolder : 0);
+    return entry;
+}
+
+void FillEntry(const KeptEntry& kept, FolderEntry* entry) {
+    entry->attributes = kept.attributes;
+    entry->kindUntold = kept.kindUntold;
     entry->sizeBytes = -1;  // a question of its own, asked only where it is needed
-    CopyText(entry->name, sizeof entry->name, name);
+    CopyText(entry->name, sizeof entry->name, kept.name.c_str());
 }
 
 // Reads the folder's next entry, kept in state->read; false at its end.
 bool ReadNextEntry(ListingState* state) {
     while (!state->atEnd) {
+        errno = 0;
         const dirent* found = readdir(state->folder);
-        if (found == nullptr) break;
+        if (found == nullptr) {
+            // Its null alone does not tell the end from a failure.
+            state->cutShort = errno != 0;
+            break;
+        }
         if (strlen(found->d_name) >= kMaxName) continue;  // no such name on this system
-        state->read.push_back(KeptEntry{found->d_name, AttributesOf(dirfd(state->folder), *found)});
+        state->read.push_back(EntryOf(dirfd(state->folder), *found));
         return true;
     }
     state->atEnd = true;
@@ -104,7 +127,7 @@ bool NextMatchingEntry(ListingState* state, FolderEntry* entry) {
         if (state->next == state->read.size() && !ReadNextEntry(state)) return false;
         const KeptEntry& kept = state->read[state->next++];
         if (!MatchesListingPattern(state->pattern, kept.name.c_str())) continue;
-        FillEntry(kept.name.c_str(), kept.attributes, entry);
+        FillEntry(kept, entry);
         return true;
     }
 }
@@ -200,8 +223,10 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
         return none;
     }
     if (!NextMatchingEntry(state.get(), first)) {
+        FolderListing none;
+        if (state->cutShort) none.problem = ListingProblem::kUnreadable;
         closedir(state->folder);
-        return {};
+        return none;
     }
     return {state.release()};  // owned by the listing until CloseFolderListing
 }
@@ -209,6 +234,11 @@ FolderListing OpenFolderListing(const char* pattern, FolderEntry* first) {
 bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
     if (!listing.handle) return false;
     return NextMatchingEntry(static_cast<ListingState*>(listing.handle), entry);
+}
+
+ListingProblem ListingProblemOf(const FolderListing& listing) {
+    const auto* state = static_cast<const ListingState*>(listing.handle);
+    return state != nullptr && state->cutShort ? ListingProblem::kUnreadable : listing.problem;
 }
 
 FolderListing RelistFolder(FolderListing* listing, const char* pattern, FolderEntry* first) {

@@ -401,11 +401,14 @@ bool ReadHeldFolderIdentity(const HeldFolder& folder, FolderIdentity* identity) 
     return true;
 }
 
-bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context) {
+bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* context, FileError* error) {
     // By its path: the folder and every folder above it up to the root are
     // held, so the path leads to it.
     const std::string pattern = PathInHeld(folder, "*.*");
-    if (folder.handle == nullptr || pattern.empty()) return false;
+    if (folder.handle == nullptr || pattern.empty()) {
+        *error = FileErrorOf(folder.handle == nullptr ? EBADF : ENAMETOOLONG);
+        return false;
+    }
     FolderEntry entry;
     FolderListing listing = OpenFolderListing(pattern.c_str(), &entry);
     for (bool more = listing.handle != nullptr; more; more = NextFolderEntry(listing, &entry)) {
@@ -415,7 +418,9 @@ bool ListHeldFolder(const HeldFolder& folder, VisitHeldEntryFn visit, void* cont
         visit(context, entry);
     }
     CloseFolderListing(&listing);
-    return listing.problem == ListingProblem::kNone;
+    if (listing.problem == ListingProblem::kNone) return true;
+    *error = FileErrorOf(listing.problem == ListingProblem::kAccessDenied ? EACCES : EIO);
+    return false;
 }
 
 bool OpenFileToDelete(const HeldFolder& folder, const char* name, size_t headBytes, FileToDelete* file,

@@ -187,6 +187,8 @@ bool NextFolderEntry(FolderListing listing, FolderEntry* entry) {
     return true;
 }
 
+ListingProblem ListingProblemOf(const FolderListing& listing) { return listing.problem; }
+
 void CloseFolderListing(FolderListing* listing) {
     if (listing->handle == nullptr) return;
     FindClose(static_cast<HANDLE>(listing->handle));

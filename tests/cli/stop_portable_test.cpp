@@ -170,6 +170,12 @@ TEST(CliStop, SignalWhileAWorkerIsInACallThatNeverReturns_EndsReportsItInterrupt
     }
 }
 
+// What a pipe holds that its reader has not taken yet.
+int BytesUnread(int pipe) {
+    int unread = 0;
+    return ioctl(pipe, FIONREAD, &unread) == 0 ? unread : -1;
+}
+
 // A --files-from FIFO whose writer stays open, or that no writer ever
 // opens: the run waits for the list with the stop in view, in its open too.
 TEST(CliStop, SignalWhileTheListWaitsForItsWriter_EndsWithTheSignalWithWhatWasRead) {
@@ -194,9 +200,11 @@ TEST(CliStop, SignalWhileTheListWaitsForItsWriter_EndsWithTheSignalWithWhatWasRe
         const pid_t child =
             StartWithFaults(root, {"--files-from", fifo.string(), (root / "in").string(), (root / "out").string()}, {});
         ASSERT_GT(child, 0);
-        // Once it has the list open its handlers are in place.
-        const bool reading = cli_spawn::WaitWhileRunning(child, [&] { return HoldsOpen(child, fifo); }, 30);
-        EXPECT_TRUE(reading) << "the list was never opened";
+        // Once it has the list open its handlers are in place; with a writer,
+        // once the pipe is drained the line is the run's.
+        const bool reading = cli_spawn::WaitWhileRunning(
+            child, [&] { return HoldsOpen(child, fifo) && (writer < 0 || BytesUnread(writer) == 0); }, 30);
+        EXPECT_TRUE(reading) << "the list was never opened or read";
         kill(child, SIGINT);
         int status = 0;
         EXPECT_TRUE(cli_spawn::WaitForEnd(child, &status, 30)) << "still waiting for the list's writer";

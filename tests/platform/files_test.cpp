@@ -141,7 +141,7 @@ TEST(HeldFolder, RemovesAFileOrAnEmptyFolderOtherwiseSaysWhy) {
     FileError error;
     ASSERT_TRUE(HoldOutputRoot(temp.path.c_str(), &root, &error));
     std::vector<std::string> names;
-    EXPECT_TRUE(ListHeldFolder(root, KeepName, &names));
+    EXPECT_TRUE(ListHeldFolder(root, KeepName, &names, &error));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.ico", "empty/", "full/"}));
 

@@ -5,10 +5,16 @@
 //       returns, as a long library call would not; PATH is made as it begins.
 //   TILEMINT_FAULT_WRITE_UNDER=FOLDER and TILEMINT_FAULT_WRITE_ERRNO=N
 //       flushing a file below FOLDER fails with errno N (ENOSPC: a full disk).
+//   TILEMINT_FAULT_LIST_CUT=FOLDER  reading the listing of FOLDER fails
+//       (EIO) where it would hand over a name ending in ".jpg", as a listing
+//       cut short by a failing disk or a dropped network share.
+//   TILEMINT_FAULT_NOTE_OPENS=FILE  each name that openat opens, or tries
+//       to, is added to FILE, one a line: what the run opened at all.
 //   TILEMINT_FAULT_HOLD_OPEN=END, TILEMINT_FAULT_HOLD_MARK=PATH and
 //       TILEMINT_FAULT_HOLD_UNTIL=PATH  opening a file whose name ends in
 //       END makes the mark and waits until the other PATH exists, as a slow
 //       disk would hold it: a step of the run the test can look at unhurried.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <lcms2.h>
@@ -30,13 +36,38 @@ Function Next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// The file the stream writes, by its descriptor's link.
-std::string PathOfStream(FILE* stream) {
-    if (stream == nullptr) return "";
-    const std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
+// The file a descriptor is open on, by its link.
+std::string PathOfDescriptor(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char target[4096];
     const ssize_t length = readlink(link.c_str(), target, sizeof target);
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+}
+
+std::string PathOfStream(FILE* stream) { return stream != nullptr ? PathOfDescriptor(fileno(stream)) : ""; }
+
+bool ListingIsCut(DIR* folder, const dirent* found) {
+    const char* cut = std::getenv("TILEMINT_FAULT_LIST_CUT");
+    if (cut == nullptr || *cut == '\0' || found == nullptr) return false;
+    const size_t length = std::strlen(found->d_name);
+    return length >= 4 && std::strcmp(found->d_name + length - 4, ".jpg") == 0 &&
+           PathOfDescriptor(dirfd(folder)) == cut;
+}
+
+using OpenAt = int (*)(int, const char*, int, ...);
+
+void NoteOpen(OpenAt next, const char* name) {
+    const char* notes = std::getenv("TILEMINT_FAULT_NOTE_OPENS");
+    if (notes == nullptr || *notes == '\0') return;
+    const int saved = errno;
+    const int fd = next(AT_FDCWD, notes, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        // One write: lines of threads that open at once stay whole.
+        const std::string line = std::string(name) + "\n";
+        [[maybe_unused]] const ssize_t written = write(fd, line.data(), line.size());
+        close(fd);
+    }
+    errno = saved;
 }
 
 bool FlushFails(FILE* stream) {
@@ -129,6 +160,25 @@ int fflush(FILE* stream) {
     const char* number = std::getenv("TILEMINT_FAULT_WRITE_ERRNO");
     errno = number != nullptr ? std::atoi(number) : ENOSPC;
     return EOF;
+}
+
+int openat(int folderFd, const char* name, int flags, ...) {
+    static const OpenAt next = Next<OpenAt>("openat");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    NoteOpen(next, name);
+    return next(folderFd, name, flags, mode);
+}
+
+dirent* readdir(DIR* folder) {
+    using Read = dirent* (*)(DIR*);
+    static const Read next = Next<Read>("readdir");
+    dirent* found = next(folder);
+    if (!ListingIsCut(folder, found)) return found;
+    errno = EIO;
+    return nullptr;
 }
 
 }  // extern "C"

@@ -178,10 +178,25 @@ ProfileProblem CheckLutAToB(const Bytes& tag, const TableChannels& channels) {
     return CheckGrid(GridPoints(sides, inputs), outputs * precision, 0, tag.size - grid - 20);
 }
 
+// multiLocalizedUnicodeType (10.15): a count of 12-byte records, each a
+// language, a country, a length and an offset. Little CMS allocates an
+// entry for every record it is told of before it reads one: they must lie
+// inside the tag (a 5 KB profile claiming 4.5 million asked 71 MB).
+ProfileProblem CheckMluc(const Bytes& tag) {
+    constexpr size_t kRecordsAt = 16;
+    constexpr uint32_t kRecordBytes = 12;
+    const uint32_t records = tag.U32(8);
+    if (tag.U32(12) != kRecordBytes || !tag.Has(kRecordsAt, size_t{records} * kRecordBytes)) {
+        return ProfileProblem::kDamaged;
+    }
+    return ProfileProblem::kNone;
+}
+
 ProfileProblem CheckTag(uint32_t signature, const Bytes& tag, const TableChannels& channels) {
     const uint32_t type = tag.U32(0);
     const bool table = signature == Signature("A2B0") || signature == Signature("A2B1");
     if (type == Signature("curv")) return CheckCurv(tag);
+    if (type == Signature("mluc")) return CheckMluc(tag);
     if (table && type == Signature("mft1")) return CheckLut(tag, channels, false);
     if (table && type == Signature("mft2")) return CheckLut(tag, channels, true);
     if (table && type == Signature("mAB ")) return CheckLutAToB(tag, channels);

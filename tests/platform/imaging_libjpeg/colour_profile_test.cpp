@@ -104,6 +104,10 @@ TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture_IgnoredO
     threeInputs[table + 8] = 3;
     std::vector<uint8_t> longCurve = TabulatedCurveProfile();
     PutU32BE(&longCurve, TagOffset(longCurve, "rTRC") + 8, 70000);
+    // Its description is a multiLocalizedUnicodeType: the count of its
+    // records at 8.
+    std::vector<uint8_t> manyRecords = inks;
+    PutU32BE(&manyRecords, TagOffset(manyRecords, "desc") + 8, 4500000);
     struct Case {
         const char* label;
         std::vector<uint8_t> profile;
@@ -138,6 +142,8 @@ TEST(ConvertToSrgb, SrgbProfilesAndProfilesThatDoNotFit_LeaveThePicture_IgnoredO
         {"a table of three inputs for four inks", threeInputs, StoredColours::kInvertedCmyk, false,
          ProfileProblem::kChannelsMismatch},
         {"a curve of 70000 entries", longCurve, StoredColours::kRgb, false, ProfileProblem::kCurveTooLong},
+        {"a description of 4.5 million records", manyRecords, StoredColours::kInvertedCmyk, false,
+         ProfileProblem::kDamaged},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <queue>
 #include <vector>
 
 namespace {
@@ -166,15 +167,15 @@ double Variance(const WuBox& c, const PaletteMoments& m) {
     return static_cast<double>(t.sumSquares) - (r * r + g * g + b * b) / static_cast<double>(t.weight);
 }
 
-// The best cut of box c along axis: the position where the two halves' sums
-// of squared means are largest, or -1 when no cut leaves both halves filled.
+// The best cut of box c, whose totals are whole, along axis: the position
+// where the two halves' sums of squared means are largest, or -1 when no
+// cut leaves both halves filled.
 // The lower half at a position is its face there less the box's lower face;
 // a position where no colour value begins holds the same half as the one
 // before it, which has been weighed already, so only the positions where a
 // step of the table begins are weighed. Along the axis a face's four
 // corners lie a fixed stride apart from one step to the next.
-double BestCut(const WuBox& c, Axis axis, const PaletteMoments& m, int* cut) {
-    const WuTotals whole = Totals(c, m);
+double BestCut(const WuBox& c, const WuTotals& whole, Axis axis, const PaletteMoments& m, int* cut) {
     const MomentSums lowerFace = Face(c, axis, LowerBound(c, axis), m);
     const Axis first = axis == kRed ? kGreen : kRed;
     const Axis second = axis == kBlue ? kGreen : kBlue;
@@ -223,9 +224,10 @@ double BestCut(const WuBox& c, Axis axis, const PaletteMoments& m, int* cut) {
 }
 
 bool CutBox(WuBox* box, WuBox* other, const PaletteMoments& m) {
+    const WuTotals whole = Totals(*box, m);
     int cuts[3];
     double scores[3];
-    for (int a = 0; a < 3; ++a) scores[a] = BestCut(*box, static_cast<Axis>(a), m, &cuts[a]);
+    for (int a = 0; a < 3; ++a) scores[a] = BestCut(*box, whole, static_cast<Axis>(a), m, &cuts[a]);
     int axis = 0;
     for (int a = 1; a < 3; ++a)
         if (scores[a] > scores[axis]) axis = a;
@@ -240,18 +242,24 @@ bool CutBox(WuBox* box, WuBox* other, const PaletteMoments& m) {
 std::vector<PaletteColour> WuPalette(const PaletteMoments& m, size_t maxColours) {
     std::vector<WuBox> boxes(1);
     boxes[0] = {0, kWuSide - 1, 0, kWuSide - 1, 0, kWuSide - 1};
-    std::vector<double> variance(1, Variance(boxes[0], m));
-    while (boxes.size() < maxColours) {
-        const size_t next = static_cast<size_t>(std::max_element(variance.begin(), variance.end()) - variance.begin());
-        if (variance[next] <= 0.0) break;
+    // The box of the largest variance is cut next, of equal ones the first.
+    struct Waiting {
+        double variance;
+        size_t box;
+    };
+    auto later = [](const Waiting& a, const Waiting& b) {
+        return a.variance < b.variance || (a.variance == b.variance && a.box > b.box);
+    };
+    std::priority_queue<Waiting, std::vector<Waiting>, decltype(later)> waiting(later);
+    waiting.push({Variance(boxes[0], m), 0});
+    while (boxes.size() < maxColours && !waiting.empty() && waiting.top().variance > 0.0) {
+        const size_t next = waiting.top().box;
+        waiting.pop();
         WuBox other;
-        if (!CutBox(&boxes[next], &other, m)) {
-            variance[next] = 0.0;  // a single cell: cannot be split
-            continue;
-        }
+        if (!CutBox(&boxes[next], &other, m)) continue;  // a single cell: cannot be split
         boxes.push_back(other);
-        variance[next] = Variance(boxes[next], m);
-        variance.push_back(Variance(other, m));
+        waiting.push({Variance(boxes[next], m), next});
+        waiting.push({Variance(other, m), boxes.size() - 1});
     }
     std::vector<PaletteColour> palette;
     for (const WuBox& box : boxes) {

@@ -126,7 +126,8 @@ TEST(CliStart, OddStandardDescriptorsOrLimits_NoTextInAnIconNoEndByAWriteNoTempF
         }
         int status = 0;
         ASSERT_TRUE(WaitForEnd(child, &status));
-        EXPECT_EQ(DescribeStatus(status), "exit 1");  // the bad photos, as for any run
+        // The bad photos, as for any run; the child's own words say why not.
+        EXPECT_EQ(DescribeStatus(status), "exit 1") << (c.logIsStderr ? ReadText(log) : std::string());
         if (c.iconsFit) {
             ExpectEveryIconWhole(out, kPhotos);
         } else {

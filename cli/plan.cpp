@@ -160,7 +160,7 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         if (BuildIconPaths(job, file.relativeFolder.c_str(), file.fileName.c_str(), &paths)) {
             const std::string* first = ClaimIcon(&icons, job, file.relativeFolder.c_str(), file.fileName.c_str());
             const auto sizeBytes = static_cast<int64_t>(file.sizeBytes);
-            if (first != nullptr && *first == PathInsideRoot(job->settings.inputRoot, paths.inputPath)) {
+            if (first != nullptr && *first == PathInsideInput(file)) {
                 RecordFileFailureOf(job, FailureReason::kListedTwice, paths.inputPath, sizeBytes);
                 continue;
             }
@@ -172,6 +172,15 @@ void DropSharedIcons(ConversionJob* job, CliPlan* plan) {
         kept.push_back(std::move(file));
     }
     plan->files = std::move(kept);
+}
+
+// Of the files, too, the run keeps its own share's: the list's others that
+// shared an icon with an entry stayed until the icons were decided.
+void KeepOwnShare(const Shard& shard, CliPlan* plan) {
+    std::vector<PlannedFile>& files = plan->files;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&shard](const PlannedFile& file) { return !IsOwnFile(shard, file); }),
+                files.end());
 }
 
 bool PlanListedFiles(const CliOptions& options, Gathering* gathering) {
@@ -190,6 +199,9 @@ bool PlanListedFiles(const CliOptions& options, Gathering* gathering) {
     }
     AskAboutListedFiles(gathering);
     DropSharedIcons(job, gathering->plan);
+    // Kept until here: another share's entry decides which of two that give
+    // one icon converts. The walk never gathers another share's file.
+    KeepOwnShare(options.shard, gathering->plan);
     return true;
 }
 
@@ -200,15 +212,6 @@ bool CollectFiles(const CliOptions& options, Gathering* gathering) {
     if (!options.filesFrom.empty()) return PlanListedFiles(options, gathering);
     WalkFolder("", gathering->job, CollectFile, gathering);
     return true;
-}
-
-// Of the files, too, the run keeps its own share's: the list's others that
-// shared an icon with an entry stayed until the icons were decided.
-void KeepOwnShare(const Shard& shard, CliPlan* plan) {
-    std::vector<PlannedFile>& files = plan->files;
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [&shard](const PlannedFile& file) { return !IsOwnFile(shard, file); }),
-                files.end());
 }
 
 // The golden ratio's fraction: its multiples mod 1 spread evenly over [0, 1)
@@ -262,7 +265,6 @@ bool PlanFolder(const CliOptions& options, ConversionJob* job, CliPlan* plan) {
     gathering.job = job;
     gathering.plan = plan;
     if (!CollectFiles(options, &gathering)) return false;
-    KeepOwnShare(options.shard, plan);
     OrderForRun(&plan->files);
     return true;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/posix/descriptors.h"
 #include "platform/paths.h"
 #include "platform/posix/listed_type.h"
 #include "platform/text.h"
@@ -99,14 +100,8 @@ bool HoldOutputRoot(const char* root, HeldFolder* folder, FileError* error) {
 
 bool HoldFolderIn(const HeldFolder& parent, const char* name, HeldFolder* folder, FileError* error) {
     const int parentFd = DescriptorOf(parent);
-    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        struct stat info {};
-        const int failure = errno;
-        const bool link = fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-        *error = link ? FileError{FileProblem::kFolderIsLink, 0} : FileErrorOf(failure);
-        return false;
-    }
+    const int fd = OpenFolderAsItself(parentFd, name, error);
+    if (fd < 0) return false;
     std::string path = parent.path;
     if (path.back() != '/') path += '/';
     return KeepHeld(fd, path + name, folder, error);

@@ -40,20 +40,11 @@ FileError KeepIfRegular(int fd, FileFacts* facts) {
 
 // A folder below an open one, made where missing, never through a link.
 int OpenFolderBelow(int parentFd, const char* name, FileError* error) {
-    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && (mkdirat(parentFd, name, 0777) == 0 || errno == EEXIST)) {
-        fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenFolderAsItself(parentFd, name, error);
+    if (fd < 0 && error->errorNumber == ENOENT && (mkdirat(parentFd, name, 0777) == 0 || errno == EEXIST)) {
+        fd = OpenFolderAsItself(parentFd, name, error);
     }
-    if (fd >= 0) return fd;
-    const int failure = errno;
-    struct stat info {};
-    if (fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
-        error->problem = FileProblem::kFolderIsLink;
-        error->errorNumber = 0;
-    } else {
-        *error = FileErrorOf(failure);
-    }
-    return -1;
+    return fd;
 }
 
 // The root as the user named it, links followed; made when it is missing.
@@ -71,6 +62,20 @@ int OpenRoot(const char* root, FileError* error) {
 
 
 }  // namespace
+
+int OpenFolderAsItself(int parentFd, const char* name, FileError* error) {
+    const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    const int failure = errno;
+    struct stat info {};
+    // A missing name is no link: its folder is the caller's to make.
+    if (failure != ENOENT && fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+        *error = FileError{FileProblem::kFolderIsLink, 0};
+    } else {
+        *error = FileErrorOf(failure);
+    }
+    return -1;
+}
 
 int DescriptorOf(const OutputFolder& folder) {
     return folder.handle != nullptr ? *static_cast<const int*>(folder.handle) : -1;

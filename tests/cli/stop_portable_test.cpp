@@ -232,10 +232,7 @@ struct UnreadPipe {
         if (read >= 0) close(read);
         if (write >= 0) close(write);
     }
-    bool Written() const {
-        int waiting = 0;
-        return ioctl(read, FIONREAD, &waiting) == 0 && waiting > 0;
-    }
+    bool Written() const { return BytesUnread(read) > 0; }
 };
 
 // Whether the run into out, which wrote its first bytes to pipe, has

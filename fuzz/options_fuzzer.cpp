@@ -25,11 +25,25 @@ void Check(bool promise) {
 // Beyond this many words nothing new is parsed, only more of the same.
 constexpr size_t kMostWords = 64;
 
-// Whether an option is named before "--", which ends the options.
+// Whether word names an option of the table that takes its value from the
+// next word ("--report FILE", "-j N").
+bool TakesNextWord(const std::string& word) {
+    for (size_t i = 0; i < kOptionSpecCount; ++i) {
+        const OptionSpec& spec = kOptionSpecs[i];
+        if (spec.value == ValueKind::kNone) continue;
+        if (word == spec.longName || (spec.shortName != nullptr && word == spec.shortName)) return true;
+    }
+    return false;
+}
+
+// Whether an option is named before "--", which ends the options; a word
+// that is another option's value names none.
 bool Given(const std::vector<std::string>& words, const char* longName) {
-    for (const std::string& word : words) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
         if (word == "--") return false;
         if (word == longName || word.rfind(std::string(longName) + "=", 0) == 0) return true;
+        if (TakesNextWord(word)) ++i;
     }
     return false;
 }

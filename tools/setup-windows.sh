@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 sh tools/install-packages.sh setup-windows \
     g++-mingw-w64-x86-64 nlohmann-json3-dev wine wine64 locales cmake ninja-build googletest \
-    xvfb xauth fonts-ipafont
+    xvfb xauth fonts-ipafont pkg-config
 # tilemint-cli.exe links libjpeg-turbo, Little CMS, libpng and zlib, built
 # from Debian's sources once.
 sh tools/setup-mingw-libraries.sh

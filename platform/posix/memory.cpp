@@ -16,6 +16,16 @@
 #include "platform/memory_budget.h"
 #include "platform/posix/cgroup_limit.h"
 
+// Under a sanitizer the allocator is the sanitizer's own: glibc's arenas,
+// which malloc_trim walks, are not the ones in use and may be half made.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TILEMINT_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TILEMINT_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 namespace {
 
 // glibc keeps what a thread frees at the top of that thread's heap and
@@ -75,7 +85,9 @@ void ReturnFreedMemory(size_t bytes) {
         blocks.push_back(block);
     }
     for (void* block : blocks) std::free(block);
+#ifndef TILEMINT_SANITIZER_ALLOCATOR
     malloc_trim(0);
+#endif
 }
 
 uint64_t TaskMemoryLimit() {

@@ -57,6 +57,7 @@ size_t CubeIndex(const PaletteCell& cell) {
 void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
     const size_t every = std::max<size_t>((opaque.size() + kMaxMomentPixels - 1) / kMaxMomentPixels, 1);
     m->cells.clear();
+    m->cutFor = 0;
     m->slots.resize(kCubeCells, 0);
     for (size_t i = 0; i < opaque.size(); i += every) {
         const PaletteColour c = UnpackedColour(opaque[i]);
@@ -193,10 +194,21 @@ bool CutBox(WuBox* box, WuBox* other, std::vector<PaletteCell>* cells) {
     return true;
 }
 
-std::vector<PaletteColour> WuPalette(PaletteMoments* m, size_t maxColours) {
+PaletteColour MeanColour(const MomentSums& t) {
+    const WuTotals m = TotalsOf(t);
+    return {static_cast<int>(m.b / m.w + 0.5), static_cast<int>(m.g / m.w + 0.5), static_cast<int>(m.r / m.w + 0.5)};
+}
+
+// Cuts the cube into at most maxColours boxes, each cut kept in m.
+void CutCube(PaletteMoments* m, size_t maxColours) {
     std::vector<WuBox> boxes(1);
     boxes[0].last = m->cells.size();
     for (const PaletteCell& cell : m->cells) AddMoments(&boxes[0].total, cell);
+    m->cutFor = maxColours;
+    m->cuts.clear();
+    m->weighed = boxes[0].total.weight > 0;
+    if (!m->weighed) return;
+    m->whole = MeanColour(boxes[0].total);
     // The box of the largest variance is cut next, of equal ones the first.
     struct Waiting {
         double variance;
@@ -213,15 +225,24 @@ std::vector<PaletteColour> WuPalette(PaletteMoments* m, size_t maxColours) {
         WuBox other;
         if (!CutBox(&boxes[next], &other, &m->cells)) continue;  // a single cell: cannot be split
         boxes.push_back(other);
+        m->cuts.push_back({next, MeanColour(boxes[next].total), MeanColour(other.total)});
         waiting.push({Variance(boxes[next]), next});
         waiting.push({Variance(other), boxes.size() - 1});
     }
+}
+
+// The mean colours of Wu's boxes: those of the cuts made for a palette of
+// at least maxColours entries, the 8-bit image's serving the 4-bit one.
+std::vector<PaletteColour> WuPalette(PaletteMoments* m, size_t maxColours) {
+    const size_t entries = std::max<size_t>(maxColours, 1);  // the whole cube's colour at the least
+    if (entries > m->cutFor) CutCube(m, entries);
     std::vector<PaletteColour> palette;
-    for (const WuBox& box : boxes) {
-        const WuTotals t = TotalsOf(box.total);
-        if (t.w <= 0) continue;
-        palette.push_back({static_cast<int>(t.b / t.w + 0.5), static_cast<int>(t.g / t.w + 0.5),
-                           static_cast<int>(t.r / t.w + 0.5)});
+    if (!m->weighed) return palette;
+    palette.push_back(m->whole);
+    for (const PaletteCut& cut : m->cuts) {
+        if (palette.size() >= entries) break;
+        palette[cut.box] = cut.lower;
+        palette.push_back(cut.upper);
     }
     return palette;
 }

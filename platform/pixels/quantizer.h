@@ -27,6 +27,14 @@ struct PaletteCell {
     uint8_t position[3] = {};  // red, green, blue: 1 to 32, the zero plane below them
 };
 
+// One of Wu's cuts: the box cut and the mean colours of its two halves, the
+// lower of which keeps the box's place.
+struct PaletteCut {
+    size_t box = 0;
+    PaletteColour lower;
+    PaletteColour upper;
+};
+
 // The occupied cells only, not the 33^3 of a summed table: a small picture
 // has far fewer, and a box's sums are those of its cells. Wu's cuts reorder
 // them so that each box's cells are a run; every order sums the same.
@@ -35,6 +43,14 @@ struct PaletteMoments {
     // Per cell of the cube, one more than its index in cells while they are
     // gathered; all zero between.
     std::vector<uint16_t> slots;
+    // The cuts made for a palette of up to cutFor entries, in order, from
+    // the whole cube's mean colour (none where nothing is opaque). A palette
+    // of fewer entries is made by the same cuts in the same order, so it is
+    // read from their first ones.
+    size_t cutFor = 0;
+    bool weighed = false;
+    PaletteColour whole;
+    std::vector<PaletteCut> cuts;
 };
 
 // What the 8- and 4-bit images of one square share, gathered from it once:
@@ -53,5 +69,6 @@ void GatherPaletteStatistics(const PixelImage& image, PaletteStatistics* statist
 
 // At most maxColours entries for the picture whose statistics these are:
 // its distinct colours exactly when there are no more than maxColours, and
-// one black entry when nothing is opaque. Makes the moments on first need.
+// one black entry when nothing is opaque. Makes the moments on first need,
+// and Wu's cuts for the most entries asked for yet.
 std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t maxColours);

@@ -306,6 +306,30 @@ void FillSpareEntries(const std::vector<uint32_t>& opaque, size_t maxColours, st
     }
 }
 
+// The distinct colours of opaque, ascending, or none once there are more
+// than kMaxDistinctColours: each is looked for in an open-addressed set of
+// four times that many slots, so that a photo is given up on after a few
+// hundred pixels.
+void FindDistinct(const std::vector<uint32_t>& opaque, std::vector<uint32_t>* distinct) {
+    constexpr size_t kSlots = 4 * kMaxDistinctColours;
+    static_assert(kSlots == 1024, "the hash below gives 10 bits");
+    constexpr uint32_t kFree = 0xFFFFFFFF;  // no 0xRRGGBB colour
+    std::array<uint32_t, kSlots> slots;
+    slots.fill(kFree);
+    for (const uint32_t colour : opaque) {
+        size_t at = (colour * 2654435761u) >> 22;  // Knuth's multiplicative hash, to 10 bits
+        while (slots[at] != kFree && slots[at] != colour) at = (at + 1) % kSlots;
+        if (slots[at] == colour) continue;
+        if (distinct->size() == kMaxDistinctColours) {
+            distinct->clear();
+            return;
+        }
+        slots[at] = colour;
+        distinct->push_back(colour);
+    }
+    std::sort(distinct->begin(), distinct->end());
+}
+
 }  // namespace
 
 std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t maxColours) {
@@ -329,19 +353,13 @@ void GatherPaletteStatistics(const PixelImage& image, PaletteStatistics* statist
     statistics->hasMoments = false;
     if (!HoldsPixels(image)) return;
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::vector<uint32_t>& opaque = statistics->opaque;
+    opaque.resize(count);
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (!IsTransparentAt(image, i)) statistics->opaque.push_back(PackedColour(PaletteColourAt(image, i)));
+        opaque[kept] = PackedColour(PaletteColourAt(image, i));
+        kept += IsTransparentAt(image, i) ? 0 : 1;
     }
-    // Sorted and made unique a block at a time, so that a picture of many
-    // colours is given up on early.
-    std::vector<uint32_t>& distinct = statistics->distinct;
-    constexpr size_t kBlock = 1024;
-    for (size_t at = 0; at < statistics->opaque.size() && distinct.size() <= kMaxDistinctColours; at += kBlock) {
-        const size_t end = std::min(at + kBlock, statistics->opaque.size());
-        distinct.insert(distinct.end(), statistics->opaque.begin() + static_cast<ptrdiff_t>(at),
-                        statistics->opaque.begin() + static_cast<ptrdiff_t>(end));
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    }
-    if (distinct.size() > kMaxDistinctColours) distinct.clear();
+    opaque.resize(kept);
+    FindDistinct(opaque, &statistics->distinct);
 }

@@ -179,13 +179,13 @@ void SplitBox(Axis axis, int cut, std::vector<PaletteCell>* cells, WuBox* box, W
     box->total = lower;
 }
 
-bool CutBox(WuBox* box, WuBox* other, std::vector<PaletteCell>* cells) {
+// planes: room for the box's sums on its planes, of which the others are left as they are.
+bool CutBox(WuBox* box, WuBox* other, std::vector<PaletteCell>* cells, Planes* planes) {
     const WuTotals whole = TotalsOf(box->total);
-    Planes planes;  // filled only where the box lies
-    ProjectBox(*box, *cells, &planes);
+    ProjectBox(*box, *cells, planes);
     int cuts[3];
     double scores[3];
-    for (int a = 0; a < 3; ++a) scores[a] = BestCut(planes.across[a], box->lower[a], box->upper[a], whole, &cuts[a]);
+    for (int a = 0; a < 3; ++a) scores[a] = BestCut(planes->across[a], box->lower[a], box->upper[a], whole, &cuts[a]);
     int axis = 0;
     for (int a = 1; a < 3; ++a)
         if (scores[a] > scores[axis]) axis = a;
@@ -219,11 +219,12 @@ void CutCube(PaletteMoments* m, size_t maxColours) {
     };
     std::priority_queue<Waiting, std::vector<Waiting>, decltype(later)> waiting(later);
     waiting.push({Variance(boxes[0]), 0});
+    Planes planes;  // one room for every cut, which clears only its box's part
     while (boxes.size() < maxColours && !waiting.empty() && waiting.top().variance > 0.0) {
         const size_t next = waiting.top().box;
         waiting.pop();
         WuBox other;
-        if (!CutBox(&boxes[next], &other, &m->cells)) continue;  // a single cell: cannot be split
+        if (!CutBox(&boxes[next], &other, &m->cells, &planes)) continue;  // a single cell: cannot be split
         boxes.push_back(other);
         m->cuts.push_back({next, MeanColour(boxes[next].total), MeanColour(other.total)});
         waiting.push({Variance(boxes[next]), next});

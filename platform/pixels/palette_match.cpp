@@ -1,9 +1,13 @@
 #include "platform/pixels/palette_match.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if TILEMINT_HAS_SSE2_SEARCH
 #include <emmintrin.h>
+#endif
+#if TILEMINT_HAS_AVX2_SEARCH
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -22,6 +26,31 @@ constexpr int16_t kFarChannel = 8191;
 constexpr int32_t kFarSum = 30000;
 
 int SumOf(const PaletteColour& c) { return c.r + c.g + c.b; }
+
+// Two 16-bit values in one word, the first in the low half.
+int32_t PairOf(int first, int second) {
+    return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
+}
+
+// The look at every entry ranks each by one number, its squared distance
+// times 256 plus its palette index, so that the least is the nearest and of
+// equally near ones the lowest index. The channels times 16 make the
+// distance's share of it in the multiply-adds themselves; for channels
+// within -1024 to 1279 every value stays inside 16 and 32 bits.
+constexpr int kScale = 16;
+constexpr size_t kWholeBlock = 8;
+constexpr int32_t kEntryMask = 0xFF;
+
+void ScaleForWholeSearch(PaletteSearch* search) {
+    const std::vector<PaletteColour>& palette = search->palette;
+    const size_t padded = (palette.size() + kWholeBlock - 1) / kWholeBlock * kWholeBlock;
+    for (size_t k = 0; k < padded; ++k) {
+        const size_t entry = std::min(k, palette.size() - 1);
+        const PaletteColour& c = palette[entry];
+        search->scaledBlueGreen.push_back(PairOf(kScale * c.b, kScale * c.g));
+        search->scaledRedEntry.push_back(PairOf(kScale * c.r, static_cast<int>(entry)));
+    }
+}
 
 int ClampByte(int v) { return std::clamp(v, 0, 255); }
 
@@ -138,6 +167,7 @@ PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette) {
     }
     AppendMargin(&search, kFarSum);
     search.clearance.assign(palette.size(), -1);
+    ScaleForWholeSearch(&search);
     return search;
 }
 
@@ -177,10 +207,6 @@ void ConsiderFour(const PaletteSearch& search, size_t k, __m128i blueGreen, __m1
         if (near & (1 << lane)) Consider(search, k + lane, lanes[lane], best);
 }
 
-int32_t PairOf(int first, int second) {
-    return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
-}
-
 }  // namespace
 
 size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t hint) {
@@ -200,7 +226,36 @@ size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t 
 
 #endif
 
+#if TILEMINT_HAS_AVX2_SEARCH
+
+bool RunsAvx2Search() { return __builtin_cpu_supports("avx2"); }
+
+// Each entry's rank in a lane: (16 db)^2 + (16 dg)^2 from the first pair,
+// (16 dr)^2 + 1 * index from the second, whose index takes 1 as its factor.
+__attribute__((target("avx2"))) size_t NearestEntryAvx2(const PaletteSearch& search, const PaletteColour& c) {
+    const __m256i blueGreen = _mm256_set1_epi32(PairOf(kScale * c.b, kScale * c.g));
+    const __m256i redZero = _mm256_set1_epi32(PairOf(kScale * c.r, 0));
+    const __m256i ones = _mm256_set1_epi32(PairOf(0, 1));
+    __m256i best = _mm256_set1_epi32(INT32_MAX);
+    for (size_t k = 0; k < search.scaledBlueGreen.size(); k += kWholeBlock) {
+        const __m256i bg = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&search.scaledBlueGreen[k])), blueGreen);
+        const __m256i re = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&search.scaledRedEntry[k])), redZero);
+        const __m256i rank = _mm256_add_epi32(_mm256_madd_epi16(bg, bg), _mm256_madd_epi16(re, _mm256_blend_epi16(re, ones, 0xAA)));
+        best = _mm256_min_epi32(best, rank);
+    }
+    __m128i least = _mm_min_epi32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<size_t>(_mm_cvtsi128_si32(least) & kEntryMask);
+}
+
+#endif
+
 size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint) {
+#if TILEMINT_HAS_AVX2_SEARCH
+    static const bool avx2 = RunsAvx2Search();
+    if (avx2) return NearestEntryAvx2(*search, c);
+#endif
 #if TILEMINT_HAS_SSE2_SEARCH
     return NearestEntrySse2(search, c, hint);
 #else

@@ -32,12 +32,15 @@ int32_t PairOf(int first, int second) {
     return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
 }
 
-// The look at every entry ranks each by one number, its squared distance
-// times 256 plus its palette index, so that the least is the nearest and of
-// equally near ones the lowest index. The channels times 16 make the
-// distance's share of it in the multiply-adds themselves; for channels
-// within -1024 to 1279 every value stays inside 16 and 32 bits.
-constexpr int kScale = 16;
+// The look at every entry ranks each by one number that orders the entries
+// as their distances from c do, and of equally near ones puts the lowest
+// index first: |e - c|^2 less |c|^2, which is the same for every entry,
+// is |e|^2 - 2 e.c; times 256, plus the index. e.c comes from two
+// multiply-adds of the entry's channels times 16 and c's times 32, the
+// factor 512 made inside them; for c's channels within -1023 to 1023 every
+// value stays inside 16 and 32 bits.
+constexpr int kEntryScale = 16;
+constexpr int kColourScale = 32;
 constexpr size_t kWholeBlock = 8;
 constexpr int32_t kEntryMask = 0xFF;
 
@@ -47,8 +50,9 @@ void ScaleForWholeSearch(PaletteSearch* search) {
     for (size_t k = 0; k < padded; ++k) {
         const size_t entry = std::min(k, palette.size() - 1);
         const PaletteColour& c = palette[entry];
-        search->scaledBlueGreen.push_back(PairOf(kScale * c.b, kScale * c.g));
-        search->scaledRedEntry.push_back(PairOf(kScale * c.r, static_cast<int>(entry)));
+        search->scaledBlueGreen.push_back(PairOf(kEntryScale * c.b, kEntryScale * c.g));
+        search->scaledRedZero.push_back(PairOf(kEntryScale * c.r, 0));
+        search->lengthEntry.push_back((c.b * c.b + c.g * c.g + c.r * c.r) << 8 | static_cast<int32_t>(entry));
     }
 }
 
@@ -230,18 +234,18 @@ size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t 
 
 bool RunsAvx2Search() { return __builtin_cpu_supports("avx2"); }
 
-// Each entry's rank in a lane: (16 db)^2 + (16 dg)^2 from the first pair,
-// (16 dr)^2 + 1 * index from the second, whose index takes 1 as its factor.
+__attribute__((target("avx2"))) inline __m256i Load8(const std::vector<int32_t>& from, size_t k) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&from[k]));
+}
+
 __attribute__((target("avx2"))) size_t NearestEntryAvx2(const PaletteSearch& search, const PaletteColour& c) {
-    const __m256i blueGreen = _mm256_set1_epi32(PairOf(kScale * c.b, kScale * c.g));
-    const __m256i redZero = _mm256_set1_epi32(PairOf(kScale * c.r, 0));
-    const __m256i ones = _mm256_set1_epi32(PairOf(0, 1));
+    const __m256i blueGreen = _mm256_set1_epi32(PairOf(kColourScale * c.b, kColourScale * c.g));
+    const __m256i redZero = _mm256_set1_epi32(PairOf(kColourScale * c.r, 0));
     __m256i best = _mm256_set1_epi32(INT32_MAX);
-    for (size_t k = 0; k < search.scaledBlueGreen.size(); k += kWholeBlock) {
-        const __m256i bg = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&search.scaledBlueGreen[k])), blueGreen);
-        const __m256i re = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&search.scaledRedEntry[k])), redZero);
-        const __m256i rank = _mm256_add_epi32(_mm256_madd_epi16(bg, bg), _mm256_madd_epi16(re, _mm256_blend_epi16(re, ones, 0xAA)));
-        best = _mm256_min_epi32(best, rank);
+    for (size_t k = 0; k < search.lengthEntry.size(); k += kWholeBlock) {
+        const __m256i dot = _mm256_add_epi32(_mm256_madd_epi16(Load8(search.scaledBlueGreen, k), blueGreen),
+                                             _mm256_madd_epi16(Load8(search.scaledRedZero, k), redZero));
+        best = _mm256_min_epi32(best, _mm256_sub_epi32(Load8(search.lengthEntry, k), dot));
     }
     __m128i least = _mm_min_epi32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
     least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));

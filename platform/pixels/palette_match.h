@@ -64,9 +64,11 @@ struct PaletteSearch {
     std::vector<uint16_t> firstWithSum;
     // The palette again in palette order for a look at every entry, padded
     // to a block of eight with copies of the last: blue and green times 16
-    // as a pair of 16-bit values, red times 16 beside the palette index.
+    // as a pair of 16-bit values, red times 16 beside a zero, and each
+    // entry's squared length times 256 plus its palette index.
     std::vector<int32_t> scaledBlueGreen;
-    std::vector<int32_t> scaledRedEntry;
+    std::vector<int32_t> scaledRedZero;
+    std::vector<int32_t> lengthEntry;
 };
 
 // palette sorted for NearestEntry, which needs at least one entry, each
@@ -77,7 +79,7 @@ PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette);
 // so that the answer depends on the palette alone. hint, an entry that is
 // likely near (a neighbour's, or the last pass's), only bounds the search
 // from the start: every entry that could be as near is still looked at. c's
-// channels lie within -1024 to 1279, far more than dithering strays. The
+// channels lie within -1023 to 1023, far more than dithering strays. The
 // search keeps the clearances it works out.
 size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint);
 

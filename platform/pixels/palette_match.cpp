@@ -139,7 +139,32 @@ struct SearchStart {
     bool settled = false;
 };
 
+// Lays the palette out for the sorted search, on its first search: where
+// the look at every entry runs, none is sorted.
+void SortBySum(PaletteSearch* search) {
+    const std::vector<PaletteColour>& palette = search->palette;
+    // A counting sort by sum, which keeps equal sums in palette order and
+    // leaves where each sum starts.
+    std::vector<uint16_t> starts(kMaxSum + 2, 0);
+    for (const PaletteColour& c : palette) ++starts[static_cast<size_t>(SumOf(c)) + 1];
+    for (size_t sum = 1; sum < starts.size(); ++sum) starts[sum] = static_cast<uint16_t>(starts[sum] + starts[sum - 1]);
+    search->firstWithSum.resize(kMaxSum + 1);
+    for (size_t sum = 0; sum <= kMaxSum; ++sum)
+        search->firstWithSum[sum] = static_cast<uint16_t>(kSearchMargin + starts[sum]);
+    std::vector<size_t> order(palette.size());
+    for (size_t k = 0; k < palette.size(); ++k) order[starts[static_cast<size_t>(SumOf(palette[k]))]++] = k;
+    search->position.resize(palette.size());
+    AppendMargin(search, -kFarSum);
+    for (const size_t k : order) {
+        search->position[k] = static_cast<uint16_t>(search->entry.size());
+        AppendSorted(search, palette[k], SumOf(palette[k]), k);
+    }
+    AppendMargin(search, kFarSum);
+    search->clearance.assign(palette.size(), -1);
+}
+
 SearchStart BeginSearch(PaletteSearch* search, const PaletteColour& c, size_t hint) {
+    if (search->firstWithSum.empty()) SortBySum(search);
     SearchStart from;
     from.sum = SumOf(c);
     from.start = search->firstWithSum[static_cast<size_t>(std::clamp(from.sum, 0, kMaxSum))];
@@ -153,24 +178,6 @@ SearchStart BeginSearch(PaletteSearch* search, const PaletteColour& c, size_t hi
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette) {
     PaletteSearch search;
     search.palette = palette;
-    // A counting sort by sum, which keeps equal sums in palette order and
-    // leaves where each sum starts.
-    std::vector<uint16_t> starts(kMaxSum + 2, 0);
-    for (const PaletteColour& c : palette) ++starts[static_cast<size_t>(SumOf(c)) + 1];
-    for (size_t sum = 1; sum < starts.size(); ++sum) starts[sum] = static_cast<uint16_t>(starts[sum] + starts[sum - 1]);
-    search.firstWithSum.resize(kMaxSum + 1);
-    for (size_t sum = 0; sum <= kMaxSum; ++sum)
-        search.firstWithSum[sum] = static_cast<uint16_t>(kSearchMargin + starts[sum]);
-    std::vector<size_t> order(palette.size());
-    for (size_t k = 0; k < palette.size(); ++k) order[starts[static_cast<size_t>(SumOf(palette[k]))]++] = k;
-    search.position.resize(palette.size());
-    AppendMargin(&search, -kFarSum);
-    for (const size_t k : order) {
-        search.position[k] = static_cast<uint16_t>(search.entry.size());
-        AppendSorted(&search, palette[k], SumOf(palette[k]), k);
-    }
-    AppendMargin(&search, kFarSum);
-    search.clearance.assign(palette.size(), -1);
     ScaleForWholeSearch(&search);
     return search;
 }

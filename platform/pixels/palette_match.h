@@ -45,7 +45,8 @@ inline int ColourDistanceSquared(const PaletteColour& x, const PaletteColour& y)
 // search that can stop early (palette_match.cpp says why), laid out for
 // four entries at a time: blue and green as pairs of 16-bit values, red
 // beside a zero, and kSearchMargin far entries each side of the sorted ones
-// so that a block of four never reads outside them.
+// so that a block of four never reads outside them. Laid out on the first
+// sorted search: where the look at every entry runs, none is sorted.
 constexpr size_t kSearchMargin = 4;
 
 struct PaletteSearch {
@@ -71,7 +72,7 @@ struct PaletteSearch {
     std::vector<int32_t> lengthEntry;
 };
 
-// palette sorted for NearestEntry, which needs at least one entry, each
+// palette laid out for NearestEntry, which needs at least one entry, each
 // channel 0 to 255.
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette);
 

@@ -257,12 +257,20 @@ TILEMINT_AVX2 inline __m256i Load8(const std::vector<int32_t>& from, size_t k) {
 TILEMINT_AVX2 inline size_t LookAtEveryEntry(const PaletteSearch& search, const PaletteColour& c) {
     const __m256i blueGreen = _mm256_set1_epi32(PairOf(kColourScale * c.b, kColourScale * c.g));
     const __m256i redZero = _mm256_set1_epi32(PairOf(kColourScale * c.r, 0));
-    __m256i best = _mm256_set1_epi32(INT32_MAX);
-    for (size_t k = 0; k < search.lengthEntry.size(); k += kWholeBlock) {
+    auto rank = [&](size_t k) TILEMINT_AVX2 {
         const __m256i dot = _mm256_add_epi32(_mm256_madd_epi16(Load8(search.scaledBlueGreen, k), blueGreen),
                                              _mm256_madd_epi16(Load8(search.scaledRedZero, k), redZero));
-        best = _mm256_min_epi32(best, _mm256_sub_epi32(Load8(search.lengthEntry, k), dot));
+        return _mm256_sub_epi32(Load8(search.lengthEntry, k), dot);
+    };
+    // Two blocks at a time into two minimums, which halves the chain of them.
+    __m256i best = rank(0), other = best;
+    size_t k = kWholeBlock;
+    for (; k + kWholeBlock < search.lengthEntry.size(); k += 2 * kWholeBlock) {
+        best = _mm256_min_epi32(best, rank(k));
+        other = _mm256_min_epi32(other, rank(k + kWholeBlock));
     }
+    if (k < search.lengthEntry.size()) best = _mm256_min_epi32(best, rank(k));
+    best = _mm256_min_epi32(best, other);
     __m128i least = _mm_min_epi32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
     least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
     least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));

@@ -239,33 +239,55 @@ size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t 
 
 #if TILEMINT_HAS_AVX2_SEARCH
 
+#define TILEMINT_AVX2 __attribute__((target("avx2")))
+
 bool RunsAvx2Search() { return __builtin_cpu_supports("avx2"); }
 
-__attribute__((target("avx2"))) inline __m256i Load8(const std::vector<int32_t>& from, size_t k) {
+namespace {
+
+bool UsesAvx2Search() {
+    static const bool avx2 = RunsAvx2Search();
+    return avx2;
+}
+
+TILEMINT_AVX2 inline __m256i Load8(const std::vector<int32_t>& from, size_t k) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&from[k]));
 }
 
-__attribute__((target("avx2"))) size_t NearestEntryAvx2(const PaletteSearch& search, const PaletteColour& c) {
+TILEMINT_AVX2 inline size_t LookAtEveryEntry(const PaletteSearch& search, const PaletteColour& c) {
     const __m256i blueGreen = _mm256_set1_epi32(PairOf(kColourScale * c.b, kColourScale * c.g));
     const __m256i redZero = _mm256_set1_epi32(PairOf(kColourScale * c.r, 0));
-    __m256i best = _mm256_set1_epi32(INT32_MAX);
-    for (size_t k = 0; k < search.lengthEntry.size(); k += kWholeBlock) {
+    auto rank = [&](size_t k) TILEMINT_AVX2 {
         const __m256i dot = _mm256_add_epi32(_mm256_madd_epi16(Load8(search.scaledBlueGreen, k), blueGreen),
                                              _mm256_madd_epi16(Load8(search.scaledRedZero, k), redZero));
-        best = _mm256_min_epi32(best, _mm256_sub_epi32(Load8(search.lengthEntry, k), dot));
+        return _mm256_sub_epi32(Load8(search.lengthEntry, k), dot);
+    };
+    // Two blocks at a time into two minimums, which halves the chain of them.
+    __m256i best = rank(0), other = best;
+    size_t k = kWholeBlock;
+    for (; k + kWholeBlock < search.lengthEntry.size(); k += 2 * kWholeBlock) {
+        best = _mm256_min_epi32(best, rank(k));
+        other = _mm256_min_epi32(other, rank(k + kWholeBlock));
     }
+    if (k < search.lengthEntry.size()) best = _mm256_min_epi32(best, rank(k));
+    best = _mm256_min_epi32(best, other);
     __m128i least = _mm_min_epi32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
     least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
     least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
     return static_cast<size_t>(_mm_cvtsi128_si32(least) & kEntryMask);
 }
 
+}  // namespace
+
+TILEMINT_AVX2 size_t NearestEntryAvx2(const PaletteSearch& search, const PaletteColour& c) {
+    return LookAtEveryEntry(search, c);
+}
+
 #endif
 
 size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint) {
 #if TILEMINT_HAS_AVX2_SEARCH
-    static const bool avx2 = RunsAvx2Search();
-    if (avx2) return NearestEntryAvx2(*search, c);
+    if (UsesAvx2Search()) return LookAtEveryEntry(*search, c);
 #endif
 #if TILEMINT_HAS_SSE2_SEARCH
     return NearestEntrySse2(search, c, hint);
@@ -274,11 +296,22 @@ size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint) 
 #endif
 }
 
-std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<PaletteColour>& palette) {
+namespace {
+
+#if defined(__GNUC__)
+#define TILEMINT_INLINE inline __attribute__((always_inline))
+#else
+#define TILEMINT_INLINE inline
+#endif
+
+// The dithering, with the search nearest(c, hint): made inline into the
+// AVX2 function below, so that its search is inlined into the loop too.
+template <typename Search>
+TILEMINT_INLINE std::vector<uint8_t> Dither(const PixelImage& image, const std::vector<PaletteColour>& palette,
+                                            Search nearest) {
     const size_t width = static_cast<size_t>(image.width);
     std::vector<uint8_t> indices(width * static_cast<size_t>(image.height));
-    PaletteSearch search = IndexPalette(palette);
-    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(&search, PaletteColour{}, 0));
+    const uint8_t blackIndex = static_cast<uint8_t>(nearest(PaletteColour{}, 0));
     size_t previous = 0;  // the entry of the pixel before, the likeliest near
     // Errors of the current and the next row, one pixel of margin each side.
     std::vector<PaletteColour> current(width + 2), below(width + 2);
@@ -292,7 +325,7 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Pale
             const PaletteColour p = PaletteColourAt(image, i);
             const PaletteColour e = current[x + 1];
             const PaletteColour wanted = {ClampByte(p.b + e.b / 16), ClampByte(p.g + e.g / 16), ClampByte(p.r + e.r / 16)};
-            const size_t k = NearestEntry(&search, wanted, previous);
+            const size_t k = nearest(wanted, previous);
             previous = k;
             indices[i] = static_cast<uint8_t>(k);
             const PaletteColour error = {wanted.b - palette[k].b, wanted.g - palette[k].g, wanted.r - palette[k].r};
@@ -310,4 +343,31 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Pale
         std::fill(below.begin(), below.end(), PaletteColour{});
     }
     return indices;
+}
+
+#if TILEMINT_HAS_AVX2_SEARCH
+
+// The look at every entry as a search for Dither, inlined where it is called.
+struct EveryEntry {
+    const PaletteSearch* search;
+    TILEMINT_AVX2 size_t operator()(const PaletteColour& c, size_t) const {
+        return LookAtEveryEntry(*search, c);
+    }
+};
+
+TILEMINT_AVX2 std::vector<uint8_t> DitherAvx2(const PixelImage& image, const std::vector<PaletteColour>& palette,
+                                             const PaletteSearch& search) {
+    return Dither(image, palette, EveryEntry{&search});
+}
+
+#endif
+
+}  // namespace
+
+std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<PaletteColour>& palette) {
+    PaletteSearch search = IndexPalette(palette);
+#if TILEMINT_HAS_AVX2_SEARCH
+    if (UsesAvx2Search()) return DitherAvx2(image, palette, search);
+#endif
+    return Dither(image, palette, [&search](const PaletteColour& c, size_t hint) { return NearestEntry(&search, c, hint); });
 }

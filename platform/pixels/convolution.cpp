@@ -291,19 +291,11 @@ bool RunsAvx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 
-void PairTapWeights(AxisTaps* taps, int32_t inputs) {
+void PairTapWeights(AxisTaps* taps) {
     taps->pairStride = (taps->stride + 1) / 2;
     const size_t outputs = taps->first.size();
-    const int32_t widest = outputs > 0 ? *std::max_element(taps->count.begin(), taps->count.end()) : 0;
-    const int32_t window = (widest + kWindowStep - 1) / kWindowStep * kWindowStep;
-    taps->window = window <= inputs ? window : 0;
     taps->lowPairs.assign(outputs * static_cast<size_t>(taps->pairStride), 0);
     taps->highPairs.assign(outputs * static_cast<size_t>(taps->pairStride), 0);
-    taps->windowFirst.assign(outputs, 0);
-    const size_t windowPairs = static_cast<size_t>(taps->window / 2);
-    taps->windowLows.assign(outputs * windowPairs, 0);
-    taps->windowHighs.assign(outputs * windowPairs, 0);
-    std::vector<int32_t> placed(static_cast<size_t>(taps->window));
     for (size_t i = 0; i < outputs; ++i) {
         const int32_t* weights = &taps->weights[i * static_cast<size_t>(taps->stride)];
         const int32_t count = taps->count[i];
@@ -311,7 +303,23 @@ void PairTapWeights(AxisTaps* taps, int32_t inputs) {
             PairAt(weights, k, count, taps->lowPairs.data(), taps->highPairs.data(),
                    i * static_cast<size_t>(taps->pairStride) + static_cast<size_t>(k / 2));
         }
-        if (taps->window == 0) continue;
+    }
+}
+
+void PlaceTapWindows(AxisTaps* taps, int32_t inputs) {
+    const size_t outputs = taps->first.size();
+    const int32_t widest = outputs > 0 ? *std::max_element(taps->count.begin(), taps->count.end()) : 0;
+    const int32_t window = (widest + kWindowStep - 1) / kWindowStep * kWindowStep;
+    taps->window = window <= inputs ? window : 0;
+    taps->windowFirst.assign(outputs, 0);
+    const size_t windowPairs = static_cast<size_t>(taps->window / 2);
+    taps->windowLows.assign(outputs * windowPairs, 0);
+    taps->windowHighs.assign(outputs * windowPairs, 0);
+    if (taps->window == 0) return;
+    std::vector<int32_t> placed(static_cast<size_t>(taps->window));
+    for (size_t i = 0; i < outputs; ++i) {
+        const int32_t* weights = &taps->weights[i * static_cast<size_t>(taps->stride)];
+        const int32_t count = taps->count[i];
         // The window starts at the first tap unless that would run it past
         // the input's end; the weights sit at their pixels' places in it.
         const int32_t start = std::min(taps->first[i], inputs - taps->window);

@@ -26,7 +26,8 @@ AxisTaps RandomTaps(std::mt19937* random, int32_t outputs, int32_t inputs, int32
         taps.first.push_back(std::uniform_int_distribution<int32_t>(0, inputs - n)(*random));
         for (int32_t k = 0; k < maxCount; ++k) taps.weights.push_back(k < n ? weight(*random) / maxCount : 0);
     }
-    PairTapWeights(&taps, inputs);
+    PairTapWeights(&taps);
+    PlaceTapWindows(&taps, inputs);
     return taps;
 }
 

@@ -15,8 +15,8 @@
 constexpr int kWeightBits = 20;
 constexpr int32_t kWeightOne = int32_t{1} << kWeightBits;
 
-// The vector loops read input pixels four at a time.
-constexpr int32_t kWindowStep = 4;
+// The horizontal pass's vector loops read input pixels eight at a time.
+constexpr int32_t kWindowStep = 8;
 
 // The taps of every output pixel of one axis: output i reads the input
 // pixels first[i] .. first[i] + count[i] - 1 with the weights at
@@ -27,10 +27,15 @@ constexpr int32_t kWindowStep = 4;
 // (made by PairTapWeights). The horizontal pass reads whole windows of
 // window pixels (a multiple of kWindowStep) from windowFirst[i], which lie
 // inside the input, with the weights moved to their place in it and zeros
-// around them (windowLows, windowHighs: window / 2 words an output); window
-// is 0 where the input is narrower than a window, and the scalar loop does
-// the pass (made by PlaceTapWindows). Each axis is read by one of the passes
-// only, and has only that pass's words.
+// around them; window is 0 where the input is narrower than a window, and
+// the scalar loop does the pass (made by PlaceTapWindows). Its words,
+// windowWords, come kWindowStep taps at a time, each pair four times over
+// so that a multiply-add reads them as they lie: the low parts of taps 0
+// and 1, then of 4 and 5; of 2 and 3, then of 6 and 7; then the same of the
+// high parts (kWindowWords words; window / kWindowStep such an output).
+// Each axis is read by one of the passes only, and has only that pass's
+// words.
+constexpr int32_t kWindowWords = 4 * kWindowStep;
 struct AxisTaps {
     std::vector<int32_t> first;
     std::vector<int32_t> count;
@@ -40,8 +45,7 @@ struct AxisTaps {
     std::vector<int32_t> highPairs;
     int32_t pairStride = 0;
     std::vector<int32_t> windowFirst;
-    std::vector<int32_t> windowLows;
-    std::vector<int32_t> windowHighs;
+    std::vector<int32_t> windowWords;
     int32_t window = 0;
 };
 

@@ -1,9 +1,13 @@
 #include "platform/pixels/palette_match.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if TILEMINT_HAS_SSE2_SEARCH
 #include <emmintrin.h>
+#endif
+#if TILEMINT_HAS_AVX2_SEARCH
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -22,6 +26,35 @@ constexpr int16_t kFarChannel = 8191;
 constexpr int32_t kFarSum = 30000;
 
 int SumOf(const PaletteColour& c) { return c.r + c.g + c.b; }
+
+// Two 16-bit values in one word, the first in the low half.
+int32_t PairOf(int first, int second) {
+    return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
+}
+
+// The look at every entry ranks each by one number that orders the entries
+// as their distances from c do, and of equally near ones puts the lowest
+// index first: |e - c|^2 less |c|^2, which is the same for every entry,
+// is |e|^2 - 2 e.c; times 256, plus the index. e.c comes from two
+// multiply-adds of the entry's channels times 16 and c's times 32, the
+// factor 512 made inside them; for c's channels within -1023 to 1023 every
+// value stays inside 16 and 32 bits.
+constexpr int kEntryScale = 16;
+constexpr int kColourScale = 32;
+constexpr size_t kWholeBlock = 8;
+constexpr int32_t kEntryMask = 0xFF;
+
+void ScaleForWholeSearch(PaletteSearch* search) {
+    const std::vector<PaletteColour>& palette = search->palette;
+    const size_t padded = (palette.size() + kWholeBlock - 1) / kWholeBlock * kWholeBlock;
+    for (size_t k = 0; k < padded; ++k) {
+        const size_t entry = std::min(k, palette.size() - 1);
+        const PaletteColour& c = palette[entry];
+        search->scaledBlueGreen.push_back(PairOf(kEntryScale * c.b, kEntryScale * c.g));
+        search->scaledRedZero.push_back(PairOf(kEntryScale * c.r, 0));
+        search->lengthEntry.push_back((c.b * c.b + c.g * c.g + c.r * c.r) << 8 | static_cast<int32_t>(entry));
+    }
+}
 
 int ClampByte(int v) { return std::clamp(v, 0, 255); }
 
@@ -106,7 +139,32 @@ struct SearchStart {
     bool settled = false;
 };
 
+// Lays the palette out for the sorted search, on its first search: where
+// the look at every entry runs, none is sorted.
+void SortBySum(PaletteSearch* search) {
+    const std::vector<PaletteColour>& palette = search->palette;
+    // A counting sort by sum, which keeps equal sums in palette order and
+    // leaves where each sum starts.
+    std::vector<uint16_t> starts(kMaxSum + 2, 0);
+    for (const PaletteColour& c : palette) ++starts[static_cast<size_t>(SumOf(c)) + 1];
+    for (size_t sum = 1; sum < starts.size(); ++sum) starts[sum] = static_cast<uint16_t>(starts[sum] + starts[sum - 1]);
+    search->firstWithSum.resize(kMaxSum + 1);
+    for (size_t sum = 0; sum <= kMaxSum; ++sum)
+        search->firstWithSum[sum] = static_cast<uint16_t>(kSearchMargin + starts[sum]);
+    std::vector<size_t> order(palette.size());
+    for (size_t k = 0; k < palette.size(); ++k) order[starts[static_cast<size_t>(SumOf(palette[k]))]++] = k;
+    search->position.resize(palette.size());
+    AppendMargin(search, -kFarSum);
+    for (const size_t k : order) {
+        search->position[k] = static_cast<uint16_t>(search->entry.size());
+        AppendSorted(search, palette[k], SumOf(palette[k]), k);
+    }
+    AppendMargin(search, kFarSum);
+    search->clearance.assign(palette.size(), -1);
+}
+
 SearchStart BeginSearch(PaletteSearch* search, const PaletteColour& c, size_t hint) {
+    if (search->firstWithSum.empty()) SortBySum(search);
     SearchStart from;
     from.sum = SumOf(c);
     from.start = search->firstWithSum[static_cast<size_t>(std::clamp(from.sum, 0, kMaxSum))];
@@ -120,24 +178,7 @@ SearchStart BeginSearch(PaletteSearch* search, const PaletteColour& c, size_t hi
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette) {
     PaletteSearch search;
     search.palette = palette;
-    // A counting sort by sum, which keeps equal sums in palette order and
-    // leaves where each sum starts.
-    std::vector<uint16_t> starts(kMaxSum + 2, 0);
-    for (const PaletteColour& c : palette) ++starts[static_cast<size_t>(SumOf(c)) + 1];
-    for (size_t sum = 1; sum < starts.size(); ++sum) starts[sum] = static_cast<uint16_t>(starts[sum] + starts[sum - 1]);
-    search.firstWithSum.resize(kMaxSum + 1);
-    for (size_t sum = 0; sum <= kMaxSum; ++sum)
-        search.firstWithSum[sum] = static_cast<uint16_t>(kSearchMargin + starts[sum]);
-    std::vector<size_t> order(palette.size());
-    for (size_t k = 0; k < palette.size(); ++k) order[starts[static_cast<size_t>(SumOf(palette[k]))]++] = k;
-    search.position.resize(palette.size());
-    AppendMargin(&search, -kFarSum);
-    for (const size_t k : order) {
-        search.position[k] = static_cast<uint16_t>(search.entry.size());
-        AppendSorted(&search, palette[k], SumOf(palette[k]), k);
-    }
-    AppendMargin(&search, kFarSum);
-    search.clearance.assign(palette.size(), -1);
+    ScaleForWholeSearch(&search);
     return search;
 }
 
@@ -177,10 +218,6 @@ void ConsiderFour(const PaletteSearch& search, size_t k, __m128i blueGreen, __m1
         if (near & (1 << lane)) Consider(search, k + lane, lanes[lane], best);
 }
 
-int32_t PairOf(int first, int second) {
-    return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
-}
-
 }  // namespace
 
 size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t hint) {
@@ -200,7 +237,58 @@ size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t 
 
 #endif
 
+#if TILEMINT_HAS_AVX2_SEARCH
+
+#define TILEMINT_AVX2 __attribute__((target("avx2")))
+
+bool RunsAvx2Search() { return __builtin_cpu_supports("avx2"); }
+
+namespace {
+
+bool UsesAvx2Search() {
+    static const bool avx2 = RunsAvx2Search();
+    return avx2;
+}
+
+TILEMINT_AVX2 inline __m256i Load8(const std::vector<int32_t>& from, size_t k) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&from[k]));
+}
+
+TILEMINT_AVX2 inline size_t LookAtEveryEntry(const PaletteSearch& search, const PaletteColour& c) {
+    const __m256i blueGreen = _mm256_set1_epi32(PairOf(kColourScale * c.b, kColourScale * c.g));
+    const __m256i redZero = _mm256_set1_epi32(PairOf(kColourScale * c.r, 0));
+    auto rank = [&](size_t k) TILEMINT_AVX2 {
+        const __m256i dot = _mm256_add_epi32(_mm256_madd_epi16(Load8(search.scaledBlueGreen, k), blueGreen),
+                                             _mm256_madd_epi16(Load8(search.scaledRedZero, k), redZero));
+        return _mm256_sub_epi32(Load8(search.lengthEntry, k), dot);
+    };
+    // Two blocks at a time into two minimums, which halves the chain of them.
+    __m256i best = rank(0), other = best;
+    size_t k = kWholeBlock;
+    for (; k + kWholeBlock < search.lengthEntry.size(); k += 2 * kWholeBlock) {
+        best = _mm256_min_epi32(best, rank(k));
+        other = _mm256_min_epi32(other, rank(k + kWholeBlock));
+    }
+    if (k < search.lengthEntry.size()) best = _mm256_min_epi32(best, rank(k));
+    best = _mm256_min_epi32(best, other);
+    __m128i least = _mm_min_epi32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<size_t>(_mm_cvtsi128_si32(least) & kEntryMask);
+}
+
+}  // namespace
+
+TILEMINT_AVX2 size_t NearestEntryAvx2(const PaletteSearch& search, const PaletteColour& c) {
+    return LookAtEveryEntry(search, c);
+}
+
+#endif
+
 size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint) {
+#if TILEMINT_HAS_AVX2_SEARCH
+    if (UsesAvx2Search()) return LookAtEveryEntry(*search, c);
+#endif
 #if TILEMINT_HAS_SSE2_SEARCH
     return NearestEntrySse2(search, c, hint);
 #else
@@ -208,11 +296,22 @@ size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint) 
 #endif
 }
 
-std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<PaletteColour>& palette) {
+namespace {
+
+#if defined(__GNUC__)
+#define TILEMINT_INLINE inline __attribute__((always_inline))
+#else
+#define TILEMINT_INLINE inline
+#endif
+
+// The dithering, with the search nearest(c, hint): made inline into the
+// AVX2 function below, so that its search is inlined into the loop too.
+template <typename Search>
+TILEMINT_INLINE std::vector<uint8_t> Dither(const PixelImage& image, const std::vector<PaletteColour>& palette,
+                                            Search nearest) {
     const size_t width = static_cast<size_t>(image.width);
     std::vector<uint8_t> indices(width * static_cast<size_t>(image.height));
-    PaletteSearch search = IndexPalette(palette);
-    const uint8_t blackIndex = static_cast<uint8_t>(NearestEntry(&search, PaletteColour{}, 0));
+    const uint8_t blackIndex = static_cast<uint8_t>(nearest(PaletteColour{}, 0));
     size_t previous = 0;  // the entry of the pixel before, the likeliest near
     // Errors of the current and the next row, one pixel of margin each side.
     std::vector<PaletteColour> current(width + 2), below(width + 2);
@@ -226,7 +325,7 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Pale
             const PaletteColour p = PaletteColourAt(image, i);
             const PaletteColour e = current[x + 1];
             const PaletteColour wanted = {ClampByte(p.b + e.b / 16), ClampByte(p.g + e.g / 16), ClampByte(p.r + e.r / 16)};
-            const size_t k = NearestEntry(&search, wanted, previous);
+            const size_t k = nearest(wanted, previous);
             previous = k;
             indices[i] = static_cast<uint8_t>(k);
             const PaletteColour error = {wanted.b - palette[k].b, wanted.g - palette[k].g, wanted.r - palette[k].r};
@@ -244,4 +343,31 @@ std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<Pale
         std::fill(below.begin(), below.end(), PaletteColour{});
     }
     return indices;
+}
+
+#if TILEMINT_HAS_AVX2_SEARCH
+
+// The look at every entry as a search for Dither, inlined where it is called.
+struct EveryEntry {
+    const PaletteSearch* search;
+    TILEMINT_AVX2 size_t operator()(const PaletteColour& c, size_t) const {
+        return LookAtEveryEntry(*search, c);
+    }
+};
+
+TILEMINT_AVX2 std::vector<uint8_t> DitherAvx2(const PixelImage& image, const std::vector<PaletteColour>& palette,
+                                             const PaletteSearch& search) {
+    return Dither(image, palette, EveryEntry{&search});
+}
+
+#endif
+
+}  // namespace
+
+std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<PaletteColour>& palette) {
+    PaletteSearch search = IndexPalette(palette);
+#if TILEMINT_HAS_AVX2_SEARCH
+    if (UsesAvx2Search()) return DitherAvx2(image, palette, search);
+#endif
+    return Dither(image, palette, [&search](const PaletteColour& c, size_t hint) { return NearestEntry(&search, c, hint); });
 }

@@ -45,7 +45,8 @@ inline int ColourDistanceSquared(const PaletteColour& x, const PaletteColour& y)
 // search that can stop early (palette_match.cpp says why), laid out for
 // four entries at a time: blue and green as pairs of 16-bit values, red
 // beside a zero, and kSearchMargin far entries each side of the sorted ones
-// so that a block of four never reads outside them.
+// so that a block of four never reads outside them. Laid out on the first
+// sorted search: where the look at every entry runs, none is sorted.
 constexpr size_t kSearchMargin = 4;
 
 struct PaletteSearch {
@@ -62,9 +63,16 @@ struct PaletteSearch {
     // The first sorted position whose sum is at least s, for every s from
     // 0 to 3 * 255: the search starts there without a binary search.
     std::vector<uint16_t> firstWithSum;
+    // The palette again in palette order for a look at every entry, padded
+    // to a block of eight with copies of the last: blue and green times 16
+    // as a pair of 16-bit values, red times 16 beside a zero, and each
+    // entry's squared length times 256 plus its palette index.
+    std::vector<int32_t> scaledBlueGreen;
+    std::vector<int32_t> scaledRedZero;
+    std::vector<int32_t> lengthEntry;
 };
 
-// palette sorted for NearestEntry, which needs at least one entry, each
+// palette laid out for NearestEntry, which needs at least one entry, each
 // channel 0 to 255.
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette);
 
@@ -72,16 +80,25 @@ PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette);
 // so that the answer depends on the palette alone. hint, an entry that is
 // likely near (a neighbour's, or the last pass's), only bounds the search
 // from the start: every entry that could be as near is still looked at. c's
-// channels lie within -1024 to 1279, far more than dithering strays. The
+// channels lie within -1023 to 1023, far more than dithering strays. The
 // search keeps the clearances it works out.
 size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint);
 
-// The same answer an entry at a time, and, where the processor has SSE2,
-// four at a time; NearestEntry is the faster.
+// The same answer by the sorted search an entry at a time, and, where the
+// processor has SSE2, four at a time.
 size_t NearestEntryScalar(PaletteSearch* search, const PaletteColour& c, size_t hint);
 #if defined(__SSE2__)
 #define TILEMINT_HAS_SSE2_SEARCH 1
 size_t NearestEntrySse2(PaletteSearch* search, const PaletteColour& c, size_t hint);
+#if defined(__GNUC__)
+// Where the processor has AVX2 (asked when the program runs), every entry is
+// looked at, eight at a time with no branch: a mispredicted branch costs
+// more than the entries the sorted search passes over. NearestEntry takes it
+// there.
+#define TILEMINT_HAS_AVX2_SEARCH 1
+bool RunsAvx2Search();
+size_t NearestEntryAvx2(const PaletteSearch& search, const PaletteColour& c);
+#endif
 #endif
 
 // Nearest entries with Floyd-Steinberg error diffusion (7/16 right, 3/16

@@ -32,8 +32,8 @@ TEST(NearestEntry, NearestInRgbLowestIndexOfEquals_WhateverTheHint) {
 
 // Palettes of every size the search sees, some with repeated entries and
 // colours bunched into a corner, against colours in and out of range: the
-// four-at-a-time search gives the scalar one's answer, and that is the entry
-// a look at every entry finds.
+// four-at-a-time search and the eight-at-a-time look at every entry give the
+// scalar one's answer, and that is the entry a look at every entry finds.
 TEST(NearestEntry, VectorSearchMatchesTheScalarOneAndEveryEntry) {
     std::mt19937 random(2468);
     for (const size_t entries : {size_t{1}, size_t{2}, size_t{5}, size_t{16}, size_t{17}, size_t{255}, size_t{256}}) {
@@ -54,6 +54,11 @@ TEST(NearestEntry, VectorSearchMatchesTheScalarOneAndEveryEntry) {
                 ASSERT_EQ(NearestEntryScalar(&search, c, from), nearest);
 #if TILEMINT_HAS_SSE2_SEARCH
                 ASSERT_EQ(NearestEntrySse2(&search, c, from), nearest);
+#endif
+#if TILEMINT_HAS_AVX2_SEARCH
+                if (RunsAvx2Search()) {
+                    ASSERT_EQ(NearestEntryAvx2(search, c), nearest);
+                }
 #endif
             }
         }

@@ -8,93 +8,21 @@
 namespace {
 
 // ---- Wu's colour quantizer (X. Wu, "Efficient statistical computations for
-// optimal color quantization", Graphics Gems II, 1991): cumulative moments
-// over a 32x32x32 histogram of 5-bit channels, boxes cut where the summed
-// variance drops most.
+// optimal color quantization", Graphics Gems II, 1991): moments over a
+// 32x32x32 histogram of 5-bit channels, boxes cut where the summed variance
+// drops most. A box's moments are summed from its own cells rather than
+// looked up in a table summed from the origin: every sum is of whole
+// numbers, so both give the same boxes.
 
 // The most distinct colours a palette can take as they are.
 constexpr size_t kMaxDistinctColours = 256;
 
 constexpr int kWuSide = 33;  // 32 cells per channel and a zero plane before them
-
-struct WuBox {
-    int r0 = 0, r1 = 0, g0 = 0, g1 = 0, b0 = 0, b1 = 0;  // lower bounds exclusive, upper inclusive
-};
+constexpr size_t kCubeCells = size_t{1} << 15;
 
 enum Axis { kRed, kGreen, kBlue };
 
-void AddMoment(PaletteMoment* to, const PaletteMoment& from) {
-    to->weight += from.weight;
-    to->sumR += from.sumR;
-    to->sumG += from.sumG;
-    to->sumB += from.sumB;
-    to->sumSquares += from.sumSquares;
-}
-
-size_t CellIndex(const PaletteMoments& m, int r, int g, int b) {
-    return (static_cast<size_t>(r) * static_cast<size_t>(m.sides[kGreen]) + static_cast<size_t>(g)) *
-               static_cast<size_t>(m.sides[kBlue]) +
-           static_cast<size_t>(b);
-}
-
-// The 5-bit cell positions (1 to 32) of a colour.
-void CellOf(const PaletteColour& c, int* position) {
-    position[kRed] = (c.r >> 3) + 1;
-    position[kGreen] = (c.g >> 3) + 1;
-    position[kBlue] = (c.b >> 3) + 1;
-}
-
-// The histogram of the opaque colours, then summed from the origin one axis
-// at a time, so that any box's totals take eight lookups. The sums are of
-// whole numbers, exact in any order.
-void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
-    const size_t every = std::max<size_t>((opaque.size() + kMaxMomentPixels - 1) / kMaxMomentPixels, 1);
-    bool occurs[3][kWuSide] = {};
-    for (size_t i = 0; i < opaque.size(); i += every) {
-        int position[3];
-        CellOf(UnpackedColour(opaque[i]), position);
-        for (int a = 0; a < 3; ++a) occurs[a][position[a]] = true;
-    }
-    for (int a = 0; a < 3; ++a) {
-        int step = 0;
-        for (int p = 0; p < kWuSide; ++p) {
-            if (occurs[a][p]) m->begins[a][++step] = static_cast<uint8_t>(p);
-            m->step[a][p] = static_cast<uint8_t>(step);
-        }
-        m->sides[a] = step + 1;
-    }
-    m->cells.assign(static_cast<size_t>(m->sides[kRed]) * static_cast<size_t>(m->sides[kGreen]) *
-                        static_cast<size_t>(m->sides[kBlue]),
-                    PaletteMoment{});
-    for (size_t i = 0; i < opaque.size(); i += every) {
-        const PaletteColour c = UnpackedColour(opaque[i]);
-        int position[3];
-        CellOf(c, position);
-        PaletteMoment& cell =
-            m->cells[CellIndex(*m, m->step[kRed][position[kRed]], m->step[kGreen][position[kGreen]],
-                               m->step[kBlue][position[kBlue]])];
-        cell.weight += 1;
-        cell.sumR += c.r;
-        cell.sumG += c.g;
-        cell.sumB += c.b;
-        cell.sumSquares += c.r * c.r + c.g * c.g + c.b * c.b;
-    }
-    // Along blue, then green, then red: each cell adds the one a step below
-    // it on the axis, found a run of the table at a time (a row of blue, a
-    // plane of green and blue) so that the inner loops run straight through
-    // memory. The zero planes stay zero.
-    const size_t row = static_cast<size_t>(m->sides[kBlue]);
-    const size_t plane = row * static_cast<size_t>(m->sides[kGreen]);
-    PaletteMoment* cells = m->cells.data();
-    const size_t total = m->cells.size();
-    for (size_t start = 0; start < total; start += row)
-        for (size_t at = start + 1; at < start + row; ++at) AddMoment(&cells[at], cells[at - 1]);
-    for (size_t start = 0; start < total; start += plane)
-        for (size_t at = start + row; at < start + plane; ++at) AddMoment(&cells[at], cells[at - row]);
-    for (size_t at = plane; at < total; ++at) AddMoment(&cells[at], cells[at - plane]);
-}
-
-// A box's or a face's moments, summed in 64 bits from the table's corners.
+// A box's or a half's moments, summed in 64 bits.
 struct MomentSums {
     int64_t weight = 0;
     int64_t sumR = 0;
@@ -104,50 +32,62 @@ struct MomentSums {
 };
 
 template <typename Moments>
-void AddScaled(MomentSums* to, const Moments& v, int64_t sign) {
-    to->weight += sign * v.weight;
-    to->sumR += sign * v.sumR;
-    to->sumG += sign * v.sumG;
-    to->sumB += sign * v.sumB;
-    to->sumSquares += sign * v.sumSquares;
+void AddMoments(MomentSums* to, const Moments& v) {
+    to->weight += v.weight;
+    to->sumR += v.sumR;
+    to->sumG += v.sumG;
+    to->sumB += v.sumB;
+    to->sumSquares += v.sumSquares;
 }
 
-int LowerBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r0 : axis == kGreen ? c.g0 : c.b0; }
-int UpperBound(const WuBox& c, Axis axis) { return axis == kRed ? c.r1 : axis == kGreen ? c.g1 : c.b1; }
+MomentSums Difference(const MomentSums& a, const MomentSums& b) {
+    return {a.weight - b.weight, a.sumR - b.sumR, a.sumG - b.sumG, a.sumB - b.sumB, a.sumSquares - b.sumSquares};
+}
 
-// The four corners of box c's face across axis at position, with the signs
-// that make a box's total the face at its upper bound less the face at its
-// lower one. Each corner's position is taken to the table's step for it.
-MomentSums Face(const WuBox& c, Axis axis, int position, const PaletteMoments& m) {
-    const Axis first = axis == kRed ? kGreen : kRed;
-    const Axis second = axis == kBlue ? kGreen : kBlue;
-    const struct {
-        int firstAt, secondAt, sign;
-    } kCorners[] = {
-        {UpperBound(c, first), UpperBound(c, second), 1},
-        {UpperBound(c, first), LowerBound(c, second), -1},
-        {LowerBound(c, first), UpperBound(c, second), -1},
-        {LowerBound(c, first), LowerBound(c, second), 1},
-    };
-    MomentSums face;
-    for (const auto& corner : kCorners) {
-        int at[3];
-        at[axis] = position;
-        at[first] = corner.firstAt;
-        at[second] = corner.secondAt;
-        AddScaled(&face, m.cells[CellIndex(m, m.step[kRed][at[kRed]], m.step[kGreen][at[kGreen]], m.step[kBlue][at[kBlue]])],
-                  corner.sign);
+size_t CubeIndex(const PaletteColour& c) {
+    return static_cast<size_t>(c.r >> 3) << 10 | static_cast<size_t>(c.g >> 3) << 5 | static_cast<size_t>(c.b >> 3);
+}
+
+size_t CubeIndex(const PaletteCell& cell) {
+    return static_cast<size_t>(cell.position[kRed] - 1) << 10 | static_cast<size_t>(cell.position[kGreen] - 1) << 5 |
+           static_cast<size_t>(cell.position[kBlue] - 1);
+}
+
+// The histogram of the opaque colours, a cell for each occupied one.
+void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
+    const size_t every = std::max<size_t>((opaque.size() + kMaxMomentPixels - 1) / kMaxMomentPixels, 1);
+    m->cells.clear();
+    m->cutFor = 0;
+    m->slots.resize(kCubeCells, 0);
+    for (size_t i = 0; i < opaque.size(); i += every) {
+        const PaletteColour c = UnpackedColour(opaque[i]);
+        uint16_t& slot = m->slots[CubeIndex(c)];
+        if (slot == 0) {
+            PaletteCell fresh;
+            fresh.position[kRed] = static_cast<uint8_t>((c.r >> 3) + 1);
+            fresh.position[kGreen] = static_cast<uint8_t>((c.g >> 3) + 1);
+            fresh.position[kBlue] = static_cast<uint8_t>((c.b >> 3) + 1);
+            m->cells.push_back(fresh);
+            slot = static_cast<uint16_t>(m->cells.size());
+        }
+        PaletteCell& cell = m->cells[slot - 1];
+        cell.weight += 1;
+        cell.sumR += c.r;
+        cell.sumG += c.g;
+        cell.sumB += c.b;
+        cell.sumSquares += c.r * c.r + c.g * c.g + c.b * c.b;
     }
-    return face;
+    for (const PaletteCell& cell : m->cells) m->slots[CubeIndex(cell)] = 0;
 }
 
-// The moments inside box c. They are whole numbers, so every order of
-// summing gives the same.
-MomentSums BoxTotal(const WuBox& c, const PaletteMoments& m) {
-    MomentSums total = Face(c, kRed, c.r1, m);
-    AddScaled(&total, Face(c, kRed, c.r0, m), -1);
-    return total;
-}
+// A box of the cube: its positions on each axis, its cells, a run of the
+// table's, and their moments.
+struct WuBox {
+    int lower[3] = {0, 0, 0};                         // exclusive
+    int upper[3] = {kWuSide - 1, kWuSide - 1, kWuSide - 1};  // inclusive
+    size_t first = 0, last = 0;                       // last exclusive
+    MomentSums total;
+};
 
 struct WuTotals {
     double r = 0, g = 0, b = 0, w = 0;
@@ -158,57 +98,55 @@ WuTotals TotalsOf(const MomentSums& t) {
             static_cast<double>(t.weight)};
 }
 
-WuTotals Totals(const WuBox& c, const PaletteMoments& m) { return TotalsOf(BoxTotal(c, m)); }
-
-double Variance(const WuBox& c, const PaletteMoments& m) {
-    const MomentSums t = BoxTotal(c, m);
+double Variance(const WuBox& c) {
+    const MomentSums& t = c.total;
     if (t.weight <= 0) return 0.0;
     const double r = static_cast<double>(t.sumR), g = static_cast<double>(t.sumG), b = static_cast<double>(t.sumB);
     return static_cast<double>(t.sumSquares) - (r * r + g * g + b * b) / static_cast<double>(t.weight);
 }
 
-// The best cut of box c, whose totals are whole, along axis: the position
-// where the two halves' sums of squared means are largest, or -1 when no
-// cut leaves both halves filled.
-// The lower half at a position is its face there less the box's lower face;
-// a position where no colour value begins holds the same half as the one
-// before it, which has been weighed already, so only the positions where a
-// step of the table begins are weighed. Along the axis a face's four
-// corners lie a fixed stride apart from one step to the next.
-double BestCut(const WuBox& c, const WuTotals& whole, Axis axis, const PaletteMoments& m, int* cut) {
-    const MomentSums lowerFace = Face(c, axis, LowerBound(c, axis), m);
-    const Axis first = axis == kRed ? kGreen : kRed;
-    const Axis second = axis == kBlue ? kGreen : kBlue;
-    const size_t stride = axis == kBlue ? 1 : axis == kGreen ? CellIndex(m, 0, 1, 0) : CellIndex(m, 1, 0, 0);
-    const struct {
-        int firstAt, secondAt;
-        int64_t sign;
-    } kCorners[] = {
-        {UpperBound(c, first), UpperBound(c, second), 1},
-        {UpperBound(c, first), LowerBound(c, second), -1},
-        {LowerBound(c, first), UpperBound(c, second), -1},
-        {LowerBound(c, first), LowerBound(c, second), 1},
-    };
-    size_t corners[4];
-    for (int k = 0; k < 4; ++k) {
-        int at[3];
-        at[axis] = 0;
-        at[first] = kCorners[k].firstAt;
-        at[second] = kCorners[k].secondAt;
-        corners[k] = CellIndex(m, m.step[kRed][at[kRed]], m.step[kGreen][at[kGreen]], m.step[kBlue][at[kBlue]]);
+// A box's weight and colour sums on each plane across an axis: all that a
+// cut along it needs. In 32 bits, as the cells' own.
+struct PlaneSums {
+    int32_t weight = 0, sumR = 0, sumG = 0, sumB = 0;
+};
+struct Planes {
+    PlaneSums across[3][kWuSide];  // per axis, per position
+};
+
+// Only the box's own planes are cleared and filled.
+void ProjectBox(const WuBox& c, const std::vector<PaletteCell>& cells, Planes* planes) {
+    for (int a = 0; a < 3; ++a)
+        std::fill(planes->across[a] + c.lower[a] + 1, planes->across[a] + c.upper[a] + 1, PlaneSums{});
+    for (size_t i = c.first; i < c.last; ++i) {
+        const PaletteCell& cell = cells[i];
+        for (int a = 0; a < 3; ++a) {
+            PlaneSums& plane = planes->across[a][cell.position[a]];
+            plane.weight += cell.weight;
+            plane.sumR += cell.sumR;
+            plane.sumG += cell.sumG;
+            plane.sumB += cell.sumB;
+        }
     }
+}
+
+// The best cut of a box, whose totals are whole, across the planes of one
+// axis: the position where the two halves' sums of squared means are
+// largest (of equal ones the lowest), or -1 when no cut leaves both halves
+// filled. The lower half holds the planes up to the position. A plane the
+// box has no colour on holds the same halves as the one before it, so only
+// filled ones are weighed.
+double BestCut(const PlaneSums* planes, int lower, int upper, const WuTotals& whole, int* cut) {
     double best = 0.0;
     *cut = -1;
-    const int lastStep = m.step[axis][UpperBound(c, axis) - 1];
-    for (int step = m.step[axis][LowerBound(c, axis)] + 1; step <= lastStep; ++step) {
-        int64_t w = -lowerFace.weight, r = -lowerFace.sumR, g = -lowerFace.sumG, b = -lowerFace.sumB;
-        for (int k = 0; k < 4; ++k) {
-            const PaletteMoment& cell = m.cells[corners[k] + static_cast<size_t>(step) * stride];
-            w += kCorners[k].sign * cell.weight;
-            r += kCorners[k].sign * cell.sumR;
-            g += kCorners[k].sign * cell.sumG;
-            b += kCorners[k].sign * cell.sumB;
-        }
+    int64_t w = 0, r = 0, g = 0, b = 0;
+    for (int position = lower + 1; position < upper; ++position) {
+        const PlaneSums& plane = planes[position];
+        if (plane.weight == 0) continue;
+        w += plane.weight;
+        r += plane.sumR;
+        g += plane.sumG;
+        b += plane.sumB;
         const WuTotals low = {static_cast<double>(r), static_cast<double>(g), static_cast<double>(b),
                               static_cast<double>(w)};
         const WuTotals high = {whole.r - low.r, whole.g - low.g, whole.b - low.b, whole.w - low.w};
@@ -217,31 +155,60 @@ double BestCut(const WuBox& c, const WuTotals& whole, Axis axis, const PaletteMo
                              (high.r * high.r + high.g * high.g + high.b * high.b) / high.w;
         if (score > best) {
             best = score;
-            *cut = m.begins[axis][step];
+            *cut = position;
         }
     }
     return best;
 }
 
-bool CutBox(WuBox* box, WuBox* other, const PaletteMoments& m) {
-    const WuTotals whole = Totals(*box, m);
+// Moves box's cells above cut on axis to the end of its run, which becomes
+// other's, and sums each half's moments.
+void SplitBox(Axis axis, int cut, std::vector<PaletteCell>* cells, WuBox* box, WuBox* other) {
+    const auto begin = cells->begin() + static_cast<ptrdiff_t>(box->first);
+    const auto end = cells->begin() + static_cast<ptrdiff_t>(box->last);
+    const auto middle =
+        std::partition(begin, end, [&](const PaletteCell& cell) { return cell.position[axis] <= cut; });
+    MomentSums lower;
+    for (auto it = begin; it != middle; ++it) AddMoments(&lower, *it);
+    *other = *box;
+    box->upper[axis] = other->lower[axis] = cut;
+    other->first = static_cast<size_t>(middle - cells->begin());
+    other->last = box->last;
+    other->total = Difference(box->total, lower);
+    box->last = other->first;
+    box->total = lower;
+}
+
+// planes: room for the box's sums on its planes, of which the others are left as they are.
+bool CutBox(WuBox* box, WuBox* other, std::vector<PaletteCell>* cells, Planes* planes) {
+    const WuTotals whole = TotalsOf(box->total);
+    ProjectBox(*box, *cells, planes);
     int cuts[3];
     double scores[3];
-    for (int a = 0; a < 3; ++a) scores[a] = BestCut(*box, whole, static_cast<Axis>(a), m, &cuts[a]);
+    for (int a = 0; a < 3; ++a) scores[a] = BestCut(planes->across[a], box->lower[a], box->upper[a], whole, &cuts[a]);
     int axis = 0;
     for (int a = 1; a < 3; ++a)
         if (scores[a] > scores[axis]) axis = a;
     if (cuts[axis] < 0) return false;
-    *other = *box;
-    if (axis == kRed) box->r1 = other->r0 = cuts[axis];
-    if (axis == kGreen) box->g1 = other->g0 = cuts[axis];
-    if (axis == kBlue) box->b1 = other->b0 = cuts[axis];
+    SplitBox(static_cast<Axis>(axis), cuts[axis], cells, box, other);
     return true;
 }
 
-std::vector<PaletteColour> WuPalette(const PaletteMoments& m, size_t maxColours) {
+PaletteColour MeanColour(const MomentSums& t) {
+    const WuTotals m = TotalsOf(t);
+    return {static_cast<int>(m.b / m.w + 0.5), static_cast<int>(m.g / m.w + 0.5), static_cast<int>(m.r / m.w + 0.5)};
+}
+
+// Cuts the cube into at most maxColours boxes, each cut kept in m.
+void CutCube(PaletteMoments* m, size_t maxColours) {
     std::vector<WuBox> boxes(1);
-    boxes[0] = {0, kWuSide - 1, 0, kWuSide - 1, 0, kWuSide - 1};
+    boxes[0].last = m->cells.size();
+    for (const PaletteCell& cell : m->cells) AddMoments(&boxes[0].total, cell);
+    m->cutFor = maxColours;
+    m->cuts.clear();
+    m->weighed = boxes[0].total.weight > 0;
+    if (!m->weighed) return;
+    m->whole = MeanColour(boxes[0].total);
     // The box of the largest variance is cut next, of equal ones the first.
     struct Waiting {
         double variance;
@@ -251,22 +218,32 @@ std::vector<PaletteColour> WuPalette(const PaletteMoments& m, size_t maxColours)
         return a.variance < b.variance || (a.variance == b.variance && a.box > b.box);
     };
     std::priority_queue<Waiting, std::vector<Waiting>, decltype(later)> waiting(later);
-    waiting.push({Variance(boxes[0], m), 0});
+    waiting.push({Variance(boxes[0]), 0});
+    Planes planes;  // one room for every cut, which clears only its box's part
     while (boxes.size() < maxColours && !waiting.empty() && waiting.top().variance > 0.0) {
         const size_t next = waiting.top().box;
         waiting.pop();
         WuBox other;
-        if (!CutBox(&boxes[next], &other, m)) continue;  // a single cell: cannot be split
+        if (!CutBox(&boxes[next], &other, &m->cells, &planes)) continue;  // a single cell: cannot be split
         boxes.push_back(other);
-        waiting.push({Variance(boxes[next], m), next});
-        waiting.push({Variance(other, m), boxes.size() - 1});
+        m->cuts.push_back({next, MeanColour(boxes[next].total), MeanColour(other.total)});
+        waiting.push({Variance(boxes[next]), next});
+        waiting.push({Variance(other), boxes.size() - 1});
     }
+}
+
+// The mean colours of Wu's boxes: those of the cuts made for a palette of
+// at least maxColours entries, the 8-bit image's serving the 4-bit one.
+std::vector<PaletteColour> WuPalette(PaletteMoments* m, size_t maxColours) {
+    const size_t entries = std::max<size_t>(maxColours, 1);  // the whole cube's colour at the least
+    if (entries > m->cutFor) CutCube(m, entries);
     std::vector<PaletteColour> palette;
-    for (const WuBox& box : boxes) {
-        const WuTotals t = Totals(box, m);
-        if (t.w <= 0) continue;
-        palette.push_back({static_cast<int>(t.b / t.w + 0.5), static_cast<int>(t.g / t.w + 0.5),
-                           static_cast<int>(t.r / t.w + 0.5)});
+    if (!m->weighed) return palette;
+    palette.push_back(m->whole);
+    for (const PaletteCut& cut : m->cuts) {
+        if (palette.size() >= entries) break;
+        palette[cut.box] = cut.lower;
+        palette.push_back(cut.upper);
     }
     return palette;
 }
@@ -330,6 +307,30 @@ void FillSpareEntries(const std::vector<uint32_t>& opaque, size_t maxColours, st
     }
 }
 
+// The distinct colours of opaque, ascending, or none once there are more
+// than kMaxDistinctColours: each is looked for in an open-addressed set of
+// four times that many slots, so that a photo is given up on after a few
+// hundred pixels.
+void FindDistinct(const std::vector<uint32_t>& opaque, std::vector<uint32_t>* distinct) {
+    constexpr size_t kSlots = 4 * kMaxDistinctColours;
+    static_assert(kSlots == 1024, "the hash below gives 10 bits");
+    constexpr uint32_t kFree = 0xFFFFFFFF;  // no 0xRRGGBB colour
+    std::array<uint32_t, kSlots> slots;
+    slots.fill(kFree);
+    for (const uint32_t colour : opaque) {
+        size_t at = (colour * 2654435761u) >> 22;  // Knuth's multiplicative hash, to 10 bits
+        while (slots[at] != kFree && slots[at] != colour) at = (at + 1) % kSlots;
+        if (slots[at] == colour) continue;
+        if (distinct->size() == kMaxDistinctColours) {
+            distinct->clear();
+            return;
+        }
+        slots[at] = colour;
+        distinct->push_back(colour);
+    }
+    std::sort(distinct->begin(), distinct->end());
+}
+
 }  // namespace
 
 std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t maxColours) {
@@ -340,7 +341,7 @@ std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t m
     }
     if (!statistics->hasMoments) BuildMoments(statistics->opaque, &statistics->moments);
     statistics->hasMoments = true;
-    palette = WuPalette(statistics->moments, maxColours);
+    palette = WuPalette(&statistics->moments, maxColours);
     FillSpareEntries(statistics->opaque, maxColours, &palette);
     RefinePalette(statistics->opaque, &palette);
     if (palette.empty()) palette.push_back({});  // nothing opaque: one black entry
@@ -353,19 +354,13 @@ void GatherPaletteStatistics(const PixelImage& image, PaletteStatistics* statist
     statistics->hasMoments = false;
     if (!HoldsPixels(image)) return;
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::vector<uint32_t>& opaque = statistics->opaque;
+    opaque.resize(count);
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (!IsTransparentAt(image, i)) statistics->opaque.push_back(PackedColour(PaletteColourAt(image, i)));
+        opaque[kept] = PackedColour(PaletteColourAt(image, i));
+        kept += IsTransparentAt(image, i) ? 0 : 1;
     }
-    // Sorted and made unique a block at a time, so that a picture of many
-    // colours is given up on early.
-    std::vector<uint32_t>& distinct = statistics->distinct;
-    constexpr size_t kBlock = 1024;
-    for (size_t at = 0; at < statistics->opaque.size() && distinct.size() <= kMaxDistinctColours; at += kBlock) {
-        const size_t end = std::min(at + kBlock, statistics->opaque.size());
-        distinct.insert(distinct.end(), statistics->opaque.begin() + static_cast<ptrdiff_t>(at),
-                        statistics->opaque.begin() + static_cast<ptrdiff_t>(end));
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    }
-    if (distinct.size() > kMaxDistinctColours) distinct.clear();
+    opaque.resize(kept);
+    FindDistinct(opaque, &statistics->distinct);
 }

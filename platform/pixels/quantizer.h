@@ -12,30 +12,45 @@
 #include "platform/pixels/palette_match.h"
 #include "platform/pixels/resampler.h"
 
-// Wu's moments of one cell of the colour histogram, summed from the origin,
-// in 32 bits: the table has many more cells than a small picture has
-// pixels, so its size is the cost. They are gathered from at most
+// One occupied cell of the 5-bit colour cube and Wu's moments of the
+// colours in it, in 32 bits. They are gathered from at most
 // kMaxMomentPixels pixels, whose sums of squares fit (8192 times 3 * 255^2);
 // a picture of more opaque pixels gives an even sample of them.
 constexpr size_t kMaxMomentPixels = 8192;
 
-struct PaletteMoment {
+struct PaletteCell {
     int32_t weight = 0;
     int32_t sumR = 0;
     int32_t sumG = 0;
     int32_t sumB = 0;
     int32_t sumSquares = 0;
+    uint8_t position[3] = {};  // red, green, blue: 1 to 32, the zero plane below them
 };
 
-// Wu's cumulative moments over the 5-bit colour cube, kept only for the
-// values that occur on each axis: position p (0 to 32) of axis a stands at
-// step[a][p] of sides[a], the number of occurring values up to p, so that a
-// picture of few colours sums a small table and not 33^3 cells.
+// One of Wu's cuts: the box cut and the mean colours of its two halves, the
+// lower of which keeps the box's place.
+struct PaletteCut {
+    size_t box = 0;
+    PaletteColour lower;
+    PaletteColour upper;
+};
+
+// The occupied cells only, not the 33^3 of a summed table: a small picture
+// has far fewer, and a box's sums are those of its cells. Wu's cuts reorder
+// them so that each box's cells are a run; every order sums the same.
 struct PaletteMoments {
-    uint8_t step[3][33] = {};    // red, green, blue
-    uint8_t begins[3][34] = {};  // the first position of each step, per axis
-    int sides[3] = {};         // occurring values and the zero plane, per axis
-    std::vector<PaletteMoment> cells;
+    std::vector<PaletteCell> cells;
+    // Per cell of the cube, one more than its index in cells while they are
+    // gathered; all zero between.
+    std::vector<uint16_t> slots;
+    // The cuts made for a palette of up to cutFor entries, in order, from
+    // the whole cube's mean colour (none where nothing is opaque). A palette
+    // of fewer entries is made by the same cuts in the same order, so it is
+    // read from their first ones.
+    size_t cutFor = 0;
+    bool weighed = false;
+    PaletteColour whole;
+    std::vector<PaletteCut> cuts;
 };
 
 // What the 8- and 4-bit images of one square share, gathered from it once:
@@ -54,5 +69,6 @@ void GatherPaletteStatistics(const PixelImage& image, PaletteStatistics* statist
 
 // At most maxColours entries for the picture whose statistics these are:
 // its distinct colours exactly when there are no more than maxColours, and
-// one black entry when nothing is opaque. Makes the moments on first need.
+// one black entry when nothing is opaque. Makes the moments on first need,
+// and Wu's cuts for the most entries asked for yet.
 std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t maxColours);

@@ -140,24 +140,28 @@ TEST(ReduceToPalette, SmoothGradient_StaysClose) {
 }
 
 // The 8- and 4-bit images of a square share one gathering of statistics,
-// the 8-bit one first, as the backend does: each is what fresh statistics
-// give, whether the picture needs Wu's moments or keeps its few colours.
+// the 8-bit one first, as the backend does, or the other way round: each is
+// what fresh statistics give, whether the picture needs Wu's moments or
+// keeps its few colours.
 TEST(ReduceToPalette, SharedStatistics_SameBytesAsFreshOnes) {
     const PixelImage many = MakeImage(48, 40, [](int32_t x, int32_t y) {
         return Bgra{static_cast<uint8_t>(x * 5), static_cast<uint8_t>(y * 6), static_cast<uint8_t>(x * y % 251), 255};
     });
     const PixelImage few = MakeImage(17, 19, [](int32_t x, int32_t y) { return NearbyColour((x + y * 3) % 100); });
+    const std::vector<int> kOrders[] = {{8, 4}, {4, 8}};
     for (const PixelImage* image : {&many, &few}) {
-        PaletteStatistics shared;
-        GatherPaletteStatistics(*image, &shared);
-        for (const int bitsPerPixel : {8, 4}) {
-            SCOPED_TRACE(bitsPerPixel);
-            Reduced r;
-            r.bits.assign(DibRowBytes(image->width, bitsPerPixel) * static_cast<size_t>(image->height), 0xEE);
-            ReduceToPalette(*image, &shared, bitsPerPixel, r.colours.data(), r.bits.data());
-            const Reduced fresh = Reduce(*image, bitsPerPixel);
-            EXPECT_EQ(r.colours, fresh.colours);
-            EXPECT_EQ(r.bits, fresh.bits);
+        for (const std::vector<int>& order : kOrders) {
+            PaletteStatistics shared;
+            GatherPaletteStatistics(*image, &shared);
+            for (const int bitsPerPixel : order) {
+                SCOPED_TRACE(bitsPerPixel);
+                Reduced r;
+                r.bits.assign(DibRowBytes(image->width, bitsPerPixel) * static_cast<size_t>(image->height), 0xEE);
+                ReduceToPalette(*image, &shared, bitsPerPixel, r.colours.data(), r.bits.data());
+                const Reduced fresh = Reduce(*image, bitsPerPixel);
+                EXPECT_EQ(r.colours, fresh.colours);
+                EXPECT_EQ(r.bits, fresh.bits);
+            }
         }
     }
 }

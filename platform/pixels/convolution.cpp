@@ -12,6 +12,8 @@
 #define TILEMINT_HAS_AVX2 1
 #include <immintrin.h>
 #define TILEMINT_AVX2 __attribute__((target("avx2")))
+// For the steps of an inner loop, which GCC would sometimes call.
+#define TILEMINT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 #endif
 #endif
 
@@ -20,6 +22,13 @@ namespace {
 constexpr int kChannels = 4;
 constexpr int kLowBits = 12;  // of the split of a weight into two 16-bit parts
 constexpr int32_t kLowMask = (1 << kLowBits) - 1;
+
+// Where the words of a window step lie (AxisTaps): those of taps 2 and 3 (6
+// and 7) after those of 0 and 1 (4 and 5), the high parts after the low, the
+// second half after the first.
+constexpr int kSecondPairWords = kWindowWords / 4;
+constexpr int kHighWords = kWindowWords / 2;
+constexpr int kSecondHalfWords = kChannels;
 
 uint8_t RoundToByte(int32_t sum) {
     const int32_t value = (sum + kWeightOne / 2) >> kWeightBits;
@@ -38,6 +47,16 @@ void PairAt(const int32_t* weights, int32_t k, int32_t count, int32_t* lows, int
     const int32_t second = k + 1 < count ? weights[k + 1] : 0;
     lows[at] = PackPair(first & kLowMask, second & kLowMask);
     highs[at] = PackPair(first >> kLowBits, second >> kLowBits);
+}
+
+// The words of kWindowStep weights, laid out as AxisTaps says.
+void PlaceWindowStep(const int32_t* weights, int32_t* words) {
+    for (int half = 0; half < 2; ++half) {
+        for (int pair = 0; pair < 2; ++pair) {
+            int32_t* at = words + pair * kSecondPairWords + half * kSecondHalfWords;
+            for (int c = 0; c < kChannels; ++c) PairAt(weights + 4 * half + 2 * pair, 0, 2, at, at + kHighWords, c);
+        }
+    }
 }
 
 void ConvolveRowScalar(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out) {
@@ -75,11 +94,13 @@ bool Always() { return true; }
 
 // Sums in fixed point back to bytes, as RoundToByte does for each lane; the
 // two saturating packs clamp to 0..255.
+__m128i RoundSums(__m128i sums) {
+    return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kWeightOne / 2)), kWeightBits);
+}
+
 __m128i RoundToBytes(__m128i sums0, __m128i sums1, __m128i sums2, __m128i sums3) {
-    const __m128i half = _mm_set1_epi32(kWeightOne / 2);
-    auto round = [&half](__m128i sums) { return _mm_srai_epi32(_mm_add_epi32(sums, half), kWeightBits); };
-    const __m128i words0 = _mm_packs_epi32(round(sums0), round(sums1));
-    const __m128i words1 = _mm_packs_epi32(round(sums2), round(sums3));
+    const __m128i words0 = _mm_packs_epi32(RoundSums(sums0), RoundSums(sums1));
+    const __m128i words1 = _mm_packs_epi32(RoundSums(sums2), RoundSums(sums3));
     return _mm_packus_epi16(words0, words1);
 }
 
@@ -97,34 +118,43 @@ void SplitFour(__m128i pixels, __m128i* pair01, __m128i* pair23) {
     *pair23 = _mm_unpacklo_epi16(high, _mm_srli_si128(high, 8));
 }
 
-void StoreWord(uint8_t* at, __m128i bytes) {
-    const int32_t word = _mm_cvtsi128_si32(bytes);
-    std::memcpy(at, &word, sizeof word);
+// Fixed-point sums of one pixel's four channels back to its bytes.
+uint32_t RoundToPixel(__m128i sums) {
+    const __m128i words = _mm_packs_epi32(RoundSums(sums), RoundSums(sums));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
 
-// One output pixel from its window, four input pixels a step.
-__m128i WindowSums(const uint8_t* pixels, const int32_t* lows, const int32_t* highs, int32_t window) {
+void StorePixel(uint8_t* at, uint32_t pixel) { std::memcpy(at, &pixel, sizeof pixel); }
+
+__m128i LoadWords(const int32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// One output pixel from its window, four input pixels a step: the first
+// four of each eight meet the words of the first half of their step's, the
+// last four those of the second.
+__m128i WindowSums(const uint8_t* pixels, const int32_t* words, int32_t window) {
     __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
-    for (int32_t k = 0; k < window; k += kWindowStep) {
-        __m128i pair01, pair23;
-        SplitFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k * kChannels)), &pair01, &pair23);
-        const size_t at = static_cast<size_t>(k / 2);
-        low = _mm_add_epi32(low, _mm_add_epi32(_mm_madd_epi16(pair01, _mm_set1_epi32(lows[at])),
-                                               _mm_madd_epi16(pair23, _mm_set1_epi32(lows[at + 1]))));
-        high = _mm_add_epi32(high, _mm_add_epi32(_mm_madd_epi16(pair01, _mm_set1_epi32(highs[at])),
-                                                 _mm_madd_epi16(pair23, _mm_set1_epi32(highs[at + 1]))));
+    for (int32_t k = 0; k < window; k += kWindowStep, words += kWindowWords) {
+        for (int half = 0; half < 2; ++half) {
+            __m128i pair01, pair23;
+            SplitFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + (k + 4 * half) * kChannels)), &pair01,
+                      &pair23);
+            const int32_t* at = words + half * kSecondHalfWords;
+            low = _mm_add_epi32(low, _mm_add_epi32(_mm_madd_epi16(pair01, LoadWords(at)),
+                                                   _mm_madd_epi16(pair23, LoadWords(at + kSecondPairWords))));
+            high = _mm_add_epi32(high, _mm_add_epi32(_mm_madd_epi16(pair01, LoadWords(at + kHighWords)),
+                                                     _mm_madd_epi16(pair23, LoadWords(at + kHighWords + kSecondPairWords))));
+        }
     }
     return Combine(low, high);
 }
 
 void ConvolveRowSse2(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out) {
-    const __m128i zero = _mm_setzero_si128();
-    const size_t pairs = static_cast<size_t>(across.window / 2);
+    const size_t outputWords = static_cast<size_t>(across.window / kWindowStep * kWindowWords);
     for (int32_t x = x0; x < x1; ++x) {
         const size_t i = static_cast<size_t>(x);
         const __m128i sums = WindowSums(in + static_cast<size_t>(across.windowFirst[i]) * kChannels,
-                                        &across.windowLows[i * pairs], &across.windowHighs[i * pairs], across.window);
-        StoreWord(out + i * kChannels, RoundToBytes(sums, zero, zero, zero));
+                                        &across.windowWords[i * outputWords], across.window);
+        StorePixel(out + i * kChannels, RoundToPixel(sums));
     }
 }
 
@@ -183,12 +213,6 @@ TILEMINT_AVX2 __m256i Round256(__m256i sums) {
     return _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(kWeightOne / 2)), kWeightBits);
 }
 
-TILEMINT_AVX2 __m256i RoundToBytes256(__m256i sums0, __m256i sums1, __m256i sums2, __m256i sums3) {
-    const __m256i words0 = _mm256_packs_epi32(Round256(sums0), Round256(sums1));
-    const __m256i words1 = _mm256_packs_epi32(Round256(sums2), Round256(sums3));
-    return _mm256_packus_epi16(words0, words1);
-}
-
 TILEMINT_AVX2 __m256i Combine256(__m256i low, __m256i high) {
     return _mm256_add_epi32(_mm256_slli_epi32(high, kLowBits), low);
 }
@@ -204,34 +228,65 @@ TILEMINT_AVX2 __m256i PairShuffle(char first) {
     return _mm256_broadcastsi128_si256(half);
 }
 
-// Two rows a step, one in each half: a window's weights are the same for
-// every row, so each multiply-add does four taps of two rows.
-TILEMINT_AVX2 void ConvolveRowPairAvx2(const uint8_t* in0, const uint8_t* in1, const AxisTaps& across, int32_t x0,
-                                       int32_t x1, uint8_t* out0, uint8_t* out1) {
-    const __m256i zero = _mm256_setzero_si256();
+// Ends a loop's sum where it is: GCC otherwise copies each sum that a loop
+// adds to from one register to another at every step.
+TILEMINT_AVX2 void Settle(__m256i* sum) { asm("" : "+x"(*sum)); }
+
+TILEMINT_AVX2 __m256i LoadWords256(const int32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// The sums of one step of a window, its eight pixels at pixels: four pixels
+// in each half, which the step's words meet as they lie.
+struct StepSums {
+    __m256i low;
+    __m256i high;
+};
+
+TILEMINT_AVX2 StepSums WindowStep(const uint8_t* pixels, const int32_t* words, __m256i pairs01, __m256i pairs23) {
+    const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i pair01 = _mm256_shuffle_epi8(eight, pairs01), pair23 = _mm256_shuffle_epi8(eight, pairs23);
+    return {_mm256_add_epi32(_mm256_madd_epi16(pair01, LoadWords256(words)),
+                             _mm256_madd_epi16(pair23, LoadWords256(words + kSecondPairWords))),
+            _mm256_add_epi32(_mm256_madd_epi16(pair01, LoadWords256(words + kHighWords)),
+                             _mm256_madd_epi16(pair23, LoadWords256(words + kHighWords + kSecondPairWords)))};
+}
+
+// One output pixel's sums from its window, step by step.
+TILEMINT_AVX2_INLINE __m128i WindowSums256(const uint8_t* pixels, const int32_t* words, int32_t window, __m256i pairs01,
+                                    __m256i pairs23) {
+    StepSums sums = WindowStep(pixels, words, pairs01, pairs23);
+    const uint8_t* end = pixels + window * kChannels;
+    for (pixels += kWindowStep * kChannels; pixels < end; pixels += kWindowStep * kChannels) {
+        words += kWindowWords;
+        const StepSums step = WindowStep(pixels, words, pairs01, pairs23);
+        sums.low = _mm256_add_epi32(sums.low, step.low);
+        sums.high = _mm256_add_epi32(sums.high, step.high);
+    }
+    const __m256i both = Combine256(sums.low, sums.high);
+    return _mm_add_epi32(_mm256_castsi256_si128(both), _mm256_extracti128_si256(both, 1));
+}
+
+// Two output pixels at a time, rounded and stored together.
+TILEMINT_AVX2 void ConvolveRowAvx2(const uint8_t* in, const AxisTaps& across, int32_t x0, int32_t x1, uint8_t* out) {
     const __m256i pairs01 = PairShuffle(0), pairs23 = PairShuffle(2);
-    const size_t pairs = static_cast<size_t>(across.window / 2);
-    for (int32_t x = x0; x < x1; ++x) {
-        const size_t i = static_cast<size_t>(x);
-        const size_t offset = static_cast<size_t>(across.windowFirst[i]) * kChannels;
-        const int32_t* lows = &across.windowLows[i * pairs];
-        const int32_t* highs = &across.windowHighs[i * pairs];
-        __m256i low = zero, high = zero;
-        for (int32_t k = 0; k < across.window; k += kWindowStep) {
-            const size_t at = offset + static_cast<size_t>(k) * kChannels;
-            const __m256i pixels = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in0 + at))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in1 + at)), 1);
-            const __m256i pair01 = _mm256_shuffle_epi8(pixels, pairs01), pair23 = _mm256_shuffle_epi8(pixels, pairs23);
-            const size_t w = static_cast<size_t>(k / 2);
-            low = _mm256_add_epi32(low, _mm256_add_epi32(_mm256_madd_epi16(pair01, _mm256_set1_epi32(lows[w])),
-                                                         _mm256_madd_epi16(pair23, _mm256_set1_epi32(lows[w + 1]))));
-            high = _mm256_add_epi32(high, _mm256_add_epi32(_mm256_madd_epi16(pair01, _mm256_set1_epi32(highs[w])),
-                                                           _mm256_madd_epi16(pair23, _mm256_set1_epi32(highs[w + 1]))));
-        }
-        const __m256i bytes = RoundToBytes256(Combine256(low, high), zero, zero, zero);
-        StoreWord(out0 + i * kChannels, _mm256_castsi256_si128(bytes));
-        StoreWord(out1 + i * kChannels, _mm256_extracti128_si256(bytes, 1));
+    const int32_t window = across.window;
+    const size_t outputWords = static_cast<size_t>(window / kWindowStep * kWindowWords);
+    const int32_t* firsts = across.windowFirst.data();
+    const int32_t* words = &across.windowWords[static_cast<size_t>(x0) * outputWords];
+    int32_t x = x0;
+    for (; x + 2 <= x1; x += 2, words += 2 * outputWords) {
+        const uint8_t* pixels = in + static_cast<size_t>(firsts[x]) * kChannels;
+        const uint8_t* next = in + static_cast<size_t>(firsts[x + 1]) * kChannels;
+        const __m128i bytes = RoundToBytes(WindowSums256(pixels, words, window, pairs01, pairs23),
+                                           WindowSums256(next, words + outputWords, window, pairs01, pairs23),
+                                           _mm_setzero_si128(), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + static_cast<size_t>(x) * kChannels), bytes);
+    }
+    if (x < x1) {
+        const uint8_t* pixels = in + static_cast<size_t>(firsts[x]) * kChannels;
+        StorePixel(out + static_cast<size_t>(x) * kChannels,
+                   RoundToPixel(WindowSums256(pixels, words, window, pairs01, pairs23)));
     }
 }
 
@@ -241,46 +296,58 @@ TILEMINT_AVX2 void ConvolveRowsAvx2(const uint8_t* in, size_t inStride, int32_t 
         ConvolveRowsScalar(in, inStride, rows, across, x0, x1, out, outStride);
         return;
     }
-    int32_t r = 0;
-    for (; r + 2 <= rows; r += 2) {
-        const uint8_t* row = in + static_cast<size_t>(r) * inStride;
-        uint8_t* to = out + static_cast<size_t>(r) * outStride;
-        ConvolveRowPairAvx2(row, row + inStride, across, x0, x1, to, to + outStride);
-    }
-    if (r < rows)
-        ConvolveRowSse2(in + static_cast<size_t>(r) * inStride, across, x0, x1, out + static_cast<size_t>(r) * outStride);
+    for (int32_t r = 0; r < rows; ++r)
+        ConvolveRowAvx2(in + static_cast<size_t>(r) * inStride, across, x0, x1, out + static_cast<size_t>(r) * outStride);
 }
 
-// Thirty-two bytes of a row at a time; what is left, the SSE2 way.
+// Sixteen bytes at at as 16-bit values.
+TILEMINT_AVX2 __m256i Widened(const uint8_t* at) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+// The sums of sixteen bytes of two tap rows, widened to 16 bits and
+// interleaved, which puts bytes 0-3 and 8-11 in one vector, 4-7 and 12-15 in
+// the other.
+struct ColumnSums {
+    __m256i lowA;
+    __m256i highA;
+    __m256i lowB;
+    __m256i highB;
+};
+
+TILEMINT_AVX2 void AddTapPair(const uint8_t* first, const uint8_t* second, int32_t low, int32_t high, ColumnSums* sums) {
+    const __m256i a = Widened(first), b = Widened(second);
+    const __m256i lowWeights = _mm256_set1_epi32(low), highWeights = _mm256_set1_epi32(high);
+    const __m256i pairsA = _mm256_unpacklo_epi16(a, b), pairsB = _mm256_unpackhi_epi16(a, b);
+    sums->lowA = _mm256_add_epi32(sums->lowA, _mm256_madd_epi16(pairsA, lowWeights));
+    sums->highA = _mm256_add_epi32(sums->highA, _mm256_madd_epi16(pairsA, highWeights));
+    sums->lowB = _mm256_add_epi32(sums->lowB, _mm256_madd_epi16(pairsB, lowWeights));
+    sums->highB = _mm256_add_epi32(sums->highB, _mm256_madd_epi16(pairsB, highWeights));
+}
+
+// Sixteen bytes of a row at a time; what is left, the SSE2 way. A last tap
+// without a partner meets its own row again with a weight of zero.
 TILEMINT_AVX2 void ConvolveColumnsAvx2(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes,
                                        uint8_t* out) {
-    const __m256i zero = _mm256_setzero_si256();
     const int32_t count = down.count[j];
     const int32_t* lows = &down.lowPairs[j * static_cast<size_t>(down.pairStride)];
     const int32_t* highs = &down.highPairs[j * static_cast<size_t>(down.pairStride)];
+    const int32_t pairs = count / 2;
     size_t b = 0;
-    for (; b + 32 <= bytes; b += 32) {
-        __m256i low[4] = {zero, zero, zero, zero}, high[4] = {zero, zero, zero, zero};
-        for (int32_t k = 0; k < count; k += 2) {
-            const uint8_t* row = in + static_cast<size_t>(k) * stride + b;
-            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-            const __m256i second =
-                k + 1 < count ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + stride)) : zero;
-            const __m256i lowWeights = _mm256_set1_epi32(lows[k / 2]);
-            const __m256i highWeights = _mm256_set1_epi32(highs[k / 2]);
-            const __m256i pairs[2] = {_mm256_unpacklo_epi8(first, second), _mm256_unpackhi_epi8(first, second)};
-            for (int half = 0; half < 2; ++half) {
-                const __m256i lanes[2] = {_mm256_unpacklo_epi8(pairs[half], zero),
-                                          _mm256_unpackhi_epi8(pairs[half], zero)};
-                for (int q = 0; q < 2; ++q) {
-                    low[half * 2 + q] = _mm256_add_epi32(low[half * 2 + q], _mm256_madd_epi16(lanes[q], lowWeights));
-                    high[half * 2 + q] = _mm256_add_epi32(high[half * 2 + q], _mm256_madd_epi16(lanes[q], highWeights));
-                }
-            }
-        }
-        const __m256i result = RoundToBytes256(Combine256(low[0], high[0]), Combine256(low[1], high[1]),
-                                               Combine256(low[2], high[2]), Combine256(low[3], high[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), result);
+    for (; b + 16 <= bytes; b += 16) {
+        const __m256i zero = _mm256_setzero_si256();
+        ColumnSums sums = {zero, zero, zero, zero};
+        const uint8_t* row = in + b;
+        for (int32_t p = 0; p < pairs; ++p, row += 2 * stride) AddTapPair(row, row + stride, lows[p], highs[p], &sums);
+        Settle(&sums.lowA);
+        Settle(&sums.highA);
+        Settle(&sums.lowB);
+        Settle(&sums.highB);
+        if (count % 2 != 0) AddTapPair(row, row, lows[pairs], highs[pairs], &sums);
+        const __m256i words = _mm256_packs_epi32(Round256(Combine256(sums.lowA, sums.highA)),
+                                                 Round256(Combine256(sums.lowB, sums.highB)));
+        const __m256i sixteen = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), _mm256_castsi256_si128(sixteen));
     }
     if (b < bytes) ConvolveColumnsSse2(in + b, stride, down, j, bytes - b, out + b);
 }
@@ -291,19 +358,11 @@ bool RunsAvx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 
-void PairTapWeights(AxisTaps* taps, int32_t inputs) {
+void PairTapWeights(AxisTaps* taps) {
     taps->pairStride = (taps->stride + 1) / 2;
     const size_t outputs = taps->first.size();
-    const int32_t widest = outputs > 0 ? *std::max_element(taps->count.begin(), taps->count.end()) : 0;
-    const int32_t window = (widest + kWindowStep - 1) / kWindowStep * kWindowStep;
-    taps->window = window <= inputs ? window : 0;
     taps->lowPairs.assign(outputs * static_cast<size_t>(taps->pairStride), 0);
     taps->highPairs.assign(outputs * static_cast<size_t>(taps->pairStride), 0);
-    taps->windowFirst.assign(outputs, 0);
-    const size_t windowPairs = static_cast<size_t>(taps->window / 2);
-    taps->windowLows.assign(outputs * windowPairs, 0);
-    taps->windowHighs.assign(outputs * windowPairs, 0);
-    std::vector<int32_t> placed(static_cast<size_t>(taps->window));
     for (size_t i = 0; i < outputs; ++i) {
         const int32_t* weights = &taps->weights[i * static_cast<size_t>(taps->stride)];
         const int32_t count = taps->count[i];
@@ -311,17 +370,31 @@ void PairTapWeights(AxisTaps* taps, int32_t inputs) {
             PairAt(weights, k, count, taps->lowPairs.data(), taps->highPairs.data(),
                    i * static_cast<size_t>(taps->pairStride) + static_cast<size_t>(k / 2));
         }
-        if (taps->window == 0) continue;
+    }
+}
+
+void PlaceTapWindows(AxisTaps* taps, int32_t inputs) {
+    const size_t outputs = taps->first.size();
+    const int32_t widest = outputs > 0 ? *std::max_element(taps->count.begin(), taps->count.end()) : 0;
+    const int32_t window = (widest + kWindowStep - 1) / kWindowStep * kWindowStep;
+    taps->window = window <= inputs ? window : 0;
+    taps->windowFirst.assign(outputs, 0);
+    const size_t outputWords = static_cast<size_t>(taps->window / kWindowStep * kWindowWords);
+    taps->windowWords.assign(outputs * outputWords, 0);
+    if (taps->window == 0) return;
+    std::vector<int32_t> placed(static_cast<size_t>(taps->window));
+    for (size_t i = 0; i < outputs; ++i) {
+        const int32_t* weights = &taps->weights[i * static_cast<size_t>(taps->stride)];
+        const int32_t count = taps->count[i];
         // The window starts at the first tap unless that would run it past
         // the input's end; the weights sit at their pixels' places in it.
         const int32_t start = std::min(taps->first[i], inputs - taps->window);
         taps->windowFirst[i] = start;
         std::fill(placed.begin(), placed.end(), 0);
         std::copy(weights, weights + count, placed.begin() + (taps->first[i] - start));
-        for (int32_t k = 0; k < taps->window; k += 2) {
-            PairAt(placed.data(), k, taps->window, taps->windowLows.data(), taps->windowHighs.data(),
-                   i * windowPairs + static_cast<size_t>(k / 2));
-        }
+        int32_t* words = &taps->windowWords[i * outputWords];
+        for (int32_t k = 0; k < taps->window; k += kWindowStep, words += kWindowWords)
+            PlaceWindowStep(&placed[static_cast<size_t>(k)], words);
     }
 }
 

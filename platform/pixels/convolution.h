@@ -15,21 +15,27 @@
 constexpr int kWeightBits = 20;
 constexpr int32_t kWeightOne = int32_t{1} << kWeightBits;
 
-// The vector loops read input pixels four at a time.
-constexpr int32_t kWindowStep = 4;
+// The horizontal pass's vector loops read input pixels eight at a time.
+constexpr int32_t kWindowStep = 8;
 
 // The taps of every output pixel of one axis: output i reads the input
 // pixels first[i] .. first[i] + count[i] - 1 with the weights at
 // weights[i * stride ...], which sum to exactly kWeightOne. The vector loops
 // read the weights of taps k and k + 1 as the two 16-bit halves of one word,
-// split as weight = high * 4096 + low (low 0 to 4095): lowPairs and
-// highPairs hold pairStride such words for each output pixel. The
-// horizontal pass reads whole windows of window pixels (a multiple of
-// kWindowStep) from windowFirst[i], which lie inside the input, with the
-// weights moved to their place in it and zeros around them (windowLows,
-// windowHighs: window / 2 words an output); window is 0 where the input is
-// narrower than a window, and the scalar loop does the pass. Made by
-// PairTapWeights.
+// split as weight = high * 4096 + low (low 0 to 4095). The vertical pass's
+// are lowPairs and highPairs, pairStride such words for each output pixel
+// (made by PairTapWeights). The horizontal pass reads whole windows of
+// window pixels (a multiple of kWindowStep) from windowFirst[i], which lie
+// inside the input, with the weights moved to their place in it and zeros
+// around them; window is 0 where the input is narrower than a window, and
+// the scalar loop does the pass (made by PlaceTapWindows). Its words,
+// windowWords, come kWindowStep taps at a time, each pair four times over
+// so that a multiply-add reads them as they lie: the low parts of taps 0
+// and 1, then of 4 and 5; of 2 and 3, then of 6 and 7; then the same of the
+// high parts (kWindowWords words; window / kWindowStep such an output).
+// Each axis is read by one of the passes only, and has only that pass's
+// words.
+constexpr int32_t kWindowWords = 4 * kWindowStep;
 struct AxisTaps {
     std::vector<int32_t> first;
     std::vector<int32_t> count;
@@ -39,13 +45,16 @@ struct AxisTaps {
     std::vector<int32_t> highPairs;
     int32_t pairStride = 0;
     std::vector<int32_t> windowFirst;
-    std::vector<int32_t> windowLows;
-    std::vector<int32_t> windowHighs;
+    std::vector<int32_t> windowWords;
     int32_t window = 0;
 };
 
-// Fills the pairs and windows of taps over an input of inputs pixels.
-void PairTapWeights(AxisTaps* taps, int32_t inputs);
+// Fills the pairs of taps, for the vertical pass.
+void PairTapWeights(AxisTaps* taps);
+
+// Fills the windows of taps over an input of inputs pixels, for the
+// horizontal pass.
+void PlaceTapWindows(AxisTaps* taps, int32_t inputs);
 
 // One way of running the two passes. Horizontal: output pixels x0 .. x1 - 1
 // of rows rows, from the input rows at in (inStride bytes apart), written at

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "platform/pixels/convolution.h"
 
@@ -48,6 +50,20 @@ bool FillWeights(double centre, double filterScale, int32_t low, int32_t high, s
     return true;
 }
 
+// Drops the zero weights at either end of output i's taps (at weights),
+// which then read fewer pixels for the same sums; a pixel taken whole reads
+// one.
+void TrimZeroWeights(int32_t* weights, size_t i, AxisTaps* taps) {
+    const int32_t count = taps->count[i];
+    int32_t low = 0, high = count;
+    while (low < high && weights[low] == 0) ++low;
+    while (high > low && weights[high - 1] == 0) --high;
+    std::copy(weights + low, weights + high, weights);
+    std::fill(weights + (high - low), weights + count, 0);
+    taps->first[i] += low;
+    taps->count[i] = high - low;
+}
+
 // Maps [start, end) of an input axis of inSize pixels onto outSize pixels.
 AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSize) {
     const double scale = (end - start) / outSize;
@@ -69,6 +85,7 @@ AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSi
         if (FillWeights(centre, filterScale, low, high, &raw, weights)) {
             taps.first[static_cast<size_t>(i)] = low;
             taps.count[static_cast<size_t>(i)] = high - low;
+            TrimZeroWeights(weights, static_cast<size_t>(i), &taps);
         } else {
             // A centre beyond the picture (a source rectangle reaching past
             // it): the nearest edge pixel alone.
@@ -77,8 +94,75 @@ AxisTaps ComputeAxisTaps(double start, double end, int32_t outSize, int32_t inSi
             weights[0] = kWeightOne;
         }
     }
-    PairTapWeights(&taps, inSize);
     return taps;
+}
+
+// What taps are asked for: the axis, and the pass that reads them, which
+// says the words they hold.
+struct TapsRequest {
+    double start = 0;
+    double end = 0;
+    int32_t outSize = 0;
+    int32_t inSize = 0;
+    bool rows = false;  // the horizontal pass's, else the vertical's
+};
+
+bool SameRequest(const TapsRequest& a, const TapsRequest& b) {
+    return a.start == b.start && a.end == b.end && a.outSize == b.outSize && a.inSize == b.inSize &&
+           a.rows == b.rows;
+}
+
+struct CachedTaps {
+    TapsRequest request;
+    std::shared_ptr<const AxisTaps> taps;
+};
+
+// The taps of the last axes this thread resampled, the most recently asked
+// last: the pictures of a batch are mostly of a few sizes, and each asks the
+// taps of the same dozen axes. Tens of kilobytes at most an axis of an
+// icon's side.
+constexpr size_t kCachedAxes = 16;
+thread_local std::vector<CachedTaps> cachedTaps;
+
+std::shared_ptr<const AxisTaps> TapsFor(const TapsRequest& request) {
+    const auto found = std::find_if(cachedTaps.begin(), cachedTaps.end(),
+                                    [&request](const CachedTaps& cached) { return SameRequest(cached.request, request); });
+    if (found != cachedTaps.end()) {
+        std::rotate(found, found + 1, cachedTaps.end());
+        return cachedTaps.back().taps;
+    }
+    auto taps = std::make_shared<AxisTaps>(ComputeAxisTaps(request.start, request.end, request.outSize, request.inSize));
+    if (request.rows) {
+        PlaceTapWindows(taps.get(), request.inSize);
+    } else {
+        PairTapWeights(taps.get());
+    }
+    if (cachedTaps.size() == kCachedAxes) cachedTaps.erase(cachedTaps.begin());
+    cachedTaps.push_back({request, taps});
+    return taps;
+}
+
+// Whether every output pixel takes one input pixel whole: the pass copies.
+bool PicksPixels(const AxisTaps& taps) {
+    return std::all_of(taps.count.begin(), taps.count.end(), [](int32_t count) { return count == 1; });
+}
+
+constexpr size_t kChannels = 4;
+
+// Each run of outputs that takes a run of inputs is one copy.
+void PickRows(const uint8_t* in, size_t inStride, int32_t rows, const AxisTaps& across, int32_t x0, int32_t x1,
+              uint8_t* out, size_t outStride) {
+    for (int32_t x = x0; x < x1;) {
+        const int32_t first = across.first[static_cast<size_t>(x)];
+        int32_t end = x + 1;
+        while (end < x1 && across.first[static_cast<size_t>(end)] == first + (end - x)) ++end;
+        const size_t bytes = static_cast<size_t>(end - x) * kChannels;
+        for (int32_t r = 0; r < rows; ++r) {
+            std::memcpy(out + static_cast<size_t>(r) * outStride + static_cast<size_t>(x) * kChannels,
+                        in + static_cast<size_t>(r) * inStride + static_cast<size_t>(first) * kChannels, bytes);
+        }
+        x = end;
+    }
 }
 
 // The horizontal pass's rows, kept by the thread from call to call so that
@@ -107,8 +191,12 @@ void ResampleBicubicBy(const ConvolutionPath& path, const PixelImage& src, const
     const int32_t outWidth = drawn.right - drawn.left;
     const int32_t outHeight = drawn.bottom - drawn.top;
     const double unit = 1.0 / shrink;
-    const AxisTaps across = ComputeAxisTaps(source.left * unit, source.right * unit, outWidth, src.width);
-    const AxisTaps down = ComputeAxisTaps(source.top * unit, source.bottom * unit, outHeight, src.height);
+    const std::shared_ptr<const AxisTaps> acrossTaps =
+        TapsFor({source.left * unit, source.right * unit, outWidth, src.width, true});
+    const std::shared_ptr<const AxisTaps> downTaps =
+        TapsFor({source.top * unit, source.bottom * unit, outHeight, src.height, false});
+    const AxisTaps& across = *acrossTaps;
+    const AxisTaps& down = *downTaps;
 
     // Only the part of the drawn rectangle that lies on the canvas is written.
     const int32_t x0 = std::max(0, -drawn.left), x1 = std::min(outWidth, dst->width - drawn.left);
@@ -122,13 +210,14 @@ void ResampleBicubicBy(const ConvolutionPath& path, const PixelImage& src, const
         rowFirst = std::min(rowFirst, down.first[static_cast<size_t>(y)]);
         rowEnd = std::max(rowEnd, down.first[static_cast<size_t>(y)] + down.count[static_cast<size_t>(y)]);
     }
-    constexpr size_t kChannels = 4;
     const size_t midStride = static_cast<size_t>(outWidth) * kChannels;
     mid.resize(midStride * static_cast<size_t>(rowEnd - rowFirst));
     const size_t srcStride = static_cast<size_t>(src.width) * kChannels;
-    path.rows(&src.bgra[static_cast<size_t>(rowFirst) * srcStride], srcStride, rowEnd - rowFirst, across, x0, x1,
-              mid.data(), midStride);
+    const ConvolveRowsFn rows = PicksPixels(across) ? PickRows : path.rows;
+    rows(&src.bgra[static_cast<size_t>(rowFirst) * srcStride], srcStride, rowEnd - rowFirst, across, x0, x1, mid.data(),
+         midStride);
 
+    const bool picksRows = PicksPixels(down);
     const size_t dstStride = static_cast<size_t>(dst->width) * kChannels;
     const size_t rowBytes = static_cast<size_t>(x1 - x0) * kChannels;
     for (int32_t y = y0; y < y1; ++y) {
@@ -136,6 +225,10 @@ void ResampleBicubicBy(const ConvolutionPath& path, const PixelImage& src, const
         const uint8_t* in = &mid[static_cast<size_t>(down.first[j] - rowFirst) * midStride + static_cast<size_t>(x0) * kChannels];
         uint8_t* out = &dst->bgra[static_cast<size_t>(drawn.top + y) * dstStride +
                                   static_cast<size_t>(drawn.left + x0) * kChannels];
-        path.columns(in, midStride, down, j, rowBytes, out);
+        if (picksRows) {
+            std::memcpy(out, in, rowBytes);
+        } else {
+            path.columns(in, midStride, down, j, rowBytes, out);
+        }
     }
 }

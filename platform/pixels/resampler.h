@@ -34,7 +34,8 @@ void ResampleBicubic(const PixelImage& src, const Rect& source, int32_t shrink, 
 
 // Gives back the memory that the calls on this thread keep from one to the
 // next (the rows between the two passes, sized to the largest call since);
-// the next call makes it afresh.
+// the next call makes it afresh. The taps of the last few axes drawn, a few
+// kilobytes each, stay for the next picture of the same size.
 void ReleaseResamplerMemory();
 
 // ResampleBicubic by one of the convolution's paths (convolution.h), which

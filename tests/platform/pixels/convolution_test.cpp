@@ -26,7 +26,8 @@ AxisTaps RandomTaps(std::mt19937* random, int32_t outputs, int32_t inputs, int32
         taps.first.push_back(std::uniform_int_distribution<int32_t>(0, inputs - n)(*random));
         for (int32_t k = 0; k < maxCount; ++k) taps.weights.push_back(k < n ? weight(*random) / maxCount : 0);
     }
-    PairTapWeights(&taps, inputs);
+    PairTapWeights(&taps);
+    PlaceTapWindows(&taps, inputs);
     return taps;
 }
 
@@ -60,14 +61,16 @@ TEST(Convolution, RowsOfEveryPathMatchTheScalarOne) {
             for (const int32_t rows : {1, 2, 5}) {
                 SCOPED_TRACE(testing::Message() << inputs << " inputs, " << maxCount << " taps, " << rows << " rows");
                 const int32_t outputs = 41;
+                // Outputs 3 to 37: an odd count, as the vector loops take them two at a time.
+                const int32_t x0 = 3, x1 = outputs - 3;
                 const size_t inStride = static_cast<size_t>(inputs) * 4 + 8, outStride = outputs * 4 + 12;
                 const std::vector<uint8_t> picture = RandomBytes(&random, inStride * static_cast<size_t>(rows));
                 const AxisTaps taps = RandomTaps(&random, outputs, inputs, std::min(maxCount, inputs));
                 std::vector<uint8_t> expected(outStride * static_cast<size_t>(rows), 7);
-                scalar.rows(picture.data(), inStride, rows, taps, 3, outputs - 2, expected.data(), outStride);
+                scalar.rows(picture.data(), inStride, rows, taps, x0, x1, expected.data(), outStride);
                 for (const ConvolutionPath& path : VectorPaths()) {
                     std::vector<uint8_t> got(expected.size(), 7);
-                    path.rows(picture.data(), inStride, rows, taps, 3, outputs - 2, got.data(), outStride);
+                    path.rows(picture.data(), inStride, rows, taps, x0, x1, got.data(), outStride);
                     EXPECT_EQ(got, expected) << path.name;
                 }
             }

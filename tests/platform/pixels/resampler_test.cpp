@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <thread>
 
 #include "platform/pixels/convolution.h"
 #include "tests/support/pixel_images.h"
@@ -36,6 +38,7 @@ TEST(ResampleBicubic, EqualSizes_CopiesTheSourceRectangle) {
     const Case kCases[] = {
         {"whole picture", {0, 0, 9, 7}, {0, 0, 9, 7}},
         {"inner part, shifted", {2, 1, 7, 6}, {3, 0, 8, 5}},
+        {"reaching past the picture's edges", {-3, 2, 6, 9}, {0, 0, 9, 7}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -43,9 +46,10 @@ TEST(ResampleBicubic, EqualSizes_CopiesTheSourceRectangle) {
         ResampleBicubic(picture, c.source, 1, &canvas, c.drawn);
         for (int32_t y = 0; y < 7; ++y) {
             for (int32_t x = 0; x < 9; ++x) {
-                const Bgra expected = Inside(c.drawn, x, y)
-                                          ? PixelOf(picture, x - c.drawn.left + c.source.left, y - c.drawn.top + c.source.top)
-                                          : kSentinel;
+                // Beyond the picture, its nearest edge pixel.
+                const int32_t pictureX = std::clamp(x - c.drawn.left + c.source.left, 0, 8);
+                const int32_t pictureY = std::clamp(y - c.drawn.top + c.source.top, 0, 6);
+                const Bgra expected = Inside(c.drawn, x, y) ? PixelOf(picture, pictureX, pictureY) : kSentinel;
                 ASSERT_EQ(PixelOf(canvas, x, y), expected) << x << "," << y;
             }
         }
@@ -184,6 +188,46 @@ TEST(ResampleBicubic, EveryConvolutionPath_DrawsTheScalarPathsBytes) {
             PixelImage canvas = Filled(c.side, c.side, kSentinel);
             ResampleBicubicBy(path, picture, c.source, c.shrink, &canvas, c.drawn);
             EXPECT_EQ(canvas.bgra, expected.bgra) << path.name;
+        }
+    }
+}
+
+// A thread keeps the taps of the sizes it drew: drawings in turn that
+// differ in one thing each (the picture's width, the source's place, the
+// drawn size, the decode's scale), and a square whose two axes ask the same,
+// draw what each draws on a thread of its own.
+TEST(ResampleBicubic, SizesDrawnInTurn_DrawWhatEachDrawsAlone) {
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto noise = [&](int32_t width, int32_t height) {
+        return MakeImage(width, height, [&](int32_t, int32_t) {
+            return Bgra{static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
+                        static_cast<uint8_t>(byte(random)), 255};
+        });
+    };
+    const PixelImage narrow = noise(100, 80), wide = noise(120, 80), square = noise(80, 80);
+    struct Case {
+        const PixelImage* picture;
+        Rect source;
+        int32_t shrink;
+        int32_t side;
+    };
+    const Case kCases[] = {
+        {&narrow, {0, 0, 100, 80}, 1, 32}, {&wide, {0, 0, 100, 80}, 1, 32},   {&wide, {20, 0, 100, 80}, 1, 32},
+        {&wide, {20, 0, 120, 80}, 1, 32},  {&wide, {20, 0, 120, 80}, 1, 24},  {&wide, {40, 0, 240, 160}, 2, 24},
+        {&narrow, {0, 0, 80, 80}, 1, 80},  {&square, {0, 0, 80, 80}, 1, 24},
+    };
+    auto draw = [](const Case& c) {
+        PixelImage canvas = Filled(c.side, c.side, kSentinel);
+        ResampleBicubic(*c.picture, c.source, c.shrink, &canvas, {0, 0, c.side, c.side});
+        return canvas.bgra;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < std::size(kCases); ++k) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", case " << k);
+            std::vector<uint8_t> alone;
+            std::thread([&] { alone = draw(kCases[k]); }).join();
+            EXPECT_EQ(draw(kCases[k]), alone);
         }
     }
 }

@@ -256,21 +256,22 @@ std::vector<PaletteColour> WuPalette(PaletteMoments* m, size_t maxColours) {
 // depth for a third of the palette's time.
 constexpr int kRefinementPasses = 2;
 
-void RefinePalette(const std::vector<uint32_t>& opaque, std::vector<PaletteColour>* palette) {
-    // Each pixel's entry of the last pass, which the means move little from.
-    std::vector<size_t> nearest(opaque.size(), 0);
+void RefinePalette(const std::vector<PaletteTally>& tally, std::vector<PaletteColour>* palette) {
+    // Each colour's entry of the last pass, which the means move little from.
+    std::vector<size_t> nearest(tally.size(), 0);
     for (int pass = 0; pass < kRefinementPasses; ++pass) {
         PaletteSearch search = IndexPalette(*palette);
         std::vector<std::array<int64_t, 4>> sums(palette->size(), {0, 0, 0, 0});
-        for (size_t i = 0; i < opaque.size(); ++i) {
-            const PaletteColour c = UnpackedColour(opaque[i]);
-            // The first pass starts from the pixel before, in a photo mostly alike.
+        for (size_t i = 0; i < tally.size(); ++i) {
+            const PaletteColour c = UnpackedColour(tally[i].colour);
+            // The first pass starts from the colour first met before, in a photo mostly alike.
             nearest[i] = NearestEntry(&search, c, pass == 0 && i > 0 ? nearest[i - 1] : nearest[i]);
             auto& s = sums[nearest[i]];
-            s[0] += c.b;
-            s[1] += c.g;
-            s[2] += c.r;
-            s[3] += 1;
+            const int64_t pixels = static_cast<int64_t>(tally[i].pixels);
+            s[0] += c.b * pixels;
+            s[1] += c.g * pixels;
+            s[2] += c.r * pixels;
+            s[3] += pixels;
         }
         for (size_t k = 0; k < palette->size(); ++k) {
             const auto& s = sums[k];
@@ -284,51 +285,61 @@ void RefinePalette(const std::vector<uint32_t>& opaque, std::vector<PaletteColou
 
 // Wu cannot split one 5-bit cell, so a smooth picture with many colours per
 // cell leaves entries over. They go to the colours farthest from their
-// nearest entry, each distinct, the farthest first.
-void FillSpareEntries(const std::vector<uint32_t>& opaque, size_t maxColours, std::vector<PaletteColour>* palette) {
+// nearest entry, the farthest first, of equally far ones the first met.
+// Each such colour is distinct and, being some way from every entry, none
+// of them, so only the farthest few need be put in order.
+void FillSpareEntries(const std::vector<PaletteTally>& tally, size_t maxColours, std::vector<PaletteColour>* palette) {
     if (palette->empty() || palette->size() >= maxColours) return;
     struct Miss {
         int distance;
-        PaletteColour colour;
+        size_t met;  // the colour's place in tally
     };
     std::vector<Miss> misses;
     PaletteSearch search = IndexPalette(*palette);
     size_t previous = 0;
-    for (const uint32_t packed : opaque) {
-        const PaletteColour c = UnpackedColour(packed);
+    for (size_t i = 0; i < tally.size(); ++i) {
+        const PaletteColour c = UnpackedColour(tally[i].colour);
         previous = NearestEntry(&search, c, previous);
         const int d = ColourDistanceSquared((*palette)[previous], c);
-        if (d > 0) misses.push_back({d, c});
+        if (d > 0) misses.push_back({d, i});
     }
-    std::stable_sort(misses.begin(), misses.end(), [](const Miss& a, const Miss& b) { return a.distance > b.distance; });
-    for (const Miss& miss : misses) {
-        if (palette->size() >= maxColours) break;
-        if (std::find(palette->begin(), palette->end(), miss.colour) == palette->end()) palette->push_back(miss.colour);
-    }
+    const size_t spare = std::min(maxColours - palette->size(), misses.size());
+    auto farther = [](const Miss& a, const Miss& b) {
+        return a.distance > b.distance || (a.distance == b.distance && a.met < b.met);
+    };
+    std::partial_sort(misses.begin(), misses.begin() + static_cast<ptrdiff_t>(spare), misses.end(), farther);
+    for (size_t k = 0; k < spare; ++k) palette->push_back(UnpackedColour(tally[misses[k].met].colour));
 }
 
-// The distinct colours of opaque, ascending, or none once there are more
-// than kMaxDistinctColours: each is looked for in an open-addressed set of
-// four times that many slots, so that a photo is given up on after a few
-// hundred pixels.
-void FindDistinct(const std::vector<uint32_t>& opaque, std::vector<uint32_t>* distinct) {
-    constexpr size_t kSlots = 4 * kMaxDistinctColours;
-    static_assert(kSlots == 1024, "the hash below gives 10 bits");
-    constexpr uint32_t kFree = 0xFFFFFFFF;  // no 0xRRGGBB colour
-    std::array<uint32_t, kSlots> slots;
-    slots.fill(kFree);
+// The slot of colour in an open-addressed set of 2^bits indices into
+// tally plus one: the one that holds it, or the free one where it goes.
+uint32_t* FindSlot(std::vector<uint32_t>* slots, size_t bits, uint32_t colour, const std::vector<PaletteTally>& tally) {
+    const size_t mask = slots->size() - 1;
+    size_t at = (colour * 2654435761u) >> (32 - bits);  // Knuth's multiplicative hash
+    while ((*slots)[at] != 0 && tally[(*slots)[at] - 1].colour != colour) at = (at + 1) & mask;
+    return &(*slots)[at];
+}
+
+// Each opaque colour once with its count, in the order first met.
+void TallyColours(const std::vector<uint32_t>& opaque, std::vector<PaletteTally>* tally, std::vector<uint32_t>* slots) {
+    // At most half full: twice the pixels up to 32768 slots, doubled as the colours need.
+    size_t bits = 10;
+    while (bits < 15 && (size_t{1} << bits) < 2 * opaque.size()) ++bits;
+    slots->assign(size_t{1} << bits, 0);
     for (const uint32_t colour : opaque) {
-        size_t at = (colour * 2654435761u) >> 22;  // Knuth's multiplicative hash, to 10 bits
-        while (slots[at] != kFree && slots[at] != colour) at = (at + 1) % kSlots;
-        if (slots[at] == colour) continue;
-        if (distinct->size() == kMaxDistinctColours) {
-            distinct->clear();
-            return;
+        if (2 * (tally->size() + 1) > slots->size()) {
+            ++bits;
+            slots->assign(size_t{1} << bits, 0);
+            for (size_t i = 0; i < tally->size(); ++i)
+                *FindSlot(slots, bits, (*tally)[i].colour, *tally) = static_cast<uint32_t>(i + 1);
         }
-        slots[at] = colour;
-        distinct->push_back(colour);
+        uint32_t* slot = FindSlot(slots, bits, colour, *tally);
+        if (*slot == 0) {
+            tally->push_back({colour, 0});
+            *slot = static_cast<uint32_t>(tally->size());
+        }
+        (*tally)[*slot - 1].pixels += 1;
     }
-    std::sort(distinct->begin(), distinct->end());
 }
 
 }  // namespace
@@ -342,8 +353,8 @@ std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t m
     if (!statistics->hasMoments) BuildMoments(statistics->opaque, &statistics->moments);
     statistics->hasMoments = true;
     palette = WuPalette(&statistics->moments, maxColours);
-    FillSpareEntries(statistics->opaque, maxColours, &palette);
-    RefinePalette(statistics->opaque, &palette);
+    FillSpareEntries(statistics->tally, maxColours, &palette);
+    RefinePalette(statistics->tally, &palette);
     if (palette.empty()) palette.push_back({});  // nothing opaque: one black entry
     return palette;
 }
@@ -351,6 +362,7 @@ std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t m
 void GatherPaletteStatistics(const PixelImage& image, PaletteStatistics* statistics) {
     statistics->opaque.clear();
     statistics->distinct.clear();
+    statistics->tally.clear();
     statistics->hasMoments = false;
     if (!HoldsPixels(image)) return;
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
@@ -362,5 +374,8 @@ void GatherPaletteStatistics(const PixelImage& image, PaletteStatistics* statist
         kept += IsTransparentAt(image, i) ? 0 : 1;
     }
     opaque.resize(kept);
-    FindDistinct(opaque, &statistics->distinct);
+    TallyColours(opaque, &statistics->tally, &statistics->tallySlots);
+    if (statistics->tally.size() > kMaxDistinctColours) return;
+    for (const PaletteTally& t : statistics->tally) statistics->distinct.push_back(t.colour);
+    std::sort(statistics->distinct.begin(), statistics->distinct.end());
 }

@@ -53,6 +53,12 @@ struct PaletteMoments {
     std::vector<PaletteCut> cuts;
 };
 
+// A distinct opaque colour and how many pixels have it.
+struct PaletteTally {
+    uint32_t colour = 0;  // 0xRRGGBB
+    size_t pixels = 0;
+};
+
 // What the 8- and 4-bit images of one square share, gathered from it once:
 // its opaque colours in pixel order, the distinct ones while there are few,
 // and Wu's moments, made by the first image that needs them. Kept from one
@@ -62,6 +68,12 @@ struct PaletteStatistics {
     std::vector<uint32_t> distinct;  // ascending; empty once there are more than 256
     bool hasMoments = false;
     PaletteMoments moments;
+    // Each opaque colour once, in the order first met, so that k-means and
+    // the spare entries look a colour up once however many pixels share
+    // it; and the open-addressed set, of indices into it plus one, that
+    // finds a colour's place while it is made.
+    std::vector<PaletteTally> tally;
+    std::vector<uint32_t> tallySlots;
 };
 
 // Fills statistics from image (top row first, blue, green, red, alpha).

@@ -44,4 +44,22 @@ TEST(ChoosePalette, NothingOpaque_OneBlackEntry) {
     EXPECT_EQ(PaletteOf(image, 256), expected);
 }
 
+// Statistics are kept from one square to the next: gathered again, from a
+// picture with nothing opaque or none at all, they hold nothing of the last.
+TEST(ChoosePalette, GatheredAgain_KeepNothingOfTheLastPicture) {
+    const PixelImage photo = MakeImage(32, 32, [](int32_t x, int32_t y) {
+        return Bgra{static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 8), static_cast<uint8_t>(x * y), 255};
+    });
+    const PixelImage clear = MakeImage(4, 4, [](int32_t, int32_t) { return Bgra{1, 2, 3, 0}; });
+    const std::vector<PaletteColour> black = {{0, 0, 0}};
+    for (const PixelImage* next : {&clear, static_cast<const PixelImage*>(nullptr)}) {
+        SCOPED_TRACE(next == nullptr ? "no picture" : "nothing opaque");
+        PaletteStatistics statistics;
+        GatherPaletteStatistics(photo, &statistics);
+        ASSERT_EQ(ChoosePalette(&statistics, 256).size(), 256u);
+        GatherPaletteStatistics(next == nullptr ? PixelImage{} : *next, &statistics);
+        EXPECT_EQ(ChoosePalette(&statistics, 256), black);
+    }
+}
+
 }  // namespace

@@ -167,12 +167,26 @@ void PickRows(const uint8_t* in, size_t inStride, int32_t rows, const AxisTaps& 
 
 // The horizontal pass's rows, kept by the thread from call to call so that
 // the sides of one picture do not make the memory afresh, and given back
-// between pictures.
-thread_local std::vector<uint8_t> mid;
+// between pictures; never filled beforehand, since the vertical pass reads
+// only what the horizontal one wrote.
+struct RowBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+};
+thread_local RowBuffer mid;
+
+uint8_t* MidRows(size_t size) {
+    if (mid.size < size) {
+        mid = RowBuffer{};
+        mid.bytes.reset(new uint8_t[size]);
+        mid.size = size;
+    }
+    return mid.bytes.get();
+}
 
 }  // namespace
 
-void ReleaseResamplerMemory() { std::vector<uint8_t>().swap(mid); }
+void ReleaseResamplerMemory() { mid = RowBuffer{}; }
 
 bool HoldsPixels(const PixelImage& image) {
     return image.width > 0 && image.height > 0 &&
@@ -211,10 +225,10 @@ void ResampleBicubicBy(const ConvolutionPath& path, const PixelImage& src, const
         rowEnd = std::max(rowEnd, down.first[static_cast<size_t>(y)] + down.count[static_cast<size_t>(y)]);
     }
     const size_t midStride = static_cast<size_t>(outWidth) * kChannels;
-    mid.resize(midStride * static_cast<size_t>(rowEnd - rowFirst));
+    uint8_t* midRows = MidRows(midStride * static_cast<size_t>(rowEnd - rowFirst));
     const size_t srcStride = static_cast<size_t>(src.width) * kChannels;
     const ConvolveRowsFn rows = PicksPixels(across) ? PickRows : path.rows;
-    rows(&src.bgra[static_cast<size_t>(rowFirst) * srcStride], srcStride, rowEnd - rowFirst, across, x0, x1, mid.data(),
+    rows(&src.bgra[static_cast<size_t>(rowFirst) * srcStride], srcStride, rowEnd - rowFirst, across, x0, x1, midRows,
          midStride);
 
     const bool picksRows = PicksPixels(down);
@@ -222,7 +236,8 @@ void ResampleBicubicBy(const ConvolutionPath& path, const PixelImage& src, const
     const size_t rowBytes = static_cast<size_t>(x1 - x0) * kChannels;
     for (int32_t y = y0; y < y1; ++y) {
         const size_t j = static_cast<size_t>(y);
-        const uint8_t* in = &mid[static_cast<size_t>(down.first[j] - rowFirst) * midStride + static_cast<size_t>(x0) * kChannels];
+        const uint8_t* in =
+            midRows + static_cast<size_t>(down.first[j] - rowFirst) * midStride + static_cast<size_t>(x0) * kChannels;
         uint8_t* out = &dst->bgra[static_cast<size_t>(drawn.top + y) * dstStride +
                                   static_cast<size_t>(drawn.left + x0) * kChannels];
         if (picksRows) {

@@ -114,10 +114,9 @@ struct Planes {
     PlaneSums across[3][kWuSide];  // per axis, per position
 };
 
-// Only the box's own planes are cleared and filled.
+// Adds the box's cells to planes, which are clear: only the box's own
+// planes are filled.
 void ProjectBox(const WuBox& c, const std::vector<PaletteCell>& cells, Planes* planes) {
-    for (int a = 0; a < 3; ++a)
-        std::fill(planes->across[a] + c.lower[a] + 1, planes->across[a] + c.upper[a] + 1, PlaneSums{});
     for (size_t i = c.first; i < c.last; ++i) {
         const PaletteCell& cell = cells[i];
         for (int a = 0; a < 3; ++a) {
@@ -135,13 +134,16 @@ void ProjectBox(const WuBox& c, const std::vector<PaletteCell>& cells, Planes* p
 // largest (of equal ones the lowest), or -1 when no cut leaves both halves
 // filled. The lower half holds the planes up to the position. A plane the
 // box has no colour on holds the same halves as the one before it, so only
-// filled ones are weighed.
-double BestCut(const PlaneSums* planes, int lower, int upper, const WuTotals& whole, int* cut) {
+// filled ones are weighed. Each of the box's planes is cleared as it is
+// read, the uppermost too, leaving the room clear for the next box.
+double BestCut(PlaneSums* planes, int lower, int upper, const WuTotals& whole, int* cut) {
     double best = 0.0;
     *cut = -1;
     int64_t w = 0, r = 0, g = 0, b = 0;
+    planes[upper] = PlaneSums{};  // no cut there: the upper half would be empty
     for (int position = lower + 1; position < upper; ++position) {
-        const PlaneSums& plane = planes[position];
+        const PlaneSums plane = planes[position];
+        planes[position] = PlaneSums{};
         if (plane.weight == 0) continue;
         w += plane.weight;
         r += plane.sumR;
@@ -179,7 +181,7 @@ void SplitBox(Axis axis, int cut, std::vector<PaletteCell>* cells, WuBox* box, W
     box->total = lower;
 }
 
-// planes: room for the box's sums on its planes, of which the others are left as they are.
+// planes: clear room for the box's sums on its planes, left clear.
 bool CutBox(WuBox* box, WuBox* other, std::vector<PaletteCell>* cells, Planes* planes) {
     const WuTotals whole = TotalsOf(box->total);
     ProjectBox(*box, *cells, planes);
@@ -219,7 +221,7 @@ void CutCube(PaletteMoments* m, size_t maxColours) {
     };
     std::priority_queue<Waiting, std::vector<Waiting>, decltype(later)> waiting(later);
     waiting.push({Variance(boxes[0]), 0});
-    Planes planes;  // one room for every cut, which clears only its box's part
+    Planes planes;  // clear, and cleared again by each cut
     while (boxes.size() < maxColours && !waiting.empty() && waiting.top().variance > 0.0) {
         const size_t next = waiting.top().box;
         waiting.pop();

@@ -44,6 +44,31 @@ TEST(ChoosePalette, NothingOpaque_OneBlackEntry) {
     EXPECT_EQ(PaletteOf(image, 256), expected);
 }
 
+// Each opaque colour once, in the order first met, with its count: here
+// 30,000 colours in 40,000 pixels (the first 10,000 twice, a transparent
+// pixel among them), more than the tally's first set holds.
+TEST(GatherPaletteStatistics, TallyHoldsEachOpaqueColourOnceInTheOrderFirstMet) {
+    constexpr int32_t kSide = 200;
+    constexpr uint32_t kColours = 30000, kPixels = kSide * kSide;
+    constexpr uint32_t kTwiceBut = 5;  // the colour whose second pixel is transparent
+    auto colourOf = [](uint32_t k) { return k * 557u % 0x1000000u; };  // 0xRRGGBB, each k its own
+    const PixelImage image = MakeImage(kSide, kSide, [&](int32_t x, int32_t y) {
+        const uint32_t i = static_cast<uint32_t>(y * kSide + x);
+        const uint32_t c = colourOf(i % kColours);
+        return Bgra{static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16),
+                    static_cast<uint8_t>(i == kColours + kTwiceBut ? 0 : 255)};
+    });
+    PaletteStatistics statistics;
+    GatherPaletteStatistics(image, &statistics);
+    ASSERT_EQ(statistics.tally.size(), kColours);
+    for (uint32_t k = 0; k < kColours; ++k) {
+        const size_t expected = k < kPixels - kColours && k != kTwiceBut ? 2 : 1;
+        ASSERT_EQ(statistics.tally[k].colour, colourOf(k)) << k;
+        ASSERT_EQ(statistics.tally[k].pixels, expected) << k;
+    }
+    EXPECT_TRUE(statistics.distinct.empty());
+}
+
 // Statistics are kept from one square to the next: gathered again, from a
 // picture with nothing opaque or none at all, they hold nothing of the last.
 TEST(ChoosePalette, GatheredAgain_KeepNothingOfTheLastPicture) {

@@ -28,6 +28,15 @@ Bgra Coordinates(int32_t x, int32_t y) {
     return {static_cast<uint8_t>(x * 20), static_cast<uint8_t>(y * 30), static_cast<uint8_t>(x * 7 + y), 255};
 }
 
+// Opaque pixels of random colours.
+PixelImage Noise(int32_t width, int32_t height, std::mt19937* random) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    return MakeImage(width, height, [&](int32_t, int32_t) {
+        return Bgra{static_cast<uint8_t>(byte(*random)), static_cast<uint8_t>(byte(*random)),
+                    static_cast<uint8_t>(byte(*random)), 255};
+    });
+}
+
 TEST(ResampleBicubic, EqualSizes_CopiesTheSourceRectangle) {
     const PixelImage picture = MakeImage(9, 7, Coordinates);
     struct Case {
@@ -159,11 +168,7 @@ TEST(ResampleBicubic, ShrunkDecode_MapsFullSizeCoordinates) {
 // a shrunk decode and onto a canvas the drawn rectangle overhangs.
 TEST(ResampleBicubic, EveryConvolutionPath_DrawsTheScalarPathsBytes) {
     std::mt19937 random(97);
-    std::uniform_int_distribution<int> byte(0, 255);
-    const PixelImage picture = MakeImage(481, 359, [&](int32_t, int32_t) {
-        return Bgra{static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
-                    static_cast<uint8_t>(byte(random)), 255};
-    });
+    const PixelImage picture = Noise(481, 359, &random);
     struct Case {
         const char* label;
         Rect source;
@@ -198,14 +203,7 @@ TEST(ResampleBicubic, EveryConvolutionPath_DrawsTheScalarPathsBytes) {
 // draw what each draws on a thread of its own.
 TEST(ResampleBicubic, SizesDrawnInTurn_DrawWhatEachDrawsAlone) {
     std::mt19937 random(31);
-    std::uniform_int_distribution<int> byte(0, 255);
-    auto noise = [&](int32_t width, int32_t height) {
-        return MakeImage(width, height, [&](int32_t, int32_t) {
-            return Bgra{static_cast<uint8_t>(byte(random)), static_cast<uint8_t>(byte(random)),
-                        static_cast<uint8_t>(byte(random)), 255};
-        });
-    };
-    const PixelImage narrow = noise(100, 80), wide = noise(120, 80), square = noise(80, 80);
+    const PixelImage narrow = Noise(100, 80, &random), wide = Noise(120, 80, &random), square = Noise(80, 80, &random);
     struct Case {
         const PixelImage* picture;
         Rect source;

@@ -287,11 +287,11 @@ bool WordsAsGetoptReadsThem(int argc, char** argv, std::vector<std::string>* wor
         const std::string word = argv[at];
         if (word == "--") break;
         if (word.compare(0, 2, "--") != 0) {
-            if (!BundleHoldsNoDash(word)) return false;
+            // An operand ("a-b", "-" itself) is no bundle of options.
+            const bool bundle = word.size() > 1 && word[0] == '-';
+            if (bundle && !BundleHoldsNoDash(word)) return false;
             words->push_back(word);
-            if (word.size() > 1 && word[0] == '-' && NextWordIsValue(word) && at + 1 < argc) {
-                words->push_back(argv[++at]);
-            }
+            if (bundle && NextWordIsValue(word) && at + 1 < argc) words->push_back(argv[++at]);
             continue;
         }
         const size_t equals = word.find('=');

@@ -76,6 +76,9 @@ TEST(ParseCliOptions, TheGrammarAsGnuToolsHaveIt) {
         {{"-v", "--", "--jobs", "--"}, "verbose in=--jobs out=--"},
         {{"in", "--", "--update"}, "in=in out=--update"},
         {{"in", "out", "--", "-x"}, "usage: tilemint-cli: extra operand '-x'"},
+        // A dash inside a folder's name is no option, wherever it stands.
+        {{"a-b", "n-"}, "in=a-b out=n-"},
+        {{"-n-", "in", "out"}, "usage: tilemint-cli: invalid option -- '-'"},
         {{"--", "in", "out", "--"}, "usage: tilemint-cli: extra operand '--'"},
         // The last of an option given again wins; each value is still checked.
         {{"--jobs", "3", "--jobs", "4", "in", "out"}, "jobs=4 in=in out=out"},

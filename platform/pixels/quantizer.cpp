@@ -53,29 +53,39 @@ size_t CubeIndex(const PaletteCell& cell) {
            static_cast<size_t>(cell.position[kBlue] - 1);
 }
 
-// The histogram of the opaque colours, a cell for each occupied one.
-void BuildMoments(const std::vector<uint32_t>& opaque, PaletteMoments* m) {
-    const size_t every = std::max<size_t>((opaque.size() + kMaxMomentPixels - 1) / kMaxMomentPixels, 1);
+// Adds pixels of colour to its cell, which m->slots finds or makes.
+void AddToCell(uint32_t colour, int32_t pixels, PaletteMoments* m) {
+    const PaletteColour c = UnpackedColour(colour);
+    uint16_t& slot = m->slots[CubeIndex(c)];
+    if (slot == 0) {
+        PaletteCell fresh;
+        fresh.position[kRed] = static_cast<uint8_t>((c.r >> 3) + 1);
+        fresh.position[kGreen] = static_cast<uint8_t>((c.g >> 3) + 1);
+        fresh.position[kBlue] = static_cast<uint8_t>((c.b >> 3) + 1);
+        m->cells.push_back(fresh);
+        slot = static_cast<uint16_t>(m->cells.size());
+    }
+    PaletteCell& cell = m->cells[slot - 1];
+    cell.weight += pixels;
+    cell.sumR += c.r * pixels;
+    cell.sumG += c.g * pixels;
+    cell.sumB += c.b * pixels;
+    cell.sumSquares += (c.r * c.r + c.g * c.g + c.b * c.b) * pixels;
+}
+
+// The histogram of the opaque colours, a cell for each occupied one: from
+// each distinct colour once, times its count, or from an even sample of
+// the pixels where there are more than kMaxMomentPixels.
+void BuildMoments(const PaletteStatistics& statistics, PaletteMoments* m) {
     m->cells.clear();
     m->cutFor = 0;
     m->slots.resize(kCubeCells, 0);
-    for (size_t i = 0; i < opaque.size(); i += every) {
-        const PaletteColour c = UnpackedColour(opaque[i]);
-        uint16_t& slot = m->slots[CubeIndex(c)];
-        if (slot == 0) {
-            PaletteCell fresh;
-            fresh.position[kRed] = static_cast<uint8_t>((c.r >> 3) + 1);
-            fresh.position[kGreen] = static_cast<uint8_t>((c.g >> 3) + 1);
-            fresh.position[kBlue] = static_cast<uint8_t>((c.b >> 3) + 1);
-            m->cells.push_back(fresh);
-            slot = static_cast<uint16_t>(m->cells.size());
-        }
-        PaletteCell& cell = m->cells[slot - 1];
-        cell.weight += 1;
-        cell.sumR += c.r;
-        cell.sumG += c.g;
-        cell.sumB += c.b;
-        cell.sumSquares += c.r * c.r + c.g * c.g + c.b * c.b;
+    const std::vector<uint32_t>& opaque = statistics.opaque;
+    if (opaque.size() <= kMaxMomentPixels) {
+        for (const PaletteTally& t : statistics.tally) AddToCell(t.colour, static_cast<int32_t>(t.pixels), m);
+    } else {
+        const size_t every = (opaque.size() + kMaxMomentPixels - 1) / kMaxMomentPixels;
+        for (size_t i = 0; i < opaque.size(); i += every) AddToCell(opaque[i], 1, m);
     }
     for (const PaletteCell& cell : m->cells) m->slots[CubeIndex(cell)] = 0;
 }
@@ -352,7 +362,7 @@ std::vector<PaletteColour> ChoosePalette(PaletteStatistics* statistics, size_t m
         for (const uint32_t packed : statistics->distinct) palette.push_back(UnpackedColour(packed));
         if (!palette.empty()) return palette;
     }
-    if (!statistics->hasMoments) BuildMoments(statistics->opaque, &statistics->moments);
+    if (!statistics->hasMoments) BuildMoments(*statistics, &statistics->moments);
     statistics->hasMoments = true;
     palette = WuPalette(&statistics->moments, maxColours);
     FillSpareEntries(statistics->tally, maxColours, &palette);

@@ -24,17 +24,23 @@ TEST(ChoosePalette, FewDistinctColours_AreTheEntriesInAscendingOrder) {
     EXPECT_EQ(PaletteOf(image, 16), expected);
 }
 
+// Of 128 x 128 pixels, more than the moments are gathered from, an even
+// sample makes them.
 TEST(ChoosePalette, ManyColours_FillEveryEntryWithDistinctOnes) {
-    const PixelImage image = MakeImage(64, 64, [](int32_t x, int32_t y) {
-        return Bgra{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), static_cast<uint8_t>(255 - (x + y) * 2),
-                    255};
-    });
-    for (const size_t maxColours : {size_t{16}, size_t{256}}) {
-        SCOPED_TRACE(maxColours);
-        const std::vector<PaletteColour> palette = PaletteOf(image, maxColours);
-        EXPECT_EQ(palette.size(), maxColours);
-        for (size_t i = 0; i < palette.size(); ++i)
-            for (size_t j = i + 1; j < palette.size(); ++j) EXPECT_FALSE(palette[i] == palette[j]) << i << "," << j;
+    for (const int32_t side : {64, 128}) {
+        const int32_t step = 256 / side;
+        const PixelImage image = MakeImage(side, side, [step](int32_t x, int32_t y) {
+            return Bgra{static_cast<uint8_t>(x * step), static_cast<uint8_t>(y * step),
+                        static_cast<uint8_t>(255 - (x + y) * step / 2), 255};
+        });
+        for (const size_t maxColours : {size_t{16}, size_t{256}}) {
+            SCOPED_TRACE(testing::Message() << side << " px, " << maxColours << " entries");
+            const std::vector<PaletteColour> palette = PaletteOf(image, maxColours);
+            EXPECT_EQ(palette.size(), maxColours);
+            for (size_t i = 0; i < palette.size(); ++i)
+                for (size_t j = i + 1; j < palette.size(); ++j)
+                    EXPECT_FALSE(palette[i] == palette[j]) << i << "," << j;
+        }
     }
 }
 

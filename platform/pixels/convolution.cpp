@@ -325,8 +325,9 @@ TILEMINT_AVX2 void AddTapPair(const uint8_t* first, const uint8_t* second, int32
     sums->highB = _mm256_add_epi32(sums->highB, _mm256_madd_epi16(pairsB, highWeights));
 }
 
-// Sixteen bytes of a row at a time; what is left, the SSE2 way. A last tap
-// without a partner meets its own row again with a weight of zero.
+// Thirty-two bytes of a row at a time, as two sixteen; what is left, the
+// SSE2 way. A last tap without a partner meets its own row again with a
+// weight of zero.
 TILEMINT_AVX2 void ConvolveColumnsAvx2(const uint8_t* in, size_t stride, const AxisTaps& down, size_t j, size_t bytes,
                                        uint8_t* out) {
     const int32_t count = down.count[j];
@@ -334,20 +335,28 @@ TILEMINT_AVX2 void ConvolveColumnsAvx2(const uint8_t* in, size_t stride, const A
     const int32_t* highs = &down.highPairs[j * static_cast<size_t>(down.pairStride)];
     const int32_t pairs = count / 2;
     size_t b = 0;
-    for (; b + 16 <= bytes; b += 16) {
+    for (; b + 32 <= bytes; b += 32) {
         const __m256i zero = _mm256_setzero_si256();
-        ColumnSums sums = {zero, zero, zero, zero};
+        ColumnSums sums[2] = {{zero, zero, zero, zero}, {zero, zero, zero, zero}};
         const uint8_t* row = in + b;
-        for (int32_t p = 0; p < pairs; ++p, row += 2 * stride) AddTapPair(row, row + stride, lows[p], highs[p], &sums);
-        Settle(&sums.lowA);
-        Settle(&sums.highA);
-        Settle(&sums.lowB);
-        Settle(&sums.highB);
-        if (count % 2 != 0) AddTapPair(row, row, lows[pairs], highs[pairs], &sums);
-        const __m256i words = _mm256_packs_epi32(Round256(Combine256(sums.lowA, sums.highA)),
-                                                 Round256(Combine256(sums.lowB, sums.highB)));
-        const __m256i sixteen = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), _mm256_castsi256_si128(sixteen));
+        for (int32_t p = 0; p < pairs; ++p, row += 2 * stride) {
+            AddTapPair(row, row + stride, lows[p], highs[p], &sums[0]);
+            AddTapPair(row + 16, row + stride + 16, lows[p], highs[p], &sums[1]);
+        }
+        __m256i words[2];
+        for (int half = 0; half < 2; ++half) {
+            ColumnSums& sixteen = sums[half];
+            Settle(&sixteen.lowA);
+            Settle(&sixteen.highA);
+            Settle(&sixteen.lowB);
+            Settle(&sixteen.highB);
+            if (count % 2 != 0) AddTapPair(row + 16 * half, row + 16 * half, lows[pairs], highs[pairs], &sixteen);
+            words[half] = _mm256_packs_epi32(Round256(Combine256(sixteen.lowA, sixteen.highA)),
+                                             Round256(Combine256(sixteen.lowB, sixteen.highB)));
+        }
+        // The packs leave bytes 0-7, 16-23, 8-15, 24-31.
+        const __m256i result = _mm256_permute4x64_epi64(_mm256_packus_epi16(words[0], words[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), result);
     }
     if (b < bytes) ConvolveColumnsSse2(in + b, stride, down, j, bytes - b, out + b);
 }

@@ -31,8 +31,7 @@ struct MomentSums {
     int64_t sumSquares = 0;
 };
 
-template <typename Moments>
-void AddMoments(MomentSums* to, const Moments& v) {
+void AddMoments(MomentSums* to, const PaletteCell& v) {
     to->weight += v.weight;
     to->sumR += v.sumR;
     to->sumG += v.sumG;

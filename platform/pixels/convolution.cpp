@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#define TILEMINT_HAS_SSE2 1
+#include "platform/pixels/vector_isa.h"
+
+#if TILEMINT_HAS_SSE2
 #include <emmintrin.h>
-#if defined(__GNUC__)
-// AVX2 is compiled into functions of their own, which run only where the
-// processor says it has it.
-#define TILEMINT_HAS_AVX2 1
+#endif
+#if TILEMINT_HAS_AVX2
 #include <immintrin.h>
-#define TILEMINT_AVX2 __attribute__((target("avx2")))
+#endif
+
+#if TILEMINT_HAS_AVX2
 // For the steps of an inner loop, which GCC would sometimes call.
 #define TILEMINT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-#endif
 #endif
 
 namespace {
@@ -361,7 +361,6 @@ TILEMINT_AVX2 void ConvolveColumnsAvx2(const uint8_t* in, size_t stride, const A
     if (b < bytes) ConvolveColumnsSse2(in + b, stride, down, j, bytes - b, out + b);
 }
 
-bool RunsAvx2() { return __builtin_cpu_supports("avx2"); }
 
 #endif
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#if TILEMINT_HAS_SSE2_SEARCH
+#if TILEMINT_HAS_SSE2
 #include <emmintrin.h>
 #endif
-#if TILEMINT_HAS_AVX2_SEARCH
+#if TILEMINT_HAS_AVX2
 #include <immintrin.h>
 #endif
 
@@ -27,9 +27,18 @@ constexpr int32_t kFarSum = 30000;
 
 int SumOf(const PaletteColour& c) { return c.r + c.g + c.b; }
 
+#if TILEMINT_HAS_SSE2
 // Two 16-bit values in one word, the first in the low half.
 int32_t PairOf(int first, int second) {
     return static_cast<int32_t>((static_cast<uint32_t>(second) & 0xFFFF) << 16 | (static_cast<uint32_t>(first) & 0xFFFF));
+}
+#endif
+
+#if TILEMINT_HAS_AVX2
+
+bool UsesAvx2Search() {
+    static const bool avx2 = RunsAvx2();
+    return avx2;
 }
 
 // The look at every entry ranks each by one number that orders the entries
@@ -55,6 +64,8 @@ void ScaleForWholeSearch(PaletteSearch* search) {
         search->lengthEntry.push_back((c.b * c.b + c.g * c.g + c.r * c.r) << 8 | static_cast<int32_t>(entry));
     }
 }
+
+#endif
 
 int ClampByte(int v) { return std::clamp(v, 0, 255); }
 
@@ -178,7 +189,9 @@ SearchStart BeginSearch(PaletteSearch* search, const PaletteColour& c, size_t hi
 PaletteSearch IndexPalette(const std::vector<PaletteColour>& palette) {
     PaletteSearch search;
     search.palette = palette;
-    ScaleForWholeSearch(&search);
+#if TILEMINT_HAS_AVX2
+    if (UsesAvx2Search()) ScaleForWholeSearch(&search);
+#endif
     return search;
 }
 
@@ -194,7 +207,7 @@ size_t NearestEntryScalar(PaletteSearch* searched, const PaletteColour& c, size_
     return best.entry;
 }
 
-#if TILEMINT_HAS_SSE2_SEARCH
+#if TILEMINT_HAS_SSE2
 
 namespace {
 
@@ -237,18 +250,9 @@ size_t NearestEntrySse2(PaletteSearch* searched, const PaletteColour& c, size_t 
 
 #endif
 
-#if TILEMINT_HAS_AVX2_SEARCH
-
-#define TILEMINT_AVX2 __attribute__((target("avx2")))
-
-bool RunsAvx2Search() { return __builtin_cpu_supports("avx2"); }
+#if TILEMINT_HAS_AVX2
 
 namespace {
-
-bool UsesAvx2Search() {
-    static const bool avx2 = RunsAvx2Search();
-    return avx2;
-}
 
 TILEMINT_AVX2 inline __m256i Load8(const std::vector<int32_t>& from, size_t k) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&from[k]));
@@ -286,10 +290,10 @@ TILEMINT_AVX2 size_t NearestEntryAvx2(const PaletteSearch& search, const Palette
 #endif
 
 size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint) {
-#if TILEMINT_HAS_AVX2_SEARCH
+#if TILEMINT_HAS_AVX2
     if (UsesAvx2Search()) return LookAtEveryEntry(*search, c);
 #endif
-#if TILEMINT_HAS_SSE2_SEARCH
+#if TILEMINT_HAS_SSE2
     return NearestEntrySse2(search, c, hint);
 #else
     return NearestEntryScalar(search, c, hint);
@@ -345,7 +349,7 @@ TILEMINT_INLINE std::vector<uint8_t> Dither(const PixelImage& image, const std::
     return indices;
 }
 
-#if TILEMINT_HAS_AVX2_SEARCH
+#if TILEMINT_HAS_AVX2
 
 // The look at every entry as a search for Dither, inlined where it is called.
 struct EveryEntry {
@@ -366,7 +370,7 @@ TILEMINT_AVX2 std::vector<uint8_t> DitherAvx2(const PixelImage& image, const std
 
 std::vector<uint8_t> MatchPixels(const PixelImage& image, const std::vector<PaletteColour>& palette) {
     PaletteSearch search = IndexPalette(palette);
-#if TILEMINT_HAS_AVX2_SEARCH
+#if TILEMINT_HAS_AVX2
     if (UsesAvx2Search()) return DitherAvx2(image, palette, search);
 #endif
     return Dither(image, palette, [&search](const PaletteColour& c, size_t hint) { return NearestEntry(&search, c, hint); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/pixels/resampler.h"
+#include "platform/pixels/vector_isa.h"
 
 // Colours as blue, green, red in ints, so that dithered values may stray
 // outside 0..255 before they are matched.
@@ -63,10 +64,11 @@ struct PaletteSearch {
     // The first sorted position whose sum is at least s, for every s from
     // 0 to 3 * 255: the search starts there without a binary search.
     std::vector<uint16_t> firstWithSum;
-    // The palette again in palette order for a look at every entry, padded
-    // to a block of eight with copies of the last: blue and green times 16
-    // as a pair of 16-bit values, red times 16 beside a zero, and each
-    // entry's squared length times 256 plus its palette index.
+    // Where the look at every entry runs (RunsAvx2), the palette again in
+    // palette order for it, padded to a block of eight with copies of the
+    // last: blue and green times 16 as a pair of 16-bit values, red times 16
+    // beside a zero, and each entry's squared length times 256 plus its
+    // palette index.
     std::vector<int32_t> scaledBlueGreen;
     std::vector<int32_t> scaledRedZero;
     std::vector<int32_t> lengthEntry;
@@ -87,18 +89,14 @@ size_t NearestEntry(PaletteSearch* search, const PaletteColour& c, size_t hint);
 // The same answer by the sorted search an entry at a time, and, where the
 // processor has SSE2, four at a time.
 size_t NearestEntryScalar(PaletteSearch* search, const PaletteColour& c, size_t hint);
-#if defined(__SSE2__)
-#define TILEMINT_HAS_SSE2_SEARCH 1
+#if TILEMINT_HAS_SSE2
 size_t NearestEntrySse2(PaletteSearch* search, const PaletteColour& c, size_t hint);
-#if defined(__GNUC__)
-// Where the processor has AVX2 (asked when the program runs), every entry is
-// looked at, eight at a time with no branch: a mispredicted branch costs
-// more than the entries the sorted search passes over. NearestEntry takes it
-// there.
-#define TILEMINT_HAS_AVX2_SEARCH 1
-bool RunsAvx2Search();
-size_t NearestEntryAvx2(const PaletteSearch& search, const PaletteColour& c);
 #endif
+#if TILEMINT_HAS_AVX2
+// Where the processor has AVX2 (RunsAvx2), every entry is looked at, eight
+// at a time with no branch: a mispredicted branch costs more than the
+// entries the sorted search passes over. NearestEntry takes it there.
+size_t NearestEntryAvx2(const PaletteSearch& search, const PaletteColour& c);
 #endif
 
 // Nearest entries with Floyd-Steinberg error diffusion (7/16 right, 3/16

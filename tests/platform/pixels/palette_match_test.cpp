@@ -52,11 +52,11 @@ TEST(NearestEntry, VectorSearchMatchesTheScalarOneAndEveryEntry) {
                     if (ColourDistanceSquared(palette[k], c) < ColourDistanceSquared(palette[nearest], c)) nearest = k;
                 const size_t from = hint(random);
                 ASSERT_EQ(NearestEntryScalar(&search, c, from), nearest);
-#if TILEMINT_HAS_SSE2_SEARCH
+#if TILEMINT_HAS_SSE2
                 ASSERT_EQ(NearestEntrySse2(&search, c, from), nearest);
 #endif
-#if TILEMINT_HAS_AVX2_SEARCH
-                if (RunsAvx2Search()) {
+#if TILEMINT_HAS_AVX2
+                if (RunsAvx2()) {
                     ASSERT_EQ(NearestEntryAvx2(search, c), nearest);
                 }
 #endif
